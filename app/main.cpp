@@ -1,0 +1,12 @@
+// snes-color: converts one colour between RGB and the SNES colour word, in a dialogue on
+// standard input and output. Arguments and the environment are ignored; the status is always 0.
+#include "dialogue.hpp"
+#include "standard_streams.hpp"
+
+int main() {
+  static snes_color::app::StandardInput input;
+  snes_color::app::StandardOutput output;
+  snes_color::app::run_dialogue(input, output);
+  output.flush();
+  return 0;
+}

@@ -1,0 +1,47 @@
+#include "standard_streams.hpp"
+
+#include "platform.hpp"
+
+namespace snes_color::app {
+
+int StandardInput::refill() noexcept {
+  if (at_end_) {
+    return end_of_input;
+  }
+  const std::ptrdiff_t count = platform::read_input(buffer_, capacity);
+  if (count > 0) {
+    next_ = 0;
+    filled_ = static_cast<std::size_t>(count);
+    return static_cast<unsigned char>(buffer_[0]);
+  }
+  at_end_ = true;
+  // Input that has failed stays failed; only a terminal's end of input is temporary.
+  end_is_final_ = count < 0 || !platform::input_is_interactive();
+  return end_of_input;
+}
+
+StandardOutput::StandardOutput() noexcept : immediate_(platform::prepare_output()) {}
+
+void StandardOutput::write(std::string_view text) noexcept {
+  if (immediate_) {
+    platform::write_output(text.data(), text.size());
+    return;
+  }
+  if (text.size() > capacity - used_) {
+    flush();
+    if (text.size() > capacity) {
+      platform::write_output(text.data(), text.size());
+      return;
+    }
+  }
+  for (const char c : text) {
+    buffer_[used_++] = c;
+  }
+}
+
+void StandardOutput::flush() noexcept {
+  platform::write_output(buffer_, used_);
+  used_ = 0;
+}
+
+} // namespace snes_color::app

@@ -1,0 +1,64 @@
+// The dialogue's reader and writer bound to the process's standard input and output.
+#ifndef SNES_COLOR_APP_STANDARD_STREAMS_HPP
+#define SNES_COLOR_APP_STANDARD_STREAMS_HPP
+
+#include <cstddef>
+#include <string_view>
+
+#include "stream_concepts.hpp"
+
+namespace snes_color::app {
+
+// Standard input, read in blocks. What is left in the block when the program ends is simply
+// not read. Best given static storage: of its buffer only the pages that input reaches become
+// resident.
+class StandardInput {
+public:
+  int peek() noexcept {
+    return next_ != filled_ ? static_cast<unsigned char>(buffer_[next_]) : refill();
+  }
+  void advance() noexcept { ++next_; }
+  void begin_read() noexcept {
+    if (!end_is_final_) {
+      at_end_ = false;
+    }
+  }
+
+private:
+  int refill() noexcept;
+
+  static constexpr std::size_t capacity = 64 * 1024;
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+  // From a file or a pipe, and once input has failed, the end stays; on a terminal it lasts
+  // until the next read begins.
+  bool at_end_ = false;
+  bool end_is_final_ = false;
+  char buffer_[capacity] = {};
+};
+
+// Standard output. Every text goes out whole: at once to a character device, so that a prompt
+// is seen before the program waits for its reply; otherwise into a buffer written out when it
+// fills and by flush(). Reading never writes it out.
+class StandardOutput {
+public:
+  StandardOutput() noexcept;
+  StandardOutput(const StandardOutput&) = delete;
+  StandardOutput& operator=(const StandardOutput&) = delete;
+
+  void write(std::string_view text) noexcept;
+  void flush() noexcept;
+
+private:
+  static constexpr std::size_t capacity = 4096;
+  bool immediate_;
+  std::size_t used_ = 0;
+  char buffer_[capacity];
+};
+
+static_assert(Reader<StandardInput>);
+static_assert(Writer<StandardOutput>);
+
+} // namespace snes_color::app
+
+#endif // SNES_COLOR_APP_STANDARD_STREAMS_HPP

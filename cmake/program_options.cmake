@@ -1,0 +1,13 @@
+# How a program of this project is built and linked. The program uses nothing of the C++
+# runtime library: no exceptions, no run-time type information. So it is not made to load it,
+# since loading libstdc++ costs more than a whole run. On Windows the runtime is linked in, so
+# that the executable runs on its own on a stock system.
+add_library(snes_color_program_options INTERFACE)
+if(NOT MSVC)
+  target_compile_options(snes_color_program_options INTERFACE -fno-exceptions -fno-rtti)
+endif()
+if(MINGW)
+  target_link_options(snes_color_program_options INTERFACE -static)
+elseif(NOT WIN32 AND NOT APPLE)
+  target_link_options(snes_color_program_options INTERFACE LINKER:--as-needed)
+endif()

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds and runs every test: each stage under test-stages/ in turn. A stage whose tools are
+# missing on this machine says so and is counted as skipped; any failing stage fails the run.
+set -u
+cd "$(dirname "$0")/.."
+
+failed=()
+skipped=()
+passed=0
+for stage in scripts/test-stages/*.sh; do
+  name=$(basename "$stage" .sh)
+  echo "=== stage $name"
+  bash "$stage"
+  case $? in
+    0) passed=$((passed + 1)) ;;
+    77) skipped+=("$name") ;;
+    *) failed+=("$name") ;;
+  esac
+done
+
+echo "=== stages: $passed passed, ${#failed[@]} failed, ${#skipped[@]} skipped"
+((${#skipped[@]})) && echo "skipped stages: ${skipped[*]}"
+if ((${#failed[@]})); then
+  echo "failed stages: ${failed[*]}"
+  exit 1
+fi
+exit 0

@@ -1,0 +1,51 @@
+// Runs a program as a user's shell would, with its standard streams wired as a test asks, and
+// collects what it wrote and how it ended.
+#ifndef SNES_COLOR_TESTS_PROCESS_HPP
+#define SNES_COLOR_TESTS_PROCESS_HPP
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace snes_color::testing {
+
+enum class InputSource {
+  pipe,   // the bytes of `input`, then the end of the pipe
+  closed, // descriptor 0 not open at all
+  path,   // the file (or directory) at `input_path`
+};
+
+enum class OutputSink {
+  pipe,        // collected into `ProcessResult::output`
+  closed,      // descriptor 1 not open at all
+  path,        // the file or device at `output_path`, such as /dev/full
+  broken_pipe, // a pipe whose reading end is already closed
+};
+
+struct ProcessSetup {
+  InputSource input_source = InputSource::pipe;
+  std::string input = {};
+  std::string input_path = {};
+  OutputSink output_sink = OutputSink::pipe;
+  std::string output_path = {};
+  // Extra NAME=value entries added to the inherited environment.
+  std::vector<std::string> environment = {};
+  std::chrono::milliseconds timeout{20000};
+};
+
+struct ProcessResult {
+  std::string output;
+  std::string error_output;
+  bool exited = false;   // ended by itself, with exit_status
+  int exit_status = -1;
+  int signal = 0;        // the signal that ended it, if one did
+  bool timed_out = false;
+};
+
+// Starts command[0] with the arguments that follow, and waits for it to end, killing it once
+// the timeout has passed.
+ProcessResult run_process(const std::vector<std::string>& command, const ProcessSetup& setup);
+
+} // namespace snes_color::testing
+
+#endif // SNES_COLOR_TESTS_PROCESS_HPP
