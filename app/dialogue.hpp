@@ -30,14 +30,14 @@ inline constexpr std::string_view line_end = "\n";
 namespace detail {
 
 // A reply that yields no number leaves its value as it was; that is never reported.
-constexpr void read_decimal_into(Reader auto& in, std::int32_t& target) noexcept {
+constexpr void read_decimal_into(Reader auto &in, std::int32_t &target) noexcept {
   if (const auto number = read_decimal(in)) {
     target = *number;
   }
 }
 
 // A component keeps the low 8 bits of its reply: 256 gives 0, 300 gives 44, -1 gives 255.
-constexpr std::uint8_t ask_component(Reader auto& in, Writer auto& out,
+constexpr std::uint8_t ask_component(Reader auto &in, Writer auto &out,
                                      std::string_view prompt) noexcept {
   out.write(prompt);
   std::int32_t reply = 0;
@@ -45,22 +45,25 @@ constexpr std::uint8_t ask_component(Reader auto& in, Writer auto& out,
   return static_cast<std::uint8_t>(reply);
 }
 
-constexpr void convert_rgb_to_snes(Reader auto& in, Writer auto& out) noexcept {
+constexpr void convert_rgb_to_snes(Reader auto &in, Writer auto &out) noexcept {
   RgbColor color{0, 0, 0};
   color.red = ask_component(in, out, texts::red_prompt);
   color.green = ask_component(in, out, texts::green_prompt);
   color.blue = ask_component(in, out, texts::blue_prompt);
   const std::uint16_t shown = swap_bytes(rgb_to_snes(color));
-  out.write(Text<24>{}.append(texts::snes_result_label).append_hex4(shown).append(texts::line_end)
+  out.write(Text<24>{}
+                .append(texts::snes_result_label)
+                .append_hex4(shown)
+                .append(texts::line_end)
                 .view());
 }
 
-constexpr void write_component(Writer auto& out, std::string_view label,
+constexpr void write_component(Writer auto &out, std::string_view label,
                                std::uint8_t component) noexcept {
   out.write(Text<16>{}.append(label).append_decimal(component).append(texts::line_end).view());
 }
 
-constexpr void convert_snes_to_rgb(Reader auto& in, Writer auto& out) noexcept {
+constexpr void convert_snes_to_rgb(Reader auto &in, Writer auto &out) noexcept {
   std::int32_t entered = 0;
   out.write(texts::snes_prompt);
   if (const auto number = read_hex(in)) {
@@ -76,7 +79,7 @@ constexpr void convert_snes_to_rgb(Reader auto& in, Writer auto& out) noexcept {
 
 // Runs the whole dialogue once: writes the menu, reads the choice, and for 1 or 2 carries out
 // that conversion; any other reply, or none, ends it after the menu. Never fails.
-constexpr void run_dialogue(Reader auto& in, Writer auto& out) noexcept {
+constexpr void run_dialogue(Reader auto &in, Writer auto &out) noexcept {
   out.write(texts::menu);
   std::int32_t choice = 0;
   detail::read_decimal_into(in, choice);

@@ -65,7 +65,7 @@ private:
 class MemoryWriter {
 public:
   void write(std::string_view text) noexcept { written_.append(text); }
-  const std::string& written() const noexcept { return written_; }
+  const std::string &written() const noexcept { return written_; }
 
 private:
   std::string written_;

@@ -18,11 +18,11 @@ bool input_is_interactive() noexcept;
 
 // Reads at most capacity bytes of standard input, waiting for at least one. Returns how many
 // were read; 0 at an end of input; a negative number when standard input cannot be read.
-std::ptrdiff_t read_input(char* buffer, std::size_t capacity) noexcept;
+std::ptrdiff_t read_input(char *buffer, std::size_t capacity) noexcept;
 
 // Writes all of data to standard output with the platform's line ends, or gives up silently
 // when standard output cannot take it (closed, full, or a pipe nobody reads).
-void write_output(const char* data, std::size_t size) noexcept;
+void write_output(const char *data, std::size_t size) noexcept;
 
 } // namespace snes_color::app::platform
 

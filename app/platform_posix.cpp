@@ -37,7 +37,7 @@ bool prepare_output() noexcept {
 
 bool input_is_interactive() noexcept { return ::isatty(STDIN_FILENO) == 1; }
 
-std::ptrdiff_t read_input(char* buffer, std::size_t capacity) noexcept {
+std::ptrdiff_t read_input(char *buffer, std::size_t capacity) noexcept {
   for (;;) {
     const ssize_t count = ::read(STDIN_FILENO, buffer, capacity);
     if (count >= 0) {
@@ -50,7 +50,7 @@ std::ptrdiff_t read_input(char* buffer, std::size_t capacity) noexcept {
   }
 }
 
-void write_output(const char* data, std::size_t size) noexcept {
+void write_output(const char *data, std::size_t size) noexcept {
   while (size != 0) {
     const ssize_t count = ::write(STDOUT_FILENO, data, size);
     if (count > 0) {

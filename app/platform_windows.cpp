@@ -30,7 +30,7 @@ bool prepare_output() noexcept {
 
 bool input_is_interactive() noexcept { return is_console(GetStdHandle(STD_INPUT_HANDLE)); }
 
-std::ptrdiff_t read_input(char* buffer, std::size_t capacity) noexcept {
+std::ptrdiff_t read_input(char *buffer, std::size_t capacity) noexcept {
   if (console_end_pending) {
     console_end_pending = false;
     return 0;
@@ -61,7 +61,7 @@ std::ptrdiff_t read_input(char* buffer, std::size_t capacity) noexcept {
 
 namespace {
 
-bool write_all(HANDLE output, const char* data, DWORD size) noexcept {
+bool write_all(HANDLE output, const char *data, DWORD size) noexcept {
   while (size != 0) {
     DWORD count = 0;
     if (WriteFile(output, data, size, &count, nullptr) == 0 || count == 0) {
@@ -77,7 +77,7 @@ bool write_all(HANDLE output, const char* data, DWORD size) noexcept {
 
 // Standard output is in text mode: every line feed goes out as carriage return and line feed,
 // to a console, a file or a pipe alike.
-void write_output(const char* data, std::size_t size) noexcept {
+void write_output(const char *data, std::size_t size) noexcept {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   char translated[2 * console_chunk];
   while (size != 0) {

@@ -34,7 +34,7 @@ constexpr int hex_digit_value(int c) noexcept {
   return -1;
 }
 
-template <Reader R> constexpr int skip_space(R& in) noexcept {
+template <Reader R> constexpr int skip_space(R &in) noexcept {
   int c = in.peek();
   while (is_space(c)) {
     in.advance();
@@ -55,7 +55,7 @@ constexpr std::int32_t to_signed(std::uint32_t magnitude, bool negative) noexcep
 // 9. The number wraps around modulo 2^32 and is then taken as signed 32-bit, so 4294967297 reads
 // as 1 and 4294967295 as -1. There is no prefix: "0x1" reads as 0 and leaves "x1". Returns
 // nothing when no digit was taken.
-template <Reader R> constexpr std::optional<std::int32_t> read_decimal(R& in) noexcept {
+template <Reader R> constexpr std::optional<std::int32_t> read_decimal(R &in) noexcept {
   in.begin_read();
   int c = detail::skip_space(in);
   const bool negative = c == '-';
@@ -87,7 +87,7 @@ inline constexpr int hex_read_width = 4;
 // and "0123456" reads as 0x123 and leaves "456". After the fourth character the read stops
 // without looking further. A prefix with no digit after it takes nothing but itself: the read
 // returns nothing and the prefix stays consumed.
-template <Reader R> constexpr std::optional<std::int32_t> read_hex(R& in) noexcept {
+template <Reader R> constexpr std::optional<std::int32_t> read_hex(R &in) noexcept {
   in.begin_read();
   int c = detail::skip_space(in);
   int taken = 0;

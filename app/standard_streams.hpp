@@ -43,8 +43,8 @@ private:
 class StandardOutput {
 public:
   StandardOutput() noexcept;
-  StandardOutput(const StandardOutput&) = delete;
-  StandardOutput& operator=(const StandardOutput&) = delete;
+  StandardOutput(const StandardOutput &) = delete;
+  StandardOutput &operator=(const StandardOutput &) = delete;
 
   void write(std::string_view text) noexcept;
   void flush() noexcept;

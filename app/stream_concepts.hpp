@@ -20,16 +20,20 @@ inline constexpr int end_of_input = -1;
 //    ignores it; an interactive one forgets an end of input met by the previous read, so that
 //    the next peek() waits for typing again.
 template <class R>
-concept Reader = requires(R& reader) {
-  { reader.peek() } noexcept -> std::same_as<int>;
-  { reader.advance() } noexcept;
-  { reader.begin_read() } noexcept;
+concept Reader = requires(R &reader) {
+  { reader.peek() }
+  noexcept->std::same_as<int>;
+  { reader.advance() }
+  noexcept;
+  { reader.begin_read() }
+  noexcept;
 };
 
 // A sink for texts. write() takes one whole text; it cannot fail as far as the caller sees.
 template <class W>
-concept Writer = requires(W& writer, std::string_view text) {
-  { writer.write(text) } noexcept;
+concept Writer = requires(W &writer, std::string_view text) {
+  { writer.write(text) }
+  noexcept;
 };
 
 } // namespace snes_color::app

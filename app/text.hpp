@@ -12,7 +12,7 @@ namespace snes_color::app {
 // certain.
 template <std::size_t Capacity> class Text {
 public:
-  constexpr Text& append(std::string_view part) noexcept {
+  constexpr Text &append(std::string_view part) noexcept {
     for (const char c : part) {
       data_[size_++] = c;
     }
@@ -20,7 +20,7 @@ public:
   }
 
   // Four upper-case hexadecimal digits, filled on the left with zeros.
-  constexpr Text& append_hex4(std::uint16_t value) noexcept {
+  constexpr Text &append_hex4(std::uint16_t value) noexcept {
     constexpr std::string_view digits = "0123456789ABCDEF";
     for (unsigned shift = 16u; shift != 0u;) {
       shift -= 4u;
@@ -30,7 +30,7 @@ public:
   }
 
   // Plain decimal, with no leading zeros or blanks.
-  constexpr Text& append_decimal(unsigned value) noexcept {
+  constexpr Text &append_decimal(unsigned value) noexcept {
     char reversed[10] = {};
     std::size_t count = 0;
     do {

@@ -6,17 +6,17 @@
 #include <gtest/gtest.h>
 
 namespace snes_color {
-void PrintTo(const RgbColor& color, std::ostream* out) {
+void PrintTo(const RgbColor &color, std::ostream *out) {
   *out << '{' << +color.red << ", " << +color.green << ", " << +color.blue << '}';
 }
 } // namespace snes_color
 
 namespace {
 
-using snes_color::RgbColor;
-using snes_color::SnesColor;
 using snes_color::rgb_to_snes;
+using snes_color::RgbColor;
 using snes_color::snes_to_rgb;
+using snes_color::SnesColor;
 using snes_color::swap_bytes;
 
 // The core works at compile time too.
@@ -38,7 +38,7 @@ TEST(rgb_to_snes, packs_top_five_bits_of_each_component) {
       {{0, 0, 255}, 0x7C00, 0x007C},     {{7, 8, 15}, 0x0420, 0x2004},
       {{100, 150, 200}, 0x664C, 0x4C66}, {{0, 0, 0}, 0x0000, 0x0000},
   };
-  for (const auto& [color, word, shown] : cases) {
+  for (const auto &[color, word, shown] : cases) {
     SCOPED_TRACE(testing::Message() << +color.red << ", " << +color.green << ", " << +color.blue);
     EXPECT_EQ(rgb_to_snes(color), word);
     EXPECT_EQ(swap_bytes(rgb_to_snes(color)), shown);
@@ -53,13 +53,13 @@ struct ShownToColor {
 
 TEST(snes_to_rgb, spreads_each_field_to_a_multiple_of_eight) {
   const ShownToColor cases[] = {
-      {0x1F00, 0x001F, {248, 0, 0}},   {0xE003, 0x03E0, {0, 248, 0}},
-      {0x007C, 0x7C00, {0, 0, 248}},   {0xFF7F, 0x7FFF, {248, 248, 248}},
+      {0x1F00, 0x001F, {248, 0, 0}},     {0xE003, 0x03E0, {0, 248, 0}},
+      {0x007C, 0x7C00, {0, 0, 248}},     {0xFF7F, 0x7FFF, {248, 248, 248}},
       {0xFFFF, 0xFFFF, {248, 248, 248}}, {0x0080, 0x8000, {0, 0, 0}},
       {0x7FFF, 0xFF7F, {248, 216, 248}}, {0x1234, 0x3412, {144, 0, 104}},
       {0x001F, 0x1F00, {0, 192, 56}},
   };
-  for (const auto& [shown, word, color] : cases) {
+  for (const auto &[shown, word, color] : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << shown);
     EXPECT_EQ(swap_bytes(shown), word);
     EXPECT_EQ(snes_to_rgb(swap_bytes(shown)), color);

@@ -17,7 +17,7 @@ using snes_color::testing::menu;
 using snes_color::testing::word_result;
 
 TEST(dialogue, writes_exactly_the_transcript_for_each_input) {
-  for (const auto& [input, output] : snes_color::testing::transcripts()) {
+  for (const auto &[input, output] : snes_color::testing::transcripts()) {
     SCOPED_TRACE(testing::Message() << '"' << input << '"');
     MemoryReader in(input);
     MemoryWriter out;
@@ -39,13 +39,11 @@ TEST(dialogue, end_of_typed_input_ends_only_the_read_in_progress) {
     std::string output;
   };
   TypedTranscript cases[] = {
-      {{"1\n", "8\n16\n"}, word_result("2008")},
-      {{"1\n8\n", "16\n"}, word_result("0108")},
-      {{"1\n", "", "16\n"}, word_result("0008")},
-      {{"", "1\n"}, menu},
+      {{"1\n", "8\n16\n"}, word_result("2008")},   {{"1\n8\n", "16\n"}, word_result("0108")},
+      {{"1\n", "", "16\n"}, word_result("0008")},  {{"", "1\n"}, menu},
       {{"2\n", "1F00\n"}, colour_result(0, 0, 0)},
   };
-  for (auto& [in, output] : cases) {
+  for (auto &[in, output] : cases) {
     SCOPED_TRACE(output);
     MemoryWriter out;
     run_dialogue(in, out);

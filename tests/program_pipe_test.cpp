@@ -33,7 +33,7 @@ std::string with_line_ends(std::string_view text) {
   return result;
 }
 
-void expect_clean_exit(const ProcessResult& result) {
+void expect_clean_exit(const ProcessResult &result) {
   EXPECT_FALSE(result.timed_out);
   EXPECT_TRUE(result.exited) << "signal " << result.signal;
   EXPECT_EQ(result.exit_status, 0);
@@ -41,7 +41,7 @@ void expect_clean_exit(const ProcessResult& result) {
 }
 
 TEST(program_through_pipes, writes_exactly_the_transcript_and_ends_with_status_0) {
-  for (const auto& [input, output] : snes_color::testing::transcripts()) {
+  for (const auto &[input, output] : snes_color::testing::transcripts()) {
     SCOPED_TRACE(testing::Message() << '"' << input << '"');
     const ProcessResult result = run_process(program, ProcessSetup{.input = input});
     EXPECT_EQ(result.output, with_line_ends(output));
@@ -52,10 +52,10 @@ TEST(program_through_pipes, writes_exactly_the_transcript_and_ends_with_status_0
 TEST(program_through_pipes, ignores_arguments_and_the_environment) {
   std::vector<std::string> command = program;
   command.insert(command.end(), {"--help", "2", "-v", "/dev/null"});
-  const ProcessResult result =
-      run_process(command, ProcessSetup{.input = "2\n1F00\n",
-                                        .environment = {"LC_ALL=de_DE.UTF-8", "LANG=tr_TR.UTF-8",
-                                                        "POSIXLY_CORRECT=1"}});
+  const ProcessResult result = run_process(
+      command,
+      ProcessSetup{.input = "2\n1F00\n",
+                   .environment = {"LC_ALL=de_DE.UTF-8", "LANG=tr_TR.UTF-8", "POSIXLY_CORRECT=1"}});
   EXPECT_EQ(result.output, with_line_ends(snes_color::testing::colour_result(248, 0, 0)));
   expect_clean_exit(result);
 }
@@ -69,7 +69,7 @@ TEST(program_through_pipes, leaves_unread_input_unread) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   testing::InitGoogleTest(&argc, argv);
   int first = 1;
   if (first < argc && std::string_view(argv[first]) == "--crlf") {

@@ -20,7 +20,7 @@ struct ReadCase {
   std::string_view rest;             // what the read leaves unread
 };
 
-void expect_read(const ReadCase& c, auto read) {
+void expect_read(const ReadCase &c, auto read) {
   SCOPED_TRACE(testing::Message() << '"' << c.input << '"');
   MemoryReader in(c.input);
   EXPECT_EQ(read(in), c.value);
@@ -50,8 +50,8 @@ TEST(decimal_read, takes_sign_and_digits_and_stops_before_the_next_character) {
       {"5\x1A", 5, "\x1A"},
       {"6\xFF", 6, "\xFF"},
   };
-  for (const auto& c : cases) {
-    expect_read(c, [](auto& in) { return read_decimal(in); });
+  for (const auto &c : cases) {
+    expect_read(c, [](auto &in) { return read_decimal(in); });
   }
 }
 
@@ -67,12 +67,26 @@ TEST(decimal_read, fails_without_a_digit_and_keeps_what_it_consumed) {
       {"--1", std::nullopt, "-1"},
       {"- 1", std::nullopt, " 1"},
       {".5", std::nullopt, ".5"},
-      {"\xA0" "5", std::nullopt, "\xA0" "5"},
-      {"\x85" "5", std::nullopt, "\x85" "5"},
-      {std::string_view("\0" "5", 2), std::nullopt, std::string_view("\0" "5", 2)},
+      {"\xA0"
+       "5",
+       std::nullopt,
+       "\xA0"
+       "5"},
+      {"\x85"
+       "5",
+       std::nullopt,
+       "\x85"
+       "5"},
+      {std::string_view("\0"
+                        "5",
+                        2),
+       std::nullopt,
+       std::string_view("\0"
+                        "5",
+                        2)},
   };
-  for (const auto& c : cases) {
-    expect_read(c, [](auto& in) { return read_decimal(in); });
+  for (const auto &c : cases) {
+    expect_read(c, [](auto &in) { return read_decimal(in); });
   }
 }
 
@@ -101,27 +115,20 @@ TEST(hex_read, takes_at_most_four_characters) {
       {"1-2", 1, "-2"},
       {"F\x1A", 0xF, "\x1A"},
   };
-  for (const auto& c : cases) {
-    expect_read(c, [](auto& in) { return read_hex(in); });
+  for (const auto &c : cases) {
+    expect_read(c, [](auto &in) { return read_hex(in); });
   }
 }
 
 TEST(hex_read, fails_without_a_digit_and_keeps_what_it_consumed) {
   const ReadCase cases[] = {
-      {"", std::nullopt, ""},
-      {"zz", std::nullopt, "zz"},
-      {"  g", std::nullopt, "g"},
-      {"-", std::nullopt, ""},
-      {"- 1", std::nullopt, " 1"},
-      {"0x", std::nullopt, ""},
-      {"0xg", std::nullopt, "g"},
-      {"0x 1", std::nullopt, " 1"},
-      {"-0x", std::nullopt, ""},
-      {"x1", std::nullopt, "x1"},
-      {"\xC1", std::nullopt, "\xC1"},
+      {"", std::nullopt, ""},     {"zz", std::nullopt, "zz"},     {"  g", std::nullopt, "g"},
+      {"-", std::nullopt, ""},    {"- 1", std::nullopt, " 1"},    {"0x", std::nullopt, ""},
+      {"0xg", std::nullopt, "g"}, {"0x 1", std::nullopt, " 1"},   {"-0x", std::nullopt, ""},
+      {"x1", std::nullopt, "x1"}, {"\xC1", std::nullopt, "\xC1"},
   };
-  for (const auto& c : cases) {
-    expect_read(c, [](auto& in) { return read_hex(in); });
+  for (const auto &c : cases) {
+    expect_read(c, [](auto &in) { return read_hex(in); });
   }
 }
 

@@ -28,7 +28,7 @@ struct Transcript {
   std::string output;
 };
 
-inline const std::vector<Transcript>& transcripts() {
+inline const std::vector<Transcript> &transcripts() {
   static const std::vector<Transcript> all = {
       {"", menu},
       {"0\n", menu},
@@ -48,7 +48,9 @@ inline const std::vector<Transcript>& transcripts() {
       {"1\n100\n150\n200", word_result("4C66")},
       {std::string("1\n9\0\n9\n", 7), word_result("0100")},
       {"1\n7\x1A\n9\n", word_result("0000")},
-      {"1\n\xFF" "1\n9\n9\n", word_result("0000")},
+      {"1\n\xFF"
+       "1\n9\n9\n",
+       word_result("0000")},
       {"2\n1F00\n", colour_result(248, 0, 0)},
       {"2\n1f00\n", colour_result(248, 0, 0)},
       {"2\n0x1F00\n", colour_result(248, 0, 0)},

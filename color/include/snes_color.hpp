@@ -13,7 +13,7 @@ struct RgbColor {
   std::uint8_t green;
   std::uint8_t blue;
 
-  friend constexpr bool operator==(const RgbColor&, const RgbColor&) noexcept = default;
+  friend constexpr bool operator==(const RgbColor &, const RgbColor &) noexcept = default;
 };
 
 // A SNES colour word: red in bits 0 to 4, green in bits 5 to 9, blue in bits 10 to 14; bit 15

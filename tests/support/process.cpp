@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+extern char **environ;
 
 namespace snes_color::testing {
 
@@ -29,7 +29,7 @@ Pipe make_pipe() {
   return {ends[0], ends[1]};
 }
 
-void close_if_open(int& descriptor) {
+void close_if_open(int &descriptor) {
   if (descriptor >= 0) {
     ::close(descriptor);
     descriptor = -1;
@@ -45,7 +45,7 @@ void place(int from, int to) {
   }
 }
 
-void append_available(int& descriptor, std::string& into) {
+void append_available(int &descriptor, std::string &into) {
   char chunk[4096];
   const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
   if (count > 0) {
@@ -67,7 +67,7 @@ void occupy_standard_descriptors() {
 
 } // namespace
 
-ProcessResult run_process(const std::vector<std::string>& command, const ProcessSetup& setup) {
+ProcessResult run_process(const std::vector<std::string> &command, const ProcessSetup &setup) {
   ProcessResult result;
   occupy_standard_descriptors();
   // A reader that has gone away must show up as an error in the test, not kill it.
@@ -107,19 +107,19 @@ ProcessResult run_process(const std::vector<std::string>& command, const Process
   }
   Pipe error = make_pipe();
 
-  std::vector<char*> argv;
-  for (const std::string& word : command) {
-    argv.push_back(const_cast<char*>(word.c_str()));
+  std::vector<char *> argv;
+  for (const std::string &word : command) {
+    argv.push_back(const_cast<char *>(word.c_str()));
   }
   argv.push_back(nullptr);
   std::vector<std::string> environment_text;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
+  for (char **entry = environ; *entry != nullptr; ++entry) {
     environment_text.emplace_back(*entry);
   }
   environment_text.insert(environment_text.end(), setup.environment.begin(),
                           setup.environment.end());
-  std::vector<char*> envp;
-  for (std::string& entry : environment_text) {
+  std::vector<char *> envp;
+  for (std::string &entry : environment_text) {
     envp.push_back(entry.data());
   }
   envp.push_back(nullptr);
@@ -156,9 +156,8 @@ ProcessResult run_process(const std::vector<std::string>& command, const Process
   }
   const auto deadline = std::chrono::steady_clock::now() + setup.timeout;
   while (output.read_end >= 0 || error.read_end >= 0) {
-    pollfd watched[3] = {{output.read_end, POLLIN, 0},
-                         {error.read_end, POLLIN, 0},
-                         {input.write_end, POLLOUT, 0}};
+    pollfd watched[3] = {
+        {output.read_end, POLLIN, 0}, {error.read_end, POLLIN, 0}, {input.write_end, POLLOUT, 0}};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -176,8 +175,8 @@ ProcessResult run_process(const std::vector<std::string>& command, const Process
       append_available(error.read_end, result.error_output);
     }
     if (watched[2].revents != 0) {
-      const ssize_t count = ::write(input.write_end, setup.input.data() + written,
-                                    setup.input.size() - written);
+      const ssize_t count =
+          ::write(input.write_end, setup.input.data() + written, setup.input.size() - written);
       if (count > 0) {
         written += static_cast<std::size_t>(count);
       }

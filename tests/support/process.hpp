@@ -36,15 +36,15 @@ struct ProcessSetup {
 struct ProcessResult {
   std::string output;
   std::string error_output;
-  bool exited = false;   // ended by itself, with exit_status
+  bool exited = false; // ended by itself, with exit_status
   int exit_status = -1;
-  int signal = 0;        // the signal that ended it, if one did
+  int signal = 0; // the signal that ended it, if one did
   bool timed_out = false;
 };
 
 // Starts command[0] with the arguments that follow, and waits for it to end, killing it once
 // the timeout has passed.
-ProcessResult run_process(const std::vector<std::string>& command, const ProcessSetup& setup);
+ProcessResult run_process(const std::vector<std::string> &command, const ProcessSetup &setup);
 
 } // namespace snes_color::testing
 
