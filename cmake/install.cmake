@@ -29,3 +29,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/snes_colorConfigVersion.c
 install(FILES ${PROJECT_BINARY_DIR}/snes_colorConfig.cmake
               ${PROJECT_BINARY_DIR}/snes_colorConfigVersion.cmake
         DESTINATION ${SNES_COLOR_INSTALL_CMAKEDIR} COMPONENT development)
+
+# Packaging belongs to the project being built; a project that pulls this one in keeps its own.
+if(PROJECT_IS_TOP_LEVEL)
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging.cmake)
+endif()
