@@ -30,6 +30,9 @@ bool prepare_output() noexcept {
 
 bool input_is_interactive() noexcept { return is_console(GetStdHandle(STD_INPUT_HANDLE)); }
 
+// Input is passed on as it comes, with no text-mode translation: a carriage return is white space
+// to every read, and a Ctrl-Z in a file or a pipe stops every later read just as the end of
+// input that text mode would make of it.
 std::ptrdiff_t read_input(char *buffer, std::size_t capacity) noexcept {
   if (console_end_pending) {
     console_end_pending = false;
