@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: each stage under test-stages/ in turn. A stage whose tools are
 # missing on this machine says so and is counted as skipped; any failing stage fails the run.
+# In CI (CI=true), where everything has been installed, a skipped stage fails the run too.
 set -u
 cd "$(dirname "$0")/.."
 
@@ -20,6 +21,10 @@ done
 
 echo "=== stages: $passed passed, ${#failed[@]} failed, ${#skipped[@]} skipped"
 ((${#skipped[@]})) && echo "skipped stages: ${skipped[*]}"
+if ((${#skipped[@]})) && [ "${CI:-}" = true ]; then
+  echo "CI must skip nothing"
+  exit 1
+fi
 if ((${#failed[@]})); then
   echo "failed stages: ${failed[*]}"
   exit 1
