@@ -188,10 +188,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
   using ConsoleReporter::ConsoleReporter;
 
+  // With repetitions, the median of them stands for the benchmark.
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &run : runs) {
       const auto rate = run.counters.find("bytes_per_second");
-      if (run.run_type == Run::RT_Iteration && rate != run.counters.end()) {
+      const bool counts = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
+      if (counts && rate != run.counters.end()) {
         rates_[run.run_name.function_name] = rate->second.value;
       }
     }
