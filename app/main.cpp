@@ -3,6 +3,9 @@
 #include "dialogue.hpp"
 #include "standard_streams.hpp"
 
+// So that the reads skip long runs of white space a block at a time.
+static_assert(snes_color::app::BufferedReader<snes_color::app::StandardInput>);
+
 int main() {
   static snes_color::app::StandardInput input;
   snes_color::app::StandardOutput output;

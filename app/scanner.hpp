@@ -6,18 +6,46 @@
 #ifndef SNES_COLOR_APP_SCANNER_HPP
 #define SNES_COLOR_APP_SCANNER_HPP
 
+#include <array>
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "stream_concepts.hpp"
 
 namespace snes_color::app {
+
+// A reader that holds its input in a block of memory may also let the reads see that block, so
+// that a run of white space, however long, is skipped in one pass over memory instead of a
+// peek() and an advance() for each character.
+//  - buffered() returns the characters in memory that are not consumed yet, beginning with the
+//    one that peek() returned; it never waits and never reads.
+//  - advance(count) consumes the first count of them.
+template <class R>
+concept BufferedReader = Reader<R> && requires(R &reader, const R &shown, std::size_t count) {
+  { shown.buffered() }
+  noexcept->std::same_as<std::string_view>;
+  { reader.advance(count) }
+  noexcept;
+};
 
 namespace detail {
 
 // Only the C locale's white space, whatever the environment says: tab, line feed, vertical tab,
 // form feed, carriage return and blank. Bytes 0x80 and above are never white space.
 constexpr bool is_space(int c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// is_space for every byte, looked up: over a block, one load a byte skips white space about
+// twice as fast as the comparisons do.
+inline constexpr auto space_bytes = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0; c != table.size(); ++c) {
+    table[c] = is_space(static_cast<int>(c));
+  }
+  return table;
+}();
 
 constexpr int decimal_digit_value(int c) noexcept { return c >= '0' && c <= '9' ? c - '0' : -1; }
 
@@ -37,7 +65,17 @@ constexpr int hex_digit_value(int c) noexcept {
 template <Reader R> constexpr int skip_space(R &in) noexcept {
   int c = in.peek();
   while (is_space(c)) {
-    in.advance();
+    if constexpr (BufferedReader<R>) {
+      // The position stays in a register for the whole block; c is the block's first character.
+      const std::string_view block = in.buffered();
+      std::size_t count = 1;
+      while (count != block.size() && space_bytes[static_cast<unsigned char>(block[count])]) {
+        ++count;
+      }
+      in.advance(count);
+    } else {
+      in.advance();
+    }
     c = in.peek();
   }
   return c;

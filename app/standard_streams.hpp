@@ -18,6 +18,11 @@ public:
     return next_ != filled_ ? static_cast<unsigned char>(buffer_[next_]) : refill();
   }
   void advance() noexcept { ++next_; }
+  // What the block holds past the position; see BufferedReader. A peek() that has to fill the
+  // block is a call that keeps the position in memory, so a long run of white space is skipped
+  // over this view instead.
+  std::string_view buffered() const noexcept { return {buffer_ + next_, filled_ - next_}; }
+  void advance(std::size_t count) noexcept { next_ += count; }
   void begin_read() noexcept {
     if (!end_is_final_) {
       at_end_ = false;

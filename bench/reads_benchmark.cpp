@@ -1,0 +1,267 @@
+// How fast the two reads of a reply get through long input: runs of blanks, which a read
+// skips, and runs of digits, which it takes. Beside them the C library's scanf("%d") skips the
+// same blanks from the same kind of source, and after the table each read's speed is given as
+// a ratio to scanf's.
+//
+// Two sources: a string in memory (MemoryReader beside sscanf), and the process's standard
+// input fed through a pipe by a writer process, as a script feeds the program (StandardInput
+// beside scanf on stdin). Every iteration reads 256 MiB.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "memory_streams.hpp"
+#include "scanner.hpp"
+#include "standard_streams.hpp"
+
+namespace {
+
+using snes_color::app::end_of_input;
+using snes_color::app::MemoryReader;
+using snes_color::app::StandardInput;
+
+constexpr std::size_t input_size = std::size_t{256} << 20;
+
+const std::string &blanks() {
+  static const std::string text(input_size, ' ');
+  return text;
+}
+
+// Digits of both bases: a decimal read takes the whole run as one number, wrapping around; a
+// hexadecimal read takes four at a time.
+const std::string &digits() {
+  static const std::string text(input_size, '9');
+  return text;
+}
+
+[[noreturn]] void fail(const char *what) {
+  std::perror(what);
+  std::exit(EXIT_FAILURE);
+}
+
+// For the time of one read, standard input is a pipe that a writer process fills with text and
+// then closes. The writer shares the text with this process, so starting it copies nothing.
+class PipedStandardInput {
+public:
+  explicit PipedStandardInput(std::string_view text) {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+      fail("pipe");
+    }
+    writer_ = ::fork();
+    if (writer_ < 0) {
+      fail("fork");
+    }
+    if (writer_ == 0) {
+      ::close(ends[0]);
+      while (!text.empty()) {
+        const ssize_t count = ::write(ends[1], text.data(), text.size());
+        if (count <= 0) {
+          ::_exit(EXIT_FAILURE);
+        }
+        text.remove_prefix(static_cast<std::size_t>(count));
+      }
+      ::_exit(EXIT_SUCCESS);
+    }
+    ::close(ends[1]);
+    if (::dup2(ends[0], STDIN_FILENO) < 0) {
+      fail("dup2");
+    }
+    ::close(ends[0]);
+    // A stream that met the end of the previous pipe would not read this one.
+    std::clearerr(stdin);
+  }
+  PipedStandardInput(const PipedStandardInput &) = delete;
+  PipedStandardInput &operator=(const PipedStandardInput &) = delete;
+  // Closes this end of the pipe, so that a writer that is still writing ends too.
+  ~PipedStandardInput() {
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0) {
+      fail("/dev/null");
+    }
+    ::close(nothing);
+    int status = 0;
+    ::waitpid(writer_, &status, 0);
+  }
+
+private:
+  pid_t writer_ = -1;
+};
+
+// Applies a read of the scanner until one takes nothing: once over blanks, as many times as
+// there are numbers over digits. Returns the numbers folded into one, so that none of the
+// arithmetic can be left out.
+template <class Read, class Source> std::uint32_t read_all(Source &in, Read read) {
+  std::uint32_t folded = 0;
+  while (const auto number = read(in)) {
+    folded ^= static_cast<std::uint32_t>(*number);
+  }
+  return folded;
+}
+
+constexpr auto decimal_read = [](auto &in) { return snes_color::app::read_decimal(in); };
+constexpr auto hex_read = [](auto &in) { return snes_color::app::read_hex(in); };
+
+void count_bytes(benchmark::State &state) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(input_size));
+}
+
+template <class Read>
+void read_memory(benchmark::State &state, const std::string &text, Read read) {
+  for (auto _ : state) {
+    MemoryReader in(text);
+    benchmark::DoNotOptimize(read_all(in, read));
+    if (!in.rest().empty()) {
+      state.SkipWithError("the reads stopped before the end of the input");
+      break;
+    }
+  }
+  count_bytes(state);
+}
+
+void scanf_memory(benchmark::State &state, const std::string &text) {
+  for (auto _ : state) {
+    int value = 0;
+    if (std::sscanf(text.c_str(), "%d", &value) != EOF) {
+      state.SkipWithError("scanf found something other than blanks");
+      break;
+    }
+    benchmark::DoNotOptimize(value);
+  }
+  count_bytes(state);
+}
+
+template <class Read> void read_pipe(benchmark::State &state, const std::string &text, Read read) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      const PipedStandardInput piped(text);
+      // As the program has it, but made anew for every pipe.
+      const auto in = std::make_unique<StandardInput>();
+      state.ResumeTiming();
+      benchmark::DoNotOptimize(read_all(*in, read));
+      state.PauseTiming();
+      if (in->peek() != end_of_input) {
+        state.SkipWithError("the reads stopped before the end of the input");
+      }
+    }
+    state.ResumeTiming();
+  }
+  count_bytes(state);
+}
+
+void scanf_pipe(benchmark::State &state, const std::string &text) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      const PipedStandardInput piped(text);
+      state.ResumeTiming();
+      int value = 0;
+      const int result = std::scanf("%d", &value);
+      benchmark::DoNotOptimize(value);
+      state.PauseTiming();
+      if (result != EOF) {
+        state.SkipWithError("scanf found something other than blanks");
+      }
+    }
+    state.ResumeTiming();
+  }
+  count_bytes(state);
+}
+
+// The console table, and after it each read's speed as a multiple of scanf's over the same
+// input from the same source: "blanks/pipe/read_decimal" beside "blanks/pipe/scanf".
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  using ConsoleReporter::ConsoleReporter;
+
+  // With repetitions, the median of them stands for the benchmark.
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs) {
+      const auto rate = run.counters.find("bytes_per_second");
+      const bool counts = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
+      if (counts && rate != run.counters.end()) {
+        rates_[run.run_name.function_name] = rate->second.value;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    bool heading = false;
+    for (const auto &[name, rate] : rates_) {
+      const std::string source = name.substr(0, name.rfind('/') + 1);
+      const auto scanf_rate = rates_.find(source + "scanf");
+      if (scanf_rate == rates_.end() || scanf_rate->first == name) {
+        continue;
+      }
+      if (!heading) {
+        std::printf("\nSpeed as a multiple of scanf(\"%%d\") over the same input:\n");
+        heading = true;
+      }
+      std::printf("  %-28s %6.2f x scanf\n", name.c_str(), rate / scanf_rate->second);
+    }
+    std::fflush(stdout);
+  }
+
+private:
+  std::map<std::string, double> rates_;
+};
+
+template <class Function> void add(const std::string &name, Function function) {
+  benchmark::RegisterBenchmark(name.c_str(), function)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
+// The texts are made when a benchmark first runs, so that a filtered run makes only those it
+// needs.
+void register_benchmarks() {
+  add("blanks/memory/read_decimal",
+      [](benchmark::State &state) { read_memory(state, blanks(), decimal_read); });
+  add("blanks/memory/read_hex",
+      [](benchmark::State &state) { read_memory(state, blanks(), hex_read); });
+  add("blanks/memory/scanf", [](benchmark::State &state) { scanf_memory(state, blanks()); });
+  add("blanks/pipe/read_decimal",
+      [](benchmark::State &state) { read_pipe(state, blanks(), decimal_read); });
+  add("blanks/pipe/read_hex",
+      [](benchmark::State &state) { read_pipe(state, blanks(), hex_read); });
+  add("blanks/pipe/scanf", [](benchmark::State &state) { scanf_pipe(state, blanks()); });
+  add("digits/memory/read_decimal",
+      [](benchmark::State &state) { read_memory(state, digits(), decimal_read); });
+  add("digits/memory/read_hex",
+      [](benchmark::State &state) { read_memory(state, digits(), hex_read); });
+  add("digits/pipe/read_decimal",
+      [](benchmark::State &state) { read_pipe(state, digits(), decimal_read); });
+  add("digits/pipe/read_hex",
+      [](benchmark::State &state) { read_pipe(state, digits(), hex_read); });
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return EXIT_FAILURE;
+  }
+  register_benchmarks();
+  RatioReporter reporter(::isatty(STDOUT_FILENO) == 1 ? RatioReporter::OO_ColorTabular
+                                                      : RatioReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return EXIT_SUCCESS;
+}
