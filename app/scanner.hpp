@@ -7,7 +7,6 @@
 #define SNES_COLOR_APP_SCANNER_HPP
 
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,20 +15,6 @@
 #include "stream_concepts.hpp"
 
 namespace snes_color::app {
-
-// A reader that holds its input in a block of memory may also let the reads see that block, so
-// that a run of white space, however long, is skipped in one pass over memory instead of a
-// peek() and an advance() for each character.
-//  - buffered() returns the characters in memory that are not consumed yet, beginning with the
-//    one that peek() returned; it never waits and never reads.
-//  - advance(count) consumes the first count of them.
-template <class R>
-concept BufferedReader = Reader<R> && requires(R &reader, const R &shown, std::size_t count) {
-  { shown.buffered() }
-  noexcept->std::same_as<std::string_view>;
-  { reader.advance(count) }
-  noexcept;
-};
 
 namespace detail {
 
