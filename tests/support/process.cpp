@@ -1,20 +1,24 @@
 #include "process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace snes_color::testing {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Pipe {
   int read_end = -1;
@@ -34,6 +38,10 @@ void close_if_open(int &descriptor) {
     ::close(descriptor);
     descriptor = -1;
   }
+}
+
+void make_nonblocking(int descriptor) {
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
 }
 
 // In the child: puts `from` at `to`, or closes `to` when `from` is negative.
@@ -65,64 +73,107 @@ void occupy_standard_descriptors() {
   }
 }
 
-} // namespace
+// Writes '#' into a non-blocking pipe until it takes no more; returns how many it took.
+std::size_t fill(int write_end) {
+  const std::string filler(4096, '#');
+  std::size_t filled = 0;
+  for (;;) {
+    const ssize_t count = ::write(write_end, filler.data(), filler.size());
+    if (count <= 0) {
+      return filled;
+    }
+    filled += static_cast<std::size_t>(count);
+  }
+}
 
-ProcessResult run_process(const std::vector<std::string> &command, const ProcessSetup &setup) {
-  ProcessResult result;
-  occupy_standard_descriptors();
-  // A reader that has gone away must show up as an error in the test, not kill it.
-  std::signal(SIGPIPE, SIG_IGN);
+// The null-terminated array of pointers into texts that execve takes.
+std::vector<char *> pointers_to(std::vector<std::string> &texts) {
+  std::vector<char *> pointers;
+  pointers.reserve(texts.size() + 1);
+  std::transform(texts.begin(), texts.end(), std::back_inserter(pointers),
+                 [](std::string &text) { return text.data(); });
+  pointers.push_back(nullptr);
+  return pointers;
+}
 
-  Pipe input;
+// The descriptors of one run: what the child gets as its standard streams, and the ends that
+// the test keeps to feed and collect them.
+struct Streams {
   int child_input = -1;
+  int child_output = -1;
+  Pipe input;
+  Pipe output;
+  Pipe error;
+};
+
+Streams open_streams(const ProcessSetup &setup, ProcessResult &result) {
+  Streams streams;
   switch (setup.input_source) {
   case InputSource::pipe:
-    input = make_pipe();
-    child_input = input.read_end;
+    streams.input = make_pipe();
+    streams.child_input = streams.input.read_end;
+    make_nonblocking(streams.input.write_end);
+    if (setup.nonblocking_input) {
+      make_nonblocking(streams.child_input);
+    }
     break;
   case InputSource::closed:
     break;
   case InputSource::path:
-    child_input = ::open(setup.input_path.c_str(), O_RDONLY | O_CLOEXEC);
+    streams.child_input = ::open(setup.input_path.c_str(), O_RDONLY | O_CLOEXEC);
     break;
   }
-
-  Pipe output;
-  int child_output = -1;
   switch (setup.output_sink) {
   case OutputSink::pipe:
-    output = make_pipe();
-    child_output = output.write_end;
+    streams.output = make_pipe();
+    streams.child_output = streams.output.write_end;
     break;
   case OutputSink::closed:
     break;
   case OutputSink::path:
-    child_output = ::open(setup.output_path.c_str(), O_WRONLY | O_CLOEXEC);
+    streams.child_output = ::open(setup.output_path.c_str(), O_WRONLY | O_CLOEXEC);
     break;
   case OutputSink::broken_pipe:
-    output = make_pipe();
-    close_if_open(output.read_end);
-    child_output = output.write_end;
+    streams.output = make_pipe();
+    close_if_open(streams.output.read_end);
+    streams.child_output = streams.output.write_end;
+    break;
+  case OutputSink::full_pipe:
+    streams.output = make_pipe();
+    streams.child_output = streams.output.write_end;
+    make_nonblocking(streams.child_output);
+    result.prefilled = fill(streams.child_output);
     break;
   }
-  Pipe error = make_pipe();
+  streams.error = make_pipe();
+  return streams;
+}
 
-  std::vector<char *> argv;
-  for (const std::string &word : command) {
-    argv.push_back(const_cast<char *>(word.c_str()));
+// Closes the test's copies of what the child now holds.
+void hand_over(Streams &streams) {
+  if (streams.input.read_end >= 0) {
+    close_if_open(streams.input.read_end);
+  } else {
+    close_if_open(streams.child_input);
   }
-  argv.push_back(nullptr);
-  std::vector<std::string> environment_text;
+  if (streams.output.write_end >= 0) {
+    close_if_open(streams.output.write_end);
+  } else {
+    close_if_open(streams.child_output);
+  }
+  close_if_open(streams.error.write_end);
+}
+
+pid_t start(const std::vector<std::string> &command, const ProcessSetup &setup,
+            const Streams &streams) {
+  std::vector<std::string> arguments = command;
+  std::vector<std::string> environment;
   for (char **entry = environ; *entry != nullptr; ++entry) {
-    environment_text.emplace_back(*entry);
+    environment.emplace_back(*entry);
   }
-  environment_text.insert(environment_text.end(), setup.environment.begin(),
-                          setup.environment.end());
-  std::vector<char *> envp;
-  for (std::string &entry : environment_text) {
-    envp.push_back(entry.data());
-  }
-  envp.push_back(nullptr);
+  environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
+  const std::vector<char *> argv = pointers_to(arguments);
+  const std::vector<char *> envp = pointers_to(environment);
 
   const pid_t child = ::fork();
   if (child < 0) {
@@ -130,66 +181,76 @@ ProcessResult run_process(const std::vector<std::string> &command, const Process
   }
   if (child == 0) {
     ::signal(SIGPIPE, SIG_DFL);
-    place(child_input, STDIN_FILENO);
-    place(child_output, STDOUT_FILENO);
-    place(error.write_end, STDERR_FILENO);
+    place(streams.child_input, STDIN_FILENO);
+    place(streams.child_output, STDOUT_FILENO);
+    place(streams.error.write_end, STDERR_FILENO);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  return child;
+}
 
-  if (setup.input_source == InputSource::pipe) {
-    close_if_open(input.read_end);
-    ::fcntl(input.write_end, F_SETFL, O_NONBLOCK);
-  } else if (child_input >= 0) {
-    ::close(child_input);
-  }
-  if (setup.output_sink == OutputSink::pipe || setup.output_sink == OutputSink::broken_pipe) {
-    close_if_open(output.write_end);
-  } else if (child_output >= 0) {
-    ::close(child_output);
-  }
-  close_if_open(error.write_end);
-
+// Feeds the input and collects the output and the error output until the child closes both,
+// or kills it when the timeout has passed.
+void exchange(pid_t child, const ProcessSetup &setup, Streams &streams, ProcessResult &result) {
+  const auto started = Clock::now();
+  const auto deadline = started + setup.timeout;
+  const auto feed_time = started + setup.input_delay;
+  const auto collect_time = started + setup.output_delay;
+  bool signalled = false;
   std::size_t written = 0;
-  if (setup.input_source == InputSource::pipe && setup.input.empty()) {
-    close_if_open(input.write_end);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + setup.timeout;
-  while (output.read_end >= 0 || error.read_end >= 0) {
-    pollfd watched[3] = {
-        {output.read_end, POLLIN, 0}, {error.read_end, POLLIN, 0}, {input.write_end, POLLOUT, 0}};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+  while (streams.output.read_end >= 0 || streams.error.read_end >= 0) {
+    const auto now = Clock::now();
+    if (now >= deadline) {
       result.timed_out = true;
       ::kill(child, SIGKILL);
-      break;
+      return;
     }
-    if (::poll(watched, 3, static_cast<int>(left.count())) < 0) {
+    const bool feeding = now >= feed_time;
+    const bool collecting = now >= collect_time;
+    if (feeding && !signalled) {
+      for (const int signal : setup.signals) {
+        ::kill(child, signal);
+      }
+      signalled = true;
+    }
+    if (feeding && written == setup.input.size()) {
+      close_if_open(streams.input.write_end);
+    }
+    auto wake = deadline;
+    if (!feeding) {
+      wake = std::min(wake, feed_time);
+    }
+    if (!collecting) {
+      wake = std::min(wake, collect_time);
+    }
+    pollfd watched[3] = {{collecting ? streams.output.read_end : -1, POLLIN, 0},
+                         {streams.error.read_end, POLLIN, 0},
+                         {feeding ? streams.input.write_end : -1, POLLOUT, 0}};
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
+    if (::poll(watched, 3, static_cast<int>(wait.count())) <= 0) {
       continue;
     }
     if (watched[0].revents != 0) {
-      append_available(output.read_end, result.output);
+      append_available(streams.output.read_end, result.output);
     }
     if (watched[1].revents != 0) {
-      append_available(error.read_end, result.error_output);
+      append_available(streams.error.read_end, result.error_output);
     }
     if (watched[2].revents != 0) {
-      const ssize_t count =
-          ::write(input.write_end, setup.input.data() + written, setup.input.size() - written);
+      const ssize_t count = ::write(streams.input.write_end, setup.input.data() + written,
+                                    setup.input.size() - written);
       if (count > 0) {
         written += static_cast<std::size_t>(count);
-      }
-      // A program may end without reading all of its input.
-      if (written == setup.input.size() || (count < 0 && errno == EPIPE)) {
-        close_if_open(input.write_end);
+      } else if (count < 0 && errno == EPIPE) {
+        // A program may end without reading all of its input.
+        close_if_open(streams.input.write_end);
       }
     }
   }
-  close_if_open(input.write_end);
-  close_if_open(output.read_end);
-  close_if_open(error.read_end);
+}
 
+void wait_for_end(pid_t child, ProcessResult &result) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -199,6 +260,24 @@ ProcessResult run_process(const std::vector<std::string> &command, const Process
   } else if (WIFSIGNALED(status)) {
     result.signal = WTERMSIG(status);
   }
+}
+
+} // namespace
+
+ProcessResult run_process(const std::vector<std::string> &command, const ProcessSetup &setup) {
+  ProcessResult result;
+  occupy_standard_descriptors();
+  // A reader that has gone away must show up as an error in the test, not kill it.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  Streams streams = open_streams(setup, result);
+  const pid_t child = start(command, setup, streams);
+  hand_over(streams);
+  exchange(child, setup, streams, result);
+  close_if_open(streams.input.write_end);
+  close_if_open(streams.output.read_end);
+  close_if_open(streams.error.read_end);
+  wait_for_end(child, result);
   return result;
 }
 

@@ -4,6 +4,7 @@
 #define SNES_COLOR_TESTS_PROCESS_HPP
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ enum class OutputSink {
   closed,      // descriptor 1 not open at all
   path,        // the file or device at `output_path`, such as /dev/full
   broken_pipe, // a pipe whose reading end is already closed
+  full_pipe,   // a non-blocking pipe, already full when the program starts
 };
 
 struct ProcessSetup {
@@ -28,13 +30,24 @@ struct ProcessSetup {
   std::string input_path = {};
   OutputSink output_sink = OutputSink::pipe;
   std::string output_path = {};
+  // With InputSource::pipe: the program's end of the pipe is non-blocking, as a parent process
+  // may leave it.
+  bool nonblocking_input = false;
+  // How long after the start the input is first written and the output first read, so that
+  // the program is waiting for them by then.
+  std::chrono::milliseconds input_delay{0};
+  std::chrono::milliseconds output_delay{0};
+  // Sent to the program one after another once the input delay has passed, before the input.
+  std::vector<int> signals = {};
   // Extra NAME=value entries added to the inherited environment.
   std::vector<std::string> environment = {};
   std::chrono::milliseconds timeout{20000};
 };
 
 struct ProcessResult {
+  // With OutputSink::full_pipe, the bytes that filled the pipe come first: `prefilled` of '#'.
   std::string output;
+  std::size_t prefilled = 0;
   std::string error_output;
   bool exited = false; // ended by itself, with exit_status
   int exit_status = -1;
