@@ -32,7 +32,7 @@ public:
 private:
   int refill() noexcept;
 
-  static constexpr std::size_t capacity = 64 * 1024;
+  static constexpr std::size_t capacity = std::size_t{64} * 1024;
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
   // From a file or a pipe, and once input has failed, the end stays; on a terminal it lasts
@@ -50,6 +50,7 @@ public:
   StandardOutput() noexcept;
   StandardOutput(const StandardOutput &) = delete;
   StandardOutput &operator=(const StandardOutput &) = delete;
+  ~StandardOutput() = default;
 
   void write(std::string_view text) noexcept;
   void flush() noexcept;
@@ -58,7 +59,7 @@ private:
   static constexpr std::size_t capacity = 4096;
   bool immediate_;
   std::size_t used_ = 0;
-  char buffer_[capacity];
+  char buffer_[capacity] = {};
 };
 
 static_assert(Reader<StandardInput>);

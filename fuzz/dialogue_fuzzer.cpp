@@ -2,6 +2,7 @@
 // that the dialogue can produce, the same input gives the same bytes, and the program's own
 // standard streams, fed the input in reads of any size, write exactly what the in-memory run
 // writes. Any breach aborts, which libFuzzer reports as a finding.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,12 +30,8 @@ bool is_upper_hex_digit(char c) noexcept {
 // Four upper-case hexadecimal digits of a shown form. Its third digit is the top of the word's
 // high byte, and bit 15 of a word made from RGB is always 0, so that digit is 0 to 7.
 bool is_shown_word(std::string_view text) noexcept {
-  for (const char c : text) {
-    if (!is_upper_hex_digit(c)) {
-      return false;
-    }
-  }
-  return text.size() == 4 && text[2] <= '7';
+  return text.size() == 4 && std::all_of(text.begin(), text.end(), is_upper_hex_digit) &&
+         text[2] <= '7';
 }
 
 // Takes one component written in plain decimal from the front of text, if there is one: a

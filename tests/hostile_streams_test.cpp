@@ -38,7 +38,7 @@ using namespace std::chrono_literals;
 
 std::string program;
 
-ProcessResult run(ProcessSetup setup) { return run_process({program}, setup); }
+ProcessResult run(const ProcessSetup &setup) { return run_process({program}, setup); }
 
 void expect_clean_exit(const ProcessResult &result) {
   EXPECT_FALSE(result.timed_out);
@@ -167,14 +167,17 @@ TEST(program_on_hostile_streams, every_byte_that_cannot_continue_a_number_stops_
 // program waits for a reply. The terminal is not the program's controlling terminal, so no
 // SIGHUP comes: what is tested is the stream, whose reads then end and whose writes fail.
 class HangingUpTerminal {
+  static constexpr std::chrono::seconds patience{10};
+
 public:
-  HangingUpTerminal() {
-    terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0) {
+  HangingUpTerminal() : terminal_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    char device_name[64] = {};
+    if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0 ||
+        ::ptsname_r(terminal_, device_name, sizeof device_name) != 0) {
       ADD_FAILURE() << "no pseudo-terminal";
       return;
     }
-    const int device = ::open(::ptsname(terminal_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int device = ::open(device_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     int error[2] = {-1, -1};
     if (device < 0 || ::pipe2(error, O_CLOEXEC) != 0) {
       ADD_FAILURE() << "no terminal device or pipe";
@@ -215,15 +218,15 @@ public:
   // Reads the screen until it shows `text`, then hangs up.
   void hang_up_once_shown(std::string_view text) {
     std::string screen;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (screen.find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) {
         ADD_FAILURE() << "the terminal never showed \"" << text << "\"; it showed:\n" << screen;
         break;
       }
       pollfd watched{terminal_, POLLIN, 0};
-      char chunk[256];
       if (::poll(&watched, 1, 100) == 1) {
+        char chunk[256];
         const ssize_t count = ::read(terminal_, chunk, sizeof chunk);
         if (count > 0) {
           screen.append(chunk, static_cast<std::size_t>(count));
@@ -237,7 +240,7 @@ public:
   // Waits for the program to end by itself, collecting what it wrote to standard error.
   ProcessResult ending() {
     ProcessResult result;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     int status = 0;
     while (::waitpid(child_, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {

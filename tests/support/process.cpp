@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -190,6 +191,28 @@ pid_t start(const std::vector<std::string> &command, const ProcessSetup &setup,
   return child;
 }
 
+// Sends the signals that the test asks for and, when there is no input, ends it at once.
+void start_feeding(pid_t child, const ProcessSetup &setup, int &write_end) {
+  for (const int signal : setup.signals) {
+    ::kill(child, signal);
+  }
+  if (setup.input.empty()) {
+    close_if_open(write_end);
+  }
+}
+
+// Writes what the pipe takes of the input not yet written; closes the pipe once all of it is
+// written, or once the program has stopped reading, as it may before the end of its input.
+void feed(int &write_end, std::string_view input, std::size_t &written) {
+  const ssize_t count = ::write(write_end, input.data() + written, input.size() - written);
+  if (count > 0) {
+    written += static_cast<std::size_t>(count);
+  }
+  if (written == input.size() || (count < 0 && errno == EPIPE)) {
+    close_if_open(write_end);
+  }
+}
+
 // Feeds the input and collects the output and the error output until the child closes both,
 // or kills it when the timeout has passed.
 void exchange(pid_t child, const ProcessSetup &setup, Streams &streams, ProcessResult &result) {
@@ -197,7 +220,7 @@ void exchange(pid_t child, const ProcessSetup &setup, Streams &streams, ProcessR
   const auto deadline = started + setup.timeout;
   const auto feed_time = started + setup.input_delay;
   const auto collect_time = started + setup.output_delay;
-  bool signalled = false;
+  bool feeding = false;
   std::size_t written = 0;
   while (streams.output.read_end >= 0 || streams.error.read_end >= 0) {
     const auto now = Clock::now();
@@ -206,24 +229,13 @@ void exchange(pid_t child, const ProcessSetup &setup, Streams &streams, ProcessR
       ::kill(child, SIGKILL);
       return;
     }
-    const bool feeding = now >= feed_time;
+    if (!feeding && now >= feed_time) {
+      feeding = true;
+      start_feeding(child, setup, streams.input.write_end);
+    }
     const bool collecting = now >= collect_time;
-    if (feeding && !signalled) {
-      for (const int signal : setup.signals) {
-        ::kill(child, signal);
-      }
-      signalled = true;
-    }
-    if (feeding && written == setup.input.size()) {
-      close_if_open(streams.input.write_end);
-    }
-    auto wake = deadline;
-    if (!feeding) {
-      wake = std::min(wake, feed_time);
-    }
-    if (!collecting) {
-      wake = std::min(wake, collect_time);
-    }
+    const auto wake =
+        std::min({deadline, feeding ? deadline : feed_time, collecting ? deadline : collect_time});
     pollfd watched[3] = {{collecting ? streams.output.read_end : -1, POLLIN, 0},
                          {streams.error.read_end, POLLIN, 0},
                          {feeding ? streams.input.write_end : -1, POLLOUT, 0}};
@@ -238,14 +250,7 @@ void exchange(pid_t child, const ProcessSetup &setup, Streams &streams, ProcessR
       append_available(streams.error.read_end, result.error_output);
     }
     if (watched[2].revents != 0) {
-      const ssize_t count = ::write(streams.input.write_end, setup.input.data() + written,
-                                    setup.input.size() - written);
-      if (count > 0) {
-        written += static_cast<std::size_t>(count);
-      } else if (count < 0 && errno == EPIPE) {
-        // A program may end without reading all of its input.
-        close_if_open(streams.input.write_end);
-      }
+      feed(streams.input.write_end, setup.input, written);
     }
   }
 }
