@@ -25,7 +25,6 @@
 namespace {
 
 using snes_color::testing::asks_rgb;
-using snes_color::testing::asks_word;
 using snes_color::testing::colour_result;
 using snes_color::testing::menu;
 using snes_color::testing::word_result;
@@ -157,7 +156,7 @@ public:
   std::string piped_until_end() const {
     std::string piped;
     char chunk[4096];
-    for (ssize_t count; (count = ::read(pipe_, chunk, sizeof chunk)) > 0;) {
+    for (ssize_t count = 0; (count = ::read(pipe_, chunk, sizeof chunk)) > 0;) {
       piped.append(chunk, static_cast<std::size_t>(count));
     }
     return piped;
