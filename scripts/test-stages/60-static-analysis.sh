@@ -1,5 +1,7 @@
-# clang-tidy (with the checked-in .clang-tidy) and cppcheck over the project's own sources, as
-# the sanitize build compiles them; any finding of either fails the stage.
+# clang-tidy (with the checked-in .clang-tidy) over the program, its tests and the fuzz target,
+# and cppcheck over those and the benchmarks; any finding of either fails the stage. The
+# benchmarks, written for measuring (scanf as the yardstick of the reads, Google Benchmark's
+# idioms, raw POSIX calls in the run timer), are left to cppcheck alone.
 set -u
 for tool in clang-tidy cppcheck; do
   if ! command -v "$tool" >/dev/null; then
@@ -7,13 +9,12 @@ for tool in clang-tidy cppcheck; do
     exit 77
   fi
 done
-build=build/sanitize
-# The commands of a build say how each file is compiled; configuring is enough to have them.
-if [ ! -f "$build/compile_commands.json" ]; then
-  cmake --preset sanitize >/dev/null || exit 1
-fi
+# The commands of a build say how each file is compiled, and configuring is enough to have them:
+# the sanitize build's, with the benchmarks added.
+build=build/static-analysis
+cmake --preset sanitize -B "$build" -DSNES_COLOR_BUILD_BENCHMARKS=ON --fresh >/dev/null || exit 1
 sources=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" |
-  grep -E "^$PWD/(app|bench|color|fuzz|tests)/" | sort -u)
+  grep -E "^$PWD/(app|color|fuzz|tests)/" | sort -u)
 
 failed=0
 echo "clang-tidy: $(echo "$sources" | wc -l) files"
