@@ -30,7 +30,10 @@ bool would_block() noexcept { return errno == EAGAIN || errno == EWOULDBLOCK; }
 } // namespace
 
 bool prepare_output() noexcept {
+  // A reader that has gone away, and a file that may grow no further, must not end the program:
+  // with these signals ignored, each is a write error like any other.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   struct stat status {};
   return ::fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
 }

@@ -68,6 +68,31 @@ TEST(program_on_hostile_streams, gives_up_output_that_cannot_be_written_silently
   }
 }
 
+// A file that may grow no further is as full as /dev/full, except that the system also raises
+// SIGXFSZ, whose default is to end the program.
+TEST(program_on_hostile_streams, stops_writing_at_the_file_size_limit_silently) {
+  char path[] = "/tmp/snes-color-output-XXXXXX";
+  ASSERT_EQ(::close(::mkstemp(path)), 0);
+  const std::string transcript = word_result("1F00");
+  for (const std::size_t limit : {std::size_t{0}, std::size_t{64}}) {
+    SCOPED_TRACE(testing::Message() << "limit " << limit);
+    ASSERT_EQ(::truncate(path, 0), 0);
+    expect_clean_exit(run({.input = "1\n255\n0\n0\n",
+                           .output_sink = OutputSink::path,
+                           .output_path = path,
+                           .file_size_limit = limit}));
+    std::string written(transcript.size() + 1, '\0');
+    const int reading = ::open(path, O_RDONLY);
+    ASSERT_GE(reading, 0);
+    const ssize_t count = ::read(reading, written.data(), written.size());
+    ::close(reading);
+    ASSERT_GE(count, 0);
+    written.resize(static_cast<std::size_t>(count));
+    EXPECT_EQ(written, transcript.substr(0, limit));
+  }
+  ::unlink(path);
+}
+
 TEST(program_on_hostile_streams, input_that_cannot_be_read_or_is_empty_ends_after_the_menu) {
   struct Source {
     const char *name;

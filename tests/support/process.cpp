@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,6 +183,10 @@ pid_t start(const std::vector<std::string> &command, const ProcessSetup &setup,
   }
   if (child == 0) {
     ::signal(SIGPIPE, SIG_DFL);
+    if (setup.file_size_limit) {
+      const rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     place(streams.child_input, STDIN_FILENO);
     place(streams.child_output, STDOUT_FILENO);
     place(streams.error.write_end, STDERR_FILENO);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct ProcessSetup {
   std::chrono::milliseconds output_delay{0};
   // Sent to the program one after another once the input delay has passed, before the input.
   std::vector<int> signals = {};
+  // With a value: the most bytes the program may write to a file (RLIMIT_FSIZE, as `ulimit -f`
+  // sets it); beyond it a write fails and the system raises SIGXFSZ.
+  std::optional<std::size_t> file_size_limit = {};
   // Extra NAME=value entries added to the inherited environment.
   std::vector<std::string> environment = {};
   std::chrono::milliseconds timeout{20000};
