@@ -31,11 +31,16 @@ bool would_block() noexcept { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
 bool prepare_output() noexcept {
   // A reader that has gone away, and a file that may grow no further, must not end the program:
-  // with these signals ignored, each is a write error like any other.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  // with the signal for its kind of output ignored, each is a write error like any other.
   struct stat status {};
-  return ::fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
+  const bool known = ::fstat(STDOUT_FILENO, &status) == 0;
+  if (!known || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+    std::signal(SIGPIPE, SIG_IGN);
+  }
+  if (!known || S_ISREG(status.st_mode)) {
+    std::signal(SIGXFSZ, SIG_IGN);
+  }
+  return known && S_ISCHR(status.st_mode);
 }
 
 bool input_is_interactive() noexcept { return ::isatty(STDIN_FILENO) == 1; }

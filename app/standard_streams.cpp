@@ -20,7 +20,9 @@ int StandardInput::refill() noexcept {
   return end_of_input;
 }
 
-StandardOutput::StandardOutput() noexcept : immediate_(platform::prepare_output()) {}
+// cppcheck-suppress uninitMemberVar
+StandardOutput::StandardOutput() noexcept // NOLINT(cppcoreguidelines-pro-type-member-init)
+    : immediate_(platform::prepare_output()) {}
 
 void StandardOutput::write(std::string_view text) noexcept {
   if (immediate_) {

@@ -59,7 +59,8 @@ private:
   static constexpr std::size_t capacity = 4096;
   bool immediate_;
   std::size_t used_ = 0;
-  char buffer_[capacity] = {};
+  // Only what write() has put in is ever written out, so it is not cleared first.
+  char buffer_[capacity];
 };
 
 static_assert(Reader<StandardInput>);
