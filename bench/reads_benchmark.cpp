@@ -46,9 +46,12 @@ const std::string &digits() {
   return text;
 }
 
+// Ends this process as exit would here, once stdio's buffers (the table so far) are written
+// out: nothing here needs exit's handlers, and unlike exit, _Exit is safe from any thread.
 [[noreturn]] void fail(const char *what) {
   std::perror(what);
-  std::exit(EXIT_FAILURE);
+  std::fflush(nullptr);
+  std::_Exit(EXIT_FAILURE);
 }
 
 // For the time of one read, standard input is a pipe that a writer process fills with text and
@@ -132,10 +135,12 @@ void read_memory(benchmark::State &state, const std::string &text, Read read) {
   count_bytes(state);
 }
 
+// scanf, which reports no conversion errors, is here as the yardstick, not to convert.
 void scanf_memory(benchmark::State &state, const std::string &text) {
+  // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop, _ unused
   for (auto _ : state) {
     int value = 0;
-    if (std::sscanf(text.c_str(), "%d", &value) != EOF) {
+    if (std::sscanf(text.c_str(), "%d", &value) != EOF) { // NOLINT(cert-err34-c)
       state.SkipWithError("scanf found something other than blanks");
       break;
     }
@@ -164,13 +169,14 @@ template <class Read> void read_pipe(benchmark::State &state, const std::string 
 }
 
 void scanf_pipe(benchmark::State &state, const std::string &text) {
+  // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop, _ unused
   for (auto _ : state) {
     state.PauseTiming();
     {
       const PipedStandardInput piped(text);
       state.ResumeTiming();
       int value = 0;
-      const int result = std::scanf("%d", &value);
+      const int result = std::scanf("%d", &value); // NOLINT(cert-err34-c): the yardstick
       benchmark::DoNotOptimize(value);
       state.PauseTiming();
       if (result != EOF) {
@@ -222,43 +228,52 @@ private:
   std::map<std::string, double> rates_;
 };
 
-template <class Function> void add(const std::string &name, Function function) {
-  benchmark::RegisterBenchmark(name.c_str(), function)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-}
-
-// The texts are made when a benchmark first runs, so that a filtered run makes only those it
-// needs.
-void register_benchmarks() {
-  add("blanks/memory/read_decimal",
-      [](benchmark::State &state) { read_memory(state, blanks(), decimal_read); });
-  add("blanks/memory/read_hex",
-      [](benchmark::State &state) { read_memory(state, blanks(), hex_read); });
-  add("blanks/memory/scanf", [](benchmark::State &state) { scanf_memory(state, blanks()); });
-  add("blanks/pipe/read_decimal",
-      [](benchmark::State &state) { read_pipe(state, blanks(), decimal_read); });
-  add("blanks/pipe/read_hex",
-      [](benchmark::State &state) { read_pipe(state, blanks(), hex_read); });
-  add("blanks/pipe/scanf", [](benchmark::State &state) { scanf_pipe(state, blanks()); });
-  add("digits/memory/read_decimal",
-      [](benchmark::State &state) { read_memory(state, digits(), decimal_read); });
-  add("digits/memory/read_hex",
-      [](benchmark::State &state) { read_memory(state, digits(), hex_read); });
-  add("digits/pipe/read_decimal",
-      [](benchmark::State &state) { read_pipe(state, digits(), decimal_read); });
-  add("digits/pipe/read_hex",
-      [](benchmark::State &state) { read_pipe(state, digits(), hex_read); });
+void in_wall_milliseconds(benchmark::internal::Benchmark *registered) {
+  registered->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 } // namespace
+
+// Each is named INPUT/SOURCE/READ, the names the ratios go by. They are registered as the
+// program starts, as BENCHMARK does: registered from a function, the static analyzer would
+// take the registry's ownership of each for a leak. The texts are made when a benchmark first
+// runs, so that a filtered run makes only those it needs.
+BENCHMARK_CAPTURE(read_memory, blanks_decimal, blanks(), decimal_read)
+    ->Name("blanks/memory/read_decimal")
+    ->Apply(in_wall_milliseconds);
+BENCHMARK_CAPTURE(read_memory, blanks_hex, blanks(), hex_read)
+    ->Name("blanks/memory/read_hex")
+    ->Apply(in_wall_milliseconds);
+BENCHMARK_CAPTURE(scanf_memory, blanks, blanks())
+    ->Name("blanks/memory/scanf")
+    ->Apply(in_wall_milliseconds);
+BENCHMARK_CAPTURE(read_pipe, blanks_decimal, blanks(), decimal_read)
+    ->Name("blanks/pipe/read_decimal")
+    ->Apply(in_wall_milliseconds);
+BENCHMARK_CAPTURE(read_pipe, blanks_hex, blanks(), hex_read)
+    ->Name("blanks/pipe/read_hex")
+    ->Apply(in_wall_milliseconds);
+BENCHMARK_CAPTURE(scanf_pipe, blanks, blanks())
+    ->Name("blanks/pipe/scanf")
+    ->Apply(in_wall_milliseconds);
+BENCHMARK_CAPTURE(read_memory, digits_decimal, digits(), decimal_read)
+    ->Name("digits/memory/read_decimal")
+    ->Apply(in_wall_milliseconds);
+BENCHMARK_CAPTURE(read_memory, digits_hex, digits(), hex_read)
+    ->Name("digits/memory/read_hex")
+    ->Apply(in_wall_milliseconds);
+BENCHMARK_CAPTURE(read_pipe, digits_decimal, digits(), decimal_read)
+    ->Name("digits/pipe/read_decimal")
+    ->Apply(in_wall_milliseconds);
+BENCHMARK_CAPTURE(read_pipe, digits_hex, digits(), hex_read)
+    ->Name("digits/pipe/read_hex")
+    ->Apply(in_wall_milliseconds);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return EXIT_FAILURE;
   }
-  register_benchmarks();
   RatioReporter reporter(::isatty(STDOUT_FILENO) == 1 ? RatioReporter::OO_ColorTabular
                                                       : RatioReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -40,7 +40,7 @@ constexpr int max_programs = 8;
 constexpr long max_runs = 20000;
 
 // In read-only data, so that it is not counted in a started process's memory.
-constexpr std::size_t blank_block_size = 64 * 1024;
+constexpr std::size_t blank_block_size = std::size_t{64} * 1024;
 constexpr auto blank_block = [] {
   std::array<char, blank_block_size> block{};
   block.fill(' ');
@@ -63,33 +63,49 @@ std::int64_t now_nanoseconds() {
 }
 
 // What is still to be written to a run's standard input: blanks first, then the input text.
-struct Feed {
-  std::size_t blanks;
-  std::string_view text;
+class Feed {
+public:
+  Feed(std::size_t blanks, std::string_view text) : blanks_(blanks), text_(text) {}
 
-  bool done() const { return blanks == 0 && text.empty(); }
+  bool done() const { return blanks_ == 0 && text_.empty(); }
 
   // Writes as much as the pipe takes now. Returns false when the reader has gone.
   bool write_some(int descriptor) {
     const char *data = blank_block.data();
-    std::size_t size = std::min(blanks, blank_block_size);
-    if (blanks == 0) {
-      data = text.data();
-      size = text.size();
+    std::size_t size = std::min(blanks_, blank_block_size);
+    if (blanks_ == 0) {
+      data = text_.data();
+      size = text_.size();
     }
     const ssize_t count = ::write(descriptor, data, size);
     if (count < 0) {
       return errno == EAGAIN || errno == EINTR;
     }
     const auto written = static_cast<std::size_t>(count);
-    if (blanks != 0) {
-      blanks -= written;
+    if (blanks_ != 0) {
+      blanks_ -= written;
     } else {
-      text.remove_prefix(written);
+      text_.remove_prefix(written);
     }
     return true;
   }
+
+private:
+  std::size_t blanks_;
+  std::string_view text_;
 };
+
+// Ends this process as exit would here, once stdio's buffers are written out: nothing here
+// registers an exit handler, and unlike exit, _Exit is safe from any thread.
+[[noreturn]] void end_process(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+[[noreturn]] void fail(const char *what) {
+  std::perror(what);
+  end_process(EXIT_FAILURE);
+}
 
 void close_descriptor(int &descriptor) {
   if (descriptor >= 0) {
@@ -109,8 +125,7 @@ void converse(int &to_child, int &from_child, Feed feed) {
       if (errno == EINTR) {
         continue;
       }
-      std::perror("poll");
-      std::exit(EXIT_FAILURE);
+      fail("poll");
     }
     if (to_child >= 0 && watched[1].revents != 0 && !feed.write_some(to_child)) {
       close_descriptor(to_child);
@@ -126,26 +141,24 @@ void converse(int &to_child, int &from_child, Feed feed) {
   close_descriptor(to_child);
 }
 
-Run run_once(const char *program, const Feed &feed) {
+Run run_once(char *program, const Feed &feed) {
   int input[2];
   int output[2];
   if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
-    std::perror("pipe2");
-    std::exit(EXIT_FAILURE);
+    fail("pipe2");
   }
   Run run;
   const std::int64_t start = now_nanoseconds();
   const pid_t child = ::fork();
   if (child < 0) {
-    std::perror("fork");
-    std::exit(EXIT_FAILURE);
+    fail("fork");
   }
   if (child == 0) {
     std::signal(SIGPIPE, SIG_DFL);
     if (::dup2(input[0], STDIN_FILENO) < 0 || ::dup2(output[1], STDOUT_FILENO) < 0) {
       ::_exit(127);
     }
-    char *const arguments[] = {const_cast<char *>(program), nullptr};
+    char *const arguments[] = {program, nullptr};
     ::execv(program, arguments);
     ::_exit(127);
   }
@@ -157,11 +170,12 @@ Run run_once(const char *program, const Feed &feed) {
   rusage usage{};
   while (::wait4(child, &status, 0, &usage) < 0) {
     if (errno != EINTR) {
-      std::perror("wait4");
-      std::exit(EXIT_FAILURE);
+      fail("wait4");
     }
   }
   run.nanoseconds = now_nanoseconds() - start;
+  // The peak is what is measured; glibc declares this POSIX field inside a union.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-union-access)
   run.peak_kib = usage.ru_maxrss;
   run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
@@ -169,7 +183,7 @@ Run run_once(const char *program, const Feed &feed) {
 
 [[noreturn]] void usage_error() {
   std::fputs("usage: run_timer [--runs N] [--blanks BYTES] INPUT PROGRAM...\n", stderr);
-  std::exit(2);
+  end_process(2);
 }
 
 long parse_count(const char *text, long least, long most) {

@@ -1,7 +1,8 @@
-# clang-tidy (with the checked-in .clang-tidy) over the program, its tests and the fuzz target,
-# and cppcheck over those and the benchmarks; any finding of either fails the stage. The
-# benchmarks, written for measuring (scanf as the yardstick of the reads, Google Benchmark's
-# idioms, raw POSIX calls in the run timer), are left to cppcheck alone.
+# clang-tidy (with the checked-in .clang-tidy) and cppcheck over the program, its tests, the
+# fuzz target and the benchmarks; any finding of either fails the stage. Where a benchmark's
+# finding comes with what it measures (scanf as the yardstick of the reads, Google Benchmark's
+# loop, the peak memory that glibc keeps in a union), the line has a NOLINT for that one check
+# and says why.
 set -u
 for tool in clang-tidy cppcheck; do
   if ! command -v "$tool" >/dev/null; then
@@ -14,7 +15,7 @@ done
 build=build/static-analysis
 cmake --preset sanitize -B "$build" -DSNES_COLOR_BUILD_BENCHMARKS=ON --fresh >/dev/null || exit 1
 sources=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" |
-  grep -E "^$PWD/(app|color|fuzz|tests)/" | sort -u)
+  grep -E "^$PWD/(app|bench|color|fuzz|tests)/" | sort -u)
 
 failed=0
 echo "clang-tidy: $(echo "$sources" | wc -l) files"
