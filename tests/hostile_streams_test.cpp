@@ -20,18 +20,22 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expectations.hpp"
 #include "support/process.hpp"
+#include "support/terminal.hpp"
 #include "transcripts.hpp"
 
 namespace {
 
 using snes_color::testing::colour_result;
+using snes_color::testing::expect_clean_exit;
 using snes_color::testing::InputSource;
 using snes_color::testing::menu;
 using snes_color::testing::OutputSink;
 using snes_color::testing::ProcessResult;
 using snes_color::testing::ProcessSetup;
 using snes_color::testing::run_process;
+using snes_color::testing::TerminalRun;
 using snes_color::testing::transcripts;
 using snes_color::testing::word_result;
 using namespace std::chrono_literals;
@@ -39,13 +43,6 @@ using namespace std::chrono_literals;
 std::string program;
 
 ProcessResult run(const ProcessSetup &setup) { return run_process({program}, setup); }
-
-void expect_clean_exit(const ProcessResult &result) {
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.error_output, "");
-}
 
 struct Sink {
   const char *name;
@@ -188,123 +185,24 @@ TEST(program_on_hostile_streams, every_byte_that_cannot_continue_a_number_stops_
   }
 }
 
-// The program on a pseudo-terminal, as its standard input and output, that goes away while the
-// program waits for a reply. The terminal is not the program's controlling terminal, so no
-// SIGHUP comes: what is tested is the stream, whose reads then end and whose writes fail.
-class HangingUpTerminal {
-  static constexpr std::chrono::seconds patience{10};
-
-public:
-  HangingUpTerminal() : terminal_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-    char device_name[64] = {};
-    if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0 ||
-        ::ptsname_r(terminal_, device_name, sizeof device_name) != 0) {
-      ADD_FAILURE() << "no pseudo-terminal";
-      return;
-    }
-    const int device = ::open(device_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    int error[2] = {-1, -1};
-    if (device < 0 || ::pipe2(error, O_CLOEXEC) != 0) {
-      ADD_FAILURE() << "no terminal device or pipe";
-      return;
-    }
-    child_ = ::fork();
-    if (child_ == 0) {
-      ::dup2(device, STDIN_FILENO);
-      ::dup2(device, STDOUT_FILENO);
-      ::dup2(error[1], STDERR_FILENO);
-      ::execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
-      ::_exit(127);
-    }
-    ::close(device);
-    ::close(error[1]);
-    error_ = error[0];
-  }
-
-  ~HangingUpTerminal() {
-    if (child_ > 0) {
-      ::kill(child_, SIGKILL);
-      ::waitpid(child_, nullptr, 0);
-    }
-    for (const int descriptor : {terminal_, error_}) {
-      if (descriptor >= 0) {
-        ::close(descriptor);
-      }
-    }
-  }
-
-  HangingUpTerminal(const HangingUpTerminal &) = delete;
-  HangingUpTerminal &operator=(const HangingUpTerminal &) = delete;
-
-  void type(std::string_view keys) const {
-    ASSERT_EQ(::write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-
-  // Reads the screen until it shows `text`, then hangs up.
-  void hang_up_once_shown(std::string_view text) {
-    std::string screen;
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (screen.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the terminal never showed \"" << text << "\"; it showed:\n" << screen;
-        break;
-      }
-      pollfd watched{terminal_, POLLIN, 0};
-      if (::poll(&watched, 1, 100) == 1) {
-        char chunk[256];
-        const ssize_t count = ::read(terminal_, chunk, sizeof chunk);
-        if (count > 0) {
-          screen.append(chunk, static_cast<std::size_t>(count));
-        }
-      }
-    }
-    ::close(terminal_);
-    terminal_ = -1;
-  }
-
-  // Waits for the program to end by itself, collecting what it wrote to standard error.
-  ProcessResult ending() {
-    ProcessResult result;
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    int status = 0;
-    while (::waitpid(child_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        result.timed_out = true;
-        return result;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    child_ = -1;
-    char chunk[256];
-    for (ssize_t count = 0; (count = ::read(error_, chunk, sizeof chunk)) > 0;) {
-      result.error_output.append(chunk, static_cast<std::size_t>(count));
-    }
-    result.exited = WIFEXITED(status);
-    result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return result;
-  }
-
-private:
-  int terminal_ = -1;
-  int error_ = -1;
-  pid_t child_ = -1;
-};
-
+// The program's terminal goes away while it waits for a reply. The terminal is not its
+// controlling terminal, so no SIGHUP comes: what is tested is the stream, whose reads then end
+// and whose writes fail.
 TEST(program_on_hostile_streams, ends_quietly_when_its_terminal_hangs_up) {
   const struct {
     std::string_view typed;
     std::string_view waiting_at;
   } cases[] = {
-      {"", "SNES to RGB"},
+      {"", "2 - SNES to RGB\n\n"},
       {"1\n255\n", "Enter Green: "},
       {"2\n", "Enter Snes Color: "},
   };
   for (const auto &[typed, waiting_at] : cases) {
     SCOPED_TRACE(waiting_at);
-    HangingUpTerminal terminal;
+    TerminalRun terminal(program, {.controlling = false});
     terminal.type(typed);
-    terminal.hang_up_once_shown(waiting_at);
+    terminal.screen_ending_with(waiting_at);
+    terminal.hang_up();
     expect_clean_exit(terminal.ending());
   }
 }

@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expectations.hpp"
 #include "support/process.hpp"
 #include "transcripts.hpp"
 
 namespace {
 
+using snes_color::testing::expect_clean_exit;
 using snes_color::testing::ProcessResult;
 using snes_color::testing::ProcessSetup;
 using snes_color::testing::run_process;
@@ -31,13 +33,6 @@ std::string with_line_ends(std::string_view text) {
     result += c;
   }
   return result;
-}
-
-void expect_clean_exit(const ProcessResult &result) {
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_TRUE(result.exited) << "signal " << result.signal;
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.error_output, "");
 }
 
 TEST(program_through_pipes, writes_exactly_the_transcript_and_ends_with_status_0) {
