@@ -6,7 +6,6 @@
 //   hostile_streams_test PROGRAM
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@
 
 #include "support/expectations.hpp"
 #include "support/process.hpp"
+#include "support/program_under_test.hpp"
 #include "support/terminal.hpp"
 #include "transcripts.hpp"
 
@@ -34,15 +34,14 @@ using snes_color::testing::menu;
 using snes_color::testing::OutputSink;
 using snes_color::testing::ProcessResult;
 using snes_color::testing::ProcessSetup;
+using snes_color::testing::program_under_test;
 using snes_color::testing::run_process;
 using snes_color::testing::TerminalRun;
 using snes_color::testing::transcripts;
 using snes_color::testing::word_result;
 using namespace std::chrono_literals;
 
-std::string program;
-
-ProcessResult run(const ProcessSetup &setup) { return run_process({program}, setup); }
+ProcessResult run(const ProcessSetup &setup) { return run_process({program_under_test()}, setup); }
 
 struct Sink {
   const char *name;
@@ -199,7 +198,7 @@ TEST(program_on_hostile_streams, ends_quietly_when_its_terminal_hangs_up) {
   };
   for (const auto &[typed, waiting_at] : cases) {
     SCOPED_TRACE(waiting_at);
-    TerminalRun terminal(program, {.controlling = false});
+    TerminalRun terminal(program_under_test(), {.controlling = false});
     terminal.type(typed);
     terminal.screen_ending_with(waiting_at);
     terminal.hang_up();
@@ -208,13 +207,3 @@ TEST(program_on_hostile_streams, ends_quietly_when_its_terminal_hangs_up) {
 }
 
 } // namespace
-
-int main(int argc, char **argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
-    return 2;
-  }
-  program = argv[1];
-  return RUN_ALL_TESTS();
-}

@@ -1,12 +1,12 @@
 // The built program as a person meets it at a terminal, on a pseudo-terminal.
 //
 //   program_terminal_test PROGRAM
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "support/expectations.hpp"
+#include "support/program_under_test.hpp"
 #include "support/terminal.hpp"
 #include "transcripts.hpp"
 
@@ -16,16 +16,15 @@ using snes_color::testing::asks_rgb;
 using snes_color::testing::colour_result;
 using snes_color::testing::expect_clean_exit;
 using snes_color::testing::menu;
+using snes_color::testing::program_under_test;
 using snes_color::testing::terminal_end_of_input;
 using snes_color::testing::TerminalRun;
 using snes_color::testing::word_result;
 
-std::string program;
-
 const std::string end_of_input(1, terminal_end_of_input);
 
 TEST(program_on_a_terminal, shows_each_prompt_before_waiting_for_its_reply) {
-  TerminalRun run(program);
+  TerminalRun run(program_under_test());
   EXPECT_EQ(run.screen_ending_with(menu), menu);
   run.type("1\n");
   EXPECT_EQ(run.screen_ending_with("Enter Red: "), menu + "\n\nEnter Red: ");
@@ -39,7 +38,7 @@ TEST(program_on_a_terminal, shows_each_prompt_before_waiting_for_its_reply) {
 }
 
 TEST(program_on_a_terminal, takes_several_replies_from_one_line_without_waiting) {
-  TerminalRun run(program);
+  TerminalRun run(program_under_test());
   run.screen_ending_with(menu);
   run.type("1 255 255 255\n");
   EXPECT_EQ(run.screen_ending_with("= FF7F\n"), word_result("FF7F"));
@@ -47,7 +46,7 @@ TEST(program_on_a_terminal, takes_several_replies_from_one_line_without_waiting)
 }
 
 TEST(program_on_a_terminal, end_of_input_at_a_prompt_ends_only_that_read) {
-  TerminalRun run(program);
+  TerminalRun run(program_under_test());
   run.screen_ending_with(menu);
   run.type("1\n");
   run.screen_ending_with("Enter Red: ");
@@ -62,14 +61,14 @@ TEST(program_on_a_terminal, end_of_input_at_a_prompt_ends_only_that_read) {
 
 TEST(program_on_a_terminal, end_of_input_at_the_menu_or_colour_word_ends_the_run) {
   {
-    TerminalRun run(program);
+    TerminalRun run(program_under_test());
     run.screen_ending_with(menu);
     run.type(end_of_input);
     expect_clean_exit(run.ending());
     EXPECT_EQ(run.screen_ending_with(menu), menu);
   }
   {
-    TerminalRun run(program);
+    TerminalRun run(program_under_test());
     run.screen_ending_with(menu);
     run.type("2\n");
     run.screen_ending_with("Enter Snes Color: ");
@@ -80,7 +79,7 @@ TEST(program_on_a_terminal, end_of_input_at_the_menu_or_colour_word_ends_the_run
 }
 
 TEST(program_on_a_terminal, colour_word_read_stops_after_four_characters_without_waiting) {
-  TerminalRun run(program);
+  TerminalRun run(program_under_test());
   run.screen_ending_with(menu);
   run.type("2\n");
   run.screen_ending_with("Enter Snes Color: ");
@@ -92,7 +91,7 @@ TEST(program_on_a_terminal, colour_word_read_stops_after_four_characters_without
 }
 
 TEST(program_on_a_terminal, output_to_a_pipe_is_held_until_the_program_ends) {
-  TerminalRun run(program, {.output_to_pipe = true});
+  TerminalRun run(program_under_test(), {.output_to_pipe = true});
   run.type("1\n255\n");
   run.wait_until_it_waits_for_typing();
   EXPECT_EQ(run.piped_so_far(), "");
@@ -102,13 +101,3 @@ TEST(program_on_a_terminal, output_to_a_pipe_is_held_until_the_program_ends) {
 }
 
 } // namespace
-
-int main(int argc, char **argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
-    return 2;
-  }
-  program = argv[1];
-  return RUN_ALL_TESTS();
-}
