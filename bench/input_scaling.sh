@@ -5,12 +5,12 @@
 #
 #   bench/input_scaling.sh [PROGRAM]
 #
-# PROGRAM defaults to the release build, build/default/app/snes-color, which is built first if
+# PROGRAM defaults to the release build, build/default/dialogue/snes-color, which is built first if
 # it is missing. Needs GNU time (Debian's package time) for the peak resident set size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-program=${1:-build/default/app/snes-color}
+program=${1:-build/default/dialogue/snes-color}
 if [ $# -eq 0 ] && [ ! -x "$program" ]; then
   cmake --preset default >/dev/null && cmake --build --preset default >/dev/null
 fi

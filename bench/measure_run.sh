@@ -30,7 +30,7 @@ if ! { cmake --preset bench && cmake --build --preset bench; } >"$scratch/build.
   exit 1
 fi
 build=build/bench
-program=$build/app/snes-color
+program=$build/dialogue/snes-color
 empty=$build/bench/empty_program
 timer=$build/bench/run_timer
 

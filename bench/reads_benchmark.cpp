@@ -22,15 +22,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "memory_streams.hpp"
+#include "support/memory_streams.hpp"
 #include "scanner.hpp"
 #include "standard_streams.hpp"
 
 namespace {
 
-using snes_color::app::end_of_input;
-using snes_color::app::MemoryReader;
-using snes_color::app::StandardInput;
+using snes_color::dialogue::end_of_input;
+using snes_color::dialogue::MemoryReader;
+using snes_color::dialogue::StandardInput;
 
 constexpr std::size_t input_size = std::size_t{256} << 20;
 
@@ -114,8 +114,8 @@ template <class Read, class Source> std::uint32_t read_all(Source &in, Read read
   return folded;
 }
 
-constexpr auto decimal_read = [](auto &in) { return snes_color::app::read_decimal(in); };
-constexpr auto hex_read = [](auto &in) { return snes_color::app::read_hex(in); };
+constexpr auto decimal_read = [](auto &in) { return snes_color::dialogue::read_decimal(in); };
+constexpr auto hex_read = [](auto &in) { return snes_color::dialogue::read_hex(in); };
 
 void count_bytes(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

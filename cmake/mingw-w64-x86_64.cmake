@@ -3,7 +3,7 @@
 #
 #   cmake -B build/mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 #
-# or the `mingw` preset. The program is then app/snes-color.exe in the build tree.
+# or the `mingw` preset. The program is then dialogue/snes-color.exe in the build tree.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "dialogue.hpp"
-#include "memory_streams.hpp"
+#include "support/memory_streams.hpp"
 #include "scripted_platform.hpp"
 #include "standard_streams.hpp"
 #include "transcripts.hpp"
@@ -90,20 +90,20 @@ bool shows_what_it_asks(std::string_view shown, bool output_is_terminal) noexcep
 }
 
 std::string through_memory(std::string_view input) {
-  snes_color::app::MemoryReader in(input);
-  snes_color::app::MemoryWriter out;
-  snes_color::app::run_dialogue(in, out);
+  snes_color::dialogue::MemoryReader in(input);
+  snes_color::dialogue::MemoryWriter out;
+  snes_color::dialogue::run_dialogue(in, out);
   return out.written();
 }
 
 std::string through_standard_streams(const snes_color::fuzz::Script &script) {
   // As in the program, the reader's large buffer is given static storage; each run starts a
   // fresh one.
-  static std::optional<snes_color::app::StandardInput> in;
+  static std::optional<snes_color::dialogue::StandardInput> in;
   snes_color::fuzz::start(script);
   in.emplace();
-  snes_color::app::StandardOutput out;
-  snes_color::app::run_dialogue(*in, out);
+  snes_color::dialogue::StandardOutput out;
+  snes_color::dialogue::run_dialogue(*in, out);
   if (!script.output_is_terminal && !snes_color::fuzz::written().empty()) {
     fail("held output was written before the end", snes_color::fuzz::written());
   }

@@ -35,7 +35,7 @@ const std::vector<std::size_t> &written_at_reads() noexcept { return played.outp
 
 } // namespace snes_color::fuzz
 
-namespace snes_color::app::platform {
+namespace snes_color::platform {
 
 bool prepare_output() noexcept { return fuzz::played.script.output_is_terminal; }
 
@@ -67,4 +67,4 @@ void write_output(const char *data, std::size_t size) noexcept {
   fuzz::played.output.append(data, size);
 }
 
-} // namespace snes_color::app::platform
+} // namespace snes_color::platform

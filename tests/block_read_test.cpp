@@ -9,15 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include "memory_streams.hpp"
+#include "support/memory_streams.hpp"
 
 namespace {
 
-using snes_color::app::BufferedReader;
-using snes_color::app::end_of_input;
-using snes_color::app::MemoryReader;
-using snes_color::app::read_decimal;
-using snes_color::app::read_hex;
+using snes_color::dialogue::BufferedReader;
+using snes_color::dialogue::end_of_input;
+using snes_color::dialogue::MemoryReader;
+using snes_color::dialogue::read_decimal;
+using snes_color::dialogue::read_hex;
 
 // Text handed out in blocks of block_size characters, each one made available only when a
 // peek() finds the previous one used up, so that runs of white space cross from block to block.

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "memory_streams.hpp"
+#include "support/memory_streams.hpp"
 #include "transcripts.hpp"
 
 namespace {
 
-using snes_color::app::MemoryReader;
-using snes_color::app::MemoryWriter;
-using snes_color::app::run_dialogue;
-using snes_color::app::TypedReader;
+using snes_color::dialogue::MemoryReader;
+using snes_color::dialogue::MemoryWriter;
+using snes_color::dialogue::run_dialogue;
+using snes_color::dialogue::TypedReader;
 
 using snes_color::testing::colour_result;
 using snes_color::testing::menu;

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "memory_streams.hpp"
+#include "support/memory_streams.hpp"
 
 namespace {
 
-using snes_color::app::MemoryReader;
-using snes_color::app::read_decimal;
-using snes_color::app::read_hex;
+using snes_color::dialogue::MemoryReader;
+using snes_color::dialogue::read_decimal;
+using snes_color::dialogue::read_hex;
 
 struct ReadCase {
   std::string_view input;

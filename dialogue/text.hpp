@@ -1,12 +1,12 @@
 // A small fixed-capacity text, so that a result line is formatted whole before it is written.
-#ifndef SNES_COLOR_APP_TEXT_HPP
-#define SNES_COLOR_APP_TEXT_HPP
+#ifndef SNES_COLOR_DIALOGUE_TEXT_HPP
+#define SNES_COLOR_DIALOGUE_TEXT_HPP
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace snes_color::app {
+namespace snes_color::dialogue {
 
 // Holds up to Capacity characters; every append must fit, which the callers' fixed texts make
 // certain.
@@ -50,6 +50,6 @@ private:
   std::size_t size_ = 0;
 };
 
-} // namespace snes_color::app
+} // namespace snes_color::dialogue
 
-#endif // SNES_COLOR_APP_TEXT_HPP
+#endif // SNES_COLOR_DIALOGUE_TEXT_HPP

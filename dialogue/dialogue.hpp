@@ -1,6 +1,6 @@
 // The conversation of one run: the menu, the replies for the chosen direction, the result.
-#ifndef SNES_COLOR_APP_DIALOGUE_HPP
-#define SNES_COLOR_APP_DIALOGUE_HPP
+#ifndef SNES_COLOR_DIALOGUE_DIALOGUE_HPP
+#define SNES_COLOR_DIALOGUE_DIALOGUE_HPP
 
 #include <cstdint>
 #include <string_view>
@@ -11,7 +11,7 @@
 #include "stream_concepts.hpp"
 #include "text.hpp"
 
-namespace snes_color::app {
+namespace snes_color::dialogue {
 
 namespace texts {
 inline constexpr std::string_view menu =
@@ -90,6 +90,6 @@ constexpr void run_dialogue(Reader auto &in, Writer auto &out) noexcept {
   }
 }
 
-} // namespace snes_color::app
+} // namespace snes_color::dialogue
 
-#endif // SNES_COLOR_APP_DIALOGUE_HPP
+#endif // SNES_COLOR_DIALOGUE_DIALOGUE_HPP

@@ -1,13 +1,13 @@
 // The dialogue's reader and writer bound to the process's standard input and output.
-#ifndef SNES_COLOR_APP_STANDARD_STREAMS_HPP
-#define SNES_COLOR_APP_STANDARD_STREAMS_HPP
+#ifndef SNES_COLOR_DIALOGUE_STANDARD_STREAMS_HPP
+#define SNES_COLOR_DIALOGUE_STANDARD_STREAMS_HPP
 
 #include <cstddef>
 #include <string_view>
 
 #include "stream_concepts.hpp"
 
-namespace snes_color::app {
+namespace snes_color::dialogue {
 
 // Standard input, read in blocks. What is left in the block when the program ends is simply
 // not read. Best given static storage: of its buffer only the pages that input reaches become
@@ -66,6 +66,6 @@ private:
 static_assert(Reader<StandardInput>);
 static_assert(Writer<StandardOutput>);
 
-} // namespace snes_color::app
+} // namespace snes_color::dialogue
 
-#endif // SNES_COLOR_APP_STANDARD_STREAMS_HPP
+#endif // SNES_COLOR_DIALOGUE_STANDARD_STREAMS_HPP

@@ -1,11 +1,11 @@
 // The one place where the program meets the operating system's standard input and output.
 // Everything above it is the same code on every platform.
-#ifndef SNES_COLOR_APP_PLATFORM_HPP
-#define SNES_COLOR_APP_PLATFORM_HPP
+#ifndef SNES_COLOR_PLATFORM_PLATFORM_HPP
+#define SNES_COLOR_PLATFORM_PLATFORM_HPP
 
 #include <cstddef>
 
-namespace snes_color::app::platform {
+namespace snes_color::platform {
 
 // Gets standard output ready for writing and tells whether it is a character device (a
 // terminal or console), to which every text must go out at once. A reader that has gone away
@@ -24,6 +24,6 @@ std::ptrdiff_t read_input(char *buffer, std::size_t capacity) noexcept;
 // when standard output cannot take it (closed, full, or a pipe nobody reads).
 void write_output(const char *data, std::size_t size) noexcept;
 
-} // namespace snes_color::app::platform
+} // namespace snes_color::platform
 
-#endif // SNES_COLOR_APP_PLATFORM_HPP
+#endif // SNES_COLOR_PLATFORM_PLATFORM_HPP

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace snes_color::app::platform {
+namespace snes_color::platform {
 
 namespace {
 
@@ -73,4 +73,4 @@ void write_output(const char *data, std::size_t size) noexcept {
   }
 }
 
-} // namespace snes_color::app::platform
+} // namespace snes_color::platform

@@ -3,8 +3,8 @@
 // Each read skips white space, takes an optional sign and then digits. It consumes everything up
 // to the character that stops it and never that character, also when it fails; the next read
 // starts there. A read returns the number, or nothing when it took no digit.
-#ifndef SNES_COLOR_APP_SCANNER_HPP
-#define SNES_COLOR_APP_SCANNER_HPP
+#ifndef SNES_COLOR_DIALOGUE_SCANNER_HPP
+#define SNES_COLOR_DIALOGUE_SCANNER_HPP
 
 #include <array>
 #include <cstddef>
@@ -14,7 +14,7 @@
 
 #include "stream_concepts.hpp"
 
-namespace snes_color::app {
+namespace snes_color::dialogue {
 
 namespace detail {
 
@@ -150,6 +150,6 @@ template <Reader R> constexpr std::optional<std::int32_t> read_hex(R &in) noexce
   return detail::to_signed(magnitude, negative);
 }
 
-} // namespace snes_color::app
+} // namespace snes_color::dialogue
 
-#endif // SNES_COLOR_APP_SCANNER_HPP
+#endif // SNES_COLOR_DIALOGUE_SCANNER_HPP

@@ -2,7 +2,7 @@
 
 #include "platform.hpp"
 
-namespace snes_color::app {
+namespace snes_color::dialogue {
 
 int StandardInput::refill() noexcept {
   if (at_end_) {
@@ -46,4 +46,4 @@ void StandardOutput::flush() noexcept {
   used_ = 0;
 }
 
-} // namespace snes_color::app
+} // namespace snes_color::dialogue

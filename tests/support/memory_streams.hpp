@@ -1,6 +1,6 @@
 // In-memory streams for driving the dialogue without a process: tests, fuzzing, benchmarks.
-#ifndef SNES_COLOR_APP_MEMORY_STREAMS_HPP
-#define SNES_COLOR_APP_MEMORY_STREAMS_HPP
+#ifndef SNES_COLOR_TESTS_MEMORY_STREAMS_HPP
+#define SNES_COLOR_TESTS_MEMORY_STREAMS_HPP
 
 #include <cstddef>
 #include <initializer_list>
@@ -10,7 +10,7 @@
 
 #include "stream_concepts.hpp"
 
-namespace snes_color::app {
+namespace snes_color::dialogue {
 
 // Input as from a file or a pipe: the end of the text is final, every later read meets it.
 class MemoryReader {
@@ -75,6 +75,6 @@ static_assert(Reader<MemoryReader>);
 static_assert(Reader<TypedReader>);
 static_assert(Writer<MemoryWriter>);
 
-} // namespace snes_color::app
+} // namespace snes_color::dialogue
 
-#endif // SNES_COLOR_APP_MEMORY_STREAMS_HPP
+#endif // SNES_COLOR_TESTS_MEMORY_STREAMS_HPP

@@ -3,7 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-namespace snes_color::app::platform {
+namespace snes_color::platform {
 
 namespace {
 
@@ -98,4 +98,4 @@ void write_output(const char *data, std::size_t size) noexcept {
   }
 }
 
-} // namespace snes_color::app::platform
+} // namespace snes_color::platform

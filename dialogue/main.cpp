@@ -4,12 +4,12 @@
 #include "standard_streams.hpp"
 
 // So that the reads skip long runs of white space a block at a time.
-static_assert(snes_color::app::BufferedReader<snes_color::app::StandardInput>);
+static_assert(snes_color::dialogue::BufferedReader<snes_color::dialogue::StandardInput>);
 
 int main() {
-  static snes_color::app::StandardInput input;
-  snes_color::app::StandardOutput output;
-  snes_color::app::run_dialogue(input, output);
+  static snes_color::dialogue::StandardInput input;
+  snes_color::dialogue::StandardOutput output;
+  snes_color::dialogue::run_dialogue(input, output);
   output.flush();
   return 0;
 }

@@ -1,13 +1,13 @@
 // The two interfaces that the dialogue talks to. Templates constrained by these concepts, not
 // virtual classes, so that the program links nothing of the C++ runtime library.
-#ifndef SNES_COLOR_APP_STREAM_CONCEPTS_HPP
-#define SNES_COLOR_APP_STREAM_CONCEPTS_HPP
+#ifndef SNES_COLOR_DIALOGUE_STREAM_CONCEPTS_HPP
+#define SNES_COLOR_DIALOGUE_STREAM_CONCEPTS_HPP
 
 #include <concepts>
 #include <cstddef>
 #include <string_view>
 
-namespace snes_color::app {
+namespace snes_color::dialogue {
 
 // What peek() returns when no character is available.
 inline constexpr int end_of_input = -1;
@@ -51,6 +51,6 @@ concept Writer = requires(W &writer, std::string_view text) {
   noexcept;
 };
 
-} // namespace snes_color::app
+} // namespace snes_color::dialogue
 
-#endif // SNES_COLOR_APP_STREAM_CONCEPTS_HPP
+#endif // SNES_COLOR_DIALOGUE_STREAM_CONCEPTS_HPP
