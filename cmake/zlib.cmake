@@ -1,0 +1,1 @@
+# zlib for snes-palette's PNG reader and writer.

@@ -1,0 +1,45 @@
+// What a reader or the conversion says when it cannot go on: what was found and where.
+#ifndef SNES_COLOR_PALETTE_FAILURE_HPP
+#define SNES_COLOR_PALETTE_FAILURE_HPP
+
+#include <cstdint>
+#include <optional>
+
+#include "text.hpp"
+
+namespace snes_color::palette {
+
+// How the place of a failure is told after the file's name.
+enum class Place : std::uint8_t {
+  file,   // the file as a whole: "FILE: WHAT"
+  line,   // a line of text, from 1: "FILE:LINE: WHAT"
+  byte,   // an offset into binary data, from 0: "FILE: byte N: WHAT"
+  colour, // an entry of the palette, from 0: "FILE: colour N: WHAT"
+};
+
+struct Failure {
+  Place place = Place::file;
+  std::uint64_t at = 0;
+  Message what;
+};
+
+// A reader's result: nothing when the whole input was read into the list, else the first
+// fault found. Reading stops there.
+using ReadOutcome = std::optional<Failure>;
+
+inline Failure failure_at_line(std::uint64_t line, const Message &what) noexcept {
+  return Failure{Place::line, line, what};
+}
+inline Failure failure_at_byte(std::uint64_t offset, const Message &what) noexcept {
+  return Failure{Place::byte, offset, what};
+}
+inline Failure failure_at_colour(std::uint64_t index, const Message &what) noexcept {
+  return Failure{Place::colour, index, what};
+}
+inline Failure failure_of_file(const Message &what) noexcept {
+  return Failure{Place::file, 0, what};
+}
+
+} // namespace snes_color::palette
+
+#endif // SNES_COLOR_PALETTE_FAILURE_HPP

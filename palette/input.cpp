@@ -1,0 +1,137 @@
+#include "input.hpp"
+
+#include <cstring>
+
+namespace snes_color::palette {
+
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+} // namespace
+
+Input::Input(std::string_view whole) noexcept
+    : data_(whole.data()), capacity_(whole.size()), filled_(whole.size()), at_end_(true) {}
+
+Input::Input(Refill refill, void *source, char *buffer, std::size_t capacity) noexcept
+    : refill_(refill), source_(source), buffer_(buffer), data_(buffer), capacity_(capacity) {}
+
+bool Input::fill() noexcept {
+  if (at_end_ || refill_ == nullptr) {
+    return false;
+  }
+  if (next_ != 0) {
+    std::memmove(buffer_, buffer_ + next_, filled_ - next_);
+    consumed_ += next_;
+    filled_ -= next_;
+    next_ = 0;
+  }
+  if (filled_ == capacity_) {
+    return false;
+  }
+  const std::ptrdiff_t count = refill_(source_, buffer_ + filled_, capacity_ - filled_);
+  if (count <= 0) {
+    at_end_ = true;
+    failed_ = count < 0;
+    return false;
+  }
+  filled_ += static_cast<std::size_t>(count);
+  return true;
+}
+
+LineRead Input::next_line() noexcept {
+  if (!started_) {
+    started_ = true;
+    if (peek(byte_order_mark.size()) == byte_order_mark) {
+      next_ += byte_order_mark.size();
+    }
+  }
+  std::size_t searched = next_;
+  for (;;) {
+    const void *found = std::memchr(data_ + searched, '\n', filled_ - searched);
+    if (found != nullptr) {
+      const auto end = static_cast<std::size_t>(static_cast<const char *>(found) - data_);
+      std::string_view text(data_ + next_, end - next_);
+      next_ = end + 1;
+      ++line_number_;
+      if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+      }
+      if (text.size() > max_line_length) {
+        return {LineStatus::too_long, {}};
+      }
+      return {LineStatus::line, text};
+    }
+    if (filled_ - next_ > max_line_length) {
+      ++line_number_;
+      return {LineStatus::too_long, {}};
+    }
+    const std::size_t pending = filled_ - next_;
+    if (!fill()) {
+      if (failed_) {
+        return {LineStatus::read_error, {}};
+      }
+      // Not at the end, yet nothing more fits: the line is longer than the buffer.
+      if (!at_end_) {
+        ++line_number_;
+        return {LineStatus::too_long, {}};
+      }
+      if (next_ == filled_) {
+        return {LineStatus::end, {}};
+      }
+      std::string_view text(data_ + next_, filled_ - next_);
+      next_ = filled_;
+      ++line_number_;
+      if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+      }
+      return {LineStatus::line, text};
+    }
+    searched = next_ + pending;
+  }
+}
+
+std::size_t Input::read(unsigned char *into, std::size_t count) noexcept {
+  std::size_t copied = 0;
+  while (copied != count) {
+    if (next_ == filled_ && !fill()) {
+      break;
+    }
+    std::size_t part = filled_ - next_;
+    if (part > count - copied) {
+      part = count - copied;
+    }
+    std::memcpy(into + copied, data_ + next_, part);
+    next_ += part;
+    copied += part;
+  }
+  return copied;
+}
+
+std::uint64_t Input::skip(std::uint64_t count) noexcept {
+  std::uint64_t skipped = 0;
+  while (skipped != count) {
+    if (next_ == filled_ && !fill()) {
+      break;
+    }
+    std::uint64_t part = filled_ - next_;
+    if (part > count - skipped) {
+      part = count - skipped;
+    }
+    next_ += static_cast<std::size_t>(part);
+    skipped += part;
+  }
+  return skipped;
+}
+
+std::string_view Input::peek(std::size_t count) noexcept {
+  if (count > capacity_) {
+    count = capacity_;
+  }
+  while (filled_ - next_ < count && fill()) {
+  }
+  const std::size_t available = filled_ - next_;
+  return {data_ + next_, available < count ? available : count};
+}
+
+} // namespace snes_color::palette

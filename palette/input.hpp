@@ -1,0 +1,83 @@
+// The bytes of the input, as lines of text or as binary data, read a block at a time. Over a
+// text in memory (the tests) or over a function that fills a buffer (the program's files and
+// standard input), with the same reads either way.
+#ifndef SNES_COLOR_PALETTE_INPUT_HPP
+#define SNES_COLOR_PALETTE_INPUT_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace snes_color::palette {
+
+// The longest line that a text format may hold. Longer ones are refused, so that no input can
+// make the program hold more than its buffer.
+inline constexpr std::size_t max_line_length = std::size_t{1} << 20;
+
+enum class LineStatus : std::uint8_t {
+  line,       // a line: its text without the line end
+  end,        // no line is left
+  too_long,   // the next line is longer than max_line_length
+  read_error, // the input could not be read
+};
+
+struct LineRead {
+  LineStatus status;
+  std::string_view text;
+};
+
+class Input {
+public:
+  // Fills at most `capacity` bytes at `into`; returns how many, 0 at the end of the input, or a
+  // negative number when the input cannot be read.
+  using Refill = std::ptrdiff_t (*)(void *source, char *into, std::size_t capacity) noexcept;
+
+  // The whole input, in memory.
+  explicit Input(std::string_view whole) noexcept;
+  // An input read through `refill` into `buffer`, which must hold more than max_line_length
+  // bytes for the text formats.
+  Input(Refill refill, void *source, char *buffer, std::size_t capacity) noexcept;
+
+  // The next line, without its LF or CR LF. A last line without a line end counts; a UTF-8
+  // byte order mark before the first line is dropped.
+  LineRead next_line() noexcept;
+  // The number of the line that next_line() returned last, from 1.
+  std::uint64_t line_number() const noexcept { return line_number_; }
+
+  // Copies up to `count` bytes to `into`; fewer only at the end of the input or on a read
+  // error. Returns how many.
+  std::size_t read(unsigned char *into, std::size_t count) noexcept;
+  // Passes over up to `count` bytes; returns how many.
+  std::uint64_t skip(std::uint64_t count) noexcept;
+  // Bytes consumed so far by read() and skip(): the offset of the next byte.
+  std::uint64_t offset() const noexcept { return consumed_ + next_; }
+
+  // Up to `count` bytes from the current position, without consuming them: fewer only at the
+  // end of the input. At most the buffer's capacity.
+  std::string_view peek(std::size_t count) noexcept;
+
+  // True once a read of the underlying input has failed; then every read ends there.
+  bool failed() const noexcept { return failed_; }
+
+private:
+  // Moves what is left to the front of the buffer and reads more after it. Returns false when
+  // nothing more could be read.
+  bool fill() noexcept;
+
+  Refill refill_ = nullptr;
+  void *source_ = nullptr;
+  char *buffer_ = nullptr;
+  const char *data_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+  std::uint64_t consumed_ = 0; // bytes that were in the buffer before its start
+  std::uint64_t line_number_ = 0;
+  bool at_end_ = false;
+  bool failed_ = false;
+  bool started_ = false;
+};
+
+} // namespace snes_color::palette
+
+#endif // SNES_COLOR_PALETTE_INPUT_HPP

@@ -1,0 +1,60 @@
+// Where a writer puts the converted file: a buffer of fixed capacity, since nothing is written
+// out before the whole conversion has succeeded.
+#ifndef SNES_COLOR_PALETTE_OUTPUT_HPP
+#define SNES_COLOR_PALETTE_OUTPUT_HPP
+
+#include <cstddef>
+#include <string_view>
+
+#include "text.hpp"
+
+namespace snes_color::palette {
+
+class Output {
+public:
+  constexpr Output(char *storage, std::size_t capacity) noexcept
+      : storage_(storage), capacity_(capacity) {}
+
+  // Appends the text whole, or, when it does not fit, nothing, and the output counts as
+  // overflowed from then on.
+  constexpr void append(std::string_view text) noexcept {
+    if (overflowed_ || text.size() > capacity_ - size_) {
+      overflowed_ = true;
+      return;
+    }
+    for (const char c : text) {
+      storage_[size_++] = c;
+    }
+  }
+
+  // Room for up to `count` bytes, to be filled directly (by a compressor) and then committed.
+  constexpr char *room() noexcept { return storage_ + size_; }
+  constexpr std::size_t room_size() const noexcept { return overflowed_ ? 0 : capacity_ - size_; }
+  constexpr void commit(std::size_t count) noexcept { size_ += count; }
+  constexpr void set_overflowed() noexcept { overflowed_ = true; }
+
+  // Overwrites bytes already appended, such as a length that is known only at the end.
+  constexpr void patch(std::size_t at, std::string_view bytes) noexcept {
+    for (const char c : bytes) {
+      if (at < size_) {
+        storage_[at++] = c;
+      }
+    }
+  }
+
+  constexpr std::size_t size() const noexcept { return size_; }
+  constexpr bool overflowed() const noexcept { return overflowed_; }
+  constexpr std::string_view view() const noexcept { return {storage_, size_}; }
+
+private:
+  char *storage_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+  bool overflowed_ = false;
+};
+
+static_assert(TextSink<Output>);
+
+} // namespace snes_color::palette
+
+#endif // SNES_COLOR_PALETTE_OUTPUT_HPP
