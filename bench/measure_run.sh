@@ -1,97 +1,170 @@
 #!/usr/bin/env bash
-# Measures one whole run of snes-color, in each direction, input from a pipe and output into a
-# pipe, against a run of an empty program that the same CMake builds with the same flags (the
-# bench preset), and prints each figure beside its ratio to the empty program's:
+# Measures whole runs of both programs against a run of an empty program that the same CMake
+# builds with the same flags (the bench preset), and prints each figure beside its ratio to the
+# empty program's:
 #  - instructions, counted by valgrind's callgrind: the same count on a busy machine as on an
 #    idle one;
-#  - wall time, the median of RUNS runs (default 1000), the two programs taking turns;
-#  - peak resident memory, the largest of those runs;
-# then peak memory with 256 MiB of blanks before the replies, the largest of LONG_RUNS runs
-# (default 20), which shows that reading holds no more than a block; and snes-color's
-# stripped size. Builds the bench preset first.
+#  - wall time, the median of RUNS runs (default 300) as hyperfine measures it, from its JSON;
+#  - peak resident memory, the largest of PEAK_RUNS runs (default 20) under GNU time.
+# The runs: snes-color in each direction, replies from a pipe; snes-palette converting a
+# 256-colour GIMP palette to CGRAM data, and a 512-byte CGRAM dump to a PNG swatch. Then what
+# reading costs as the input grows: the instructions per input byte of the largest palette,
+# 65,536 colours, as hex, words and gpl, beyond a run on one colour; the peak memory of
+# snes-color after 256 MiB of blanks; and the programs' stripped sizes. Builds the bench
+# preset first.
 #
 #   bash bench/measure_run.sh
-#   RUNS=200 LONG_RUNS=5 bash bench/measure_run.sh
+#   RUNS=50 PEAK_RUNS=3 bash bench/measure_run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=${RUNS:-1000}
+runs=${RUNS:-300}
+peak_runs=${PEAK_RUNS:-20}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-blank_bytes=$((256 * 1024 * 1024))
 
-if ! command -v valgrind >/dev/null; then
-  echo "measure_run.sh: valgrind is needed to count instructions (Debian package valgrind)" >&2
-  exit 1
-fi
+for tool in valgrind hyperfine python3 /usr/bin/time; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "measure_run.sh: $tool is needed (Debian packages valgrind, hyperfine, python3, time)" >&2
+    exit 1
+  fi
+done
 
 if ! { cmake --preset bench && cmake --build --preset bench; } >"$scratch/build.log" 2>&1; then
   cat "$scratch/build.log" >&2
   exit 1
 fi
-build=build/bench
-program=$build/dialogue/snes-color
+build=$PWD/build/bench
+colour=$build/dialogue/snes-color
+palette=$build/palette/snes-palette
 empty=$build/bench/empty_program
-timer=$build/bench/run_timer
 
-# instructions PROGRAM INPUT: the instructions of one run, from the dynamic loader's first to
-# the exit.
+# instructions INPUT COMMAND...: the instructions of one run, from the dynamic loader's first to
+# the exit, with INPUT on standard input and the output into a pipe.
 instructions() {
-  printf '%s' "$2" |
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$scratch/log" "$1" |
-    cat >/dev/null
+  local input=$1
+  shift
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$scratch/log" "$@" \
+    <"$input" | cat >/dev/null
   sed -n 's/.*Collected : *//p' "$scratch/log"
 }
 
-grouped() { sed ':more; s/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/; t more' <<<"$1"; }
+# median_us INPUT COMMAND...: hyperfine's median wall time of a run, in microseconds; the shell
+# that gives the input is measured by hyperfine and taken off.
+median_us() {
+  local input=$1
+  shift
+  hyperfine --runs "$runs" --warmup 20 --style none --export-json "$scratch/times.json" \
+    "$(printf '%q ' "$@") <$(printf '%q' "$input") >/dev/null" >/dev/null 2>&1
+  python3 -c 'import json, sys
+print("%.1f" % (json.load(open(sys.argv[1]))["results"][0]["median"] * 1e6))' "$scratch/times.json"
+}
 
-# row FIGURE EMPTY SNES_COLOR UNIT [NOTE]: one figure of each program and their ratio.
+# peak_kib INPUT COMMAND...: the largest peak resident memory of PEAK_RUNS runs, in KiB.
+peak_kib() {
+  local input=$1 largest=0 peak
+  shift
+  for ((run = 0; run < peak_runs; ++run)); do
+    /usr/bin/time -o "$scratch/peak" -f '%M' "$@" <"$input" >/dev/null 2>&1
+    peak=$(tail -n 1 "$scratch/peak")
+    ((peak > largest)) && largest=$peak
+  done
+  echo "$largest"
+}
+
+grouped() { sed ':more; s/\([0-9]\)\([0-9]\{3\}\)\($\|[,.]\)/\1,\2\3/; t more' <<<"$1"; }
+
+# row FIGURE EMPTY PROGRAM UNIT [NOTE]: one figure of each and their ratio.
 row() {
-  printf '  %-28s %15s %15s %8s%s\n' "$1" "$(grouped "$2")$4" "$(grouped "$3")$4" \
+  printf '  %-30s %15s %15s %8s%s\n' "$1" "$(grouped "$2")$4" "$(grouped "$3")$4" \
     "$(awk -v a="$2" -v b="$3" 'BEGIN { printf "%.3f", b / a }')" "${5:+  $5}"
 }
 
-# timed RUNS BLANKS INPUT: sets the median wall times and the peaks of both programs.
-timed() {
-  read -r _ empty_ns empty_kib _ program_ns program_kib <<<"$(
-    "$timer" --runs "$1" --blanks "$2" "$3" "$empty" "$program" | paste -sd ' '
-  )"
-}
+printf '' >"$scratch/nothing"
+empty_instructions=$(instructions "$scratch/nothing" "$empty")
+empty_us=$(median_us "$scratch/nothing" "$empty")
+empty_kib=$(peak_kib "$scratch/nothing" "$empty")
 
-microseconds() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1000 }'; }
-
-# direction NAME INPUT EXPECTED: checks that snes-color answers INPUT with EXPECTED, then
-# measures both programs on it.
-direction() {
-  if ! printf '%s' "$2" | "$program" | grep -qF "$3"; then
-    echo "measure_run.sh: snes-color did not answer $2 with $3" >&2
+# run NAME INPUT EXPECTED COMMAND...: checks that the command answers INPUT with output that
+# holds EXPECTED, then measures it beside the empty program.
+run() {
+  local name=$1 input=$2 expected=$3
+  shift 3
+  if ! "$@" <"$input" 2>/dev/null | grep -qaF -- "$expected"; then
+    echo "measure_run.sh: $name did not answer with $expected" >&2
     exit 1
   fi
-  echo "$1, replies $(printf '%q' "$2") through a pipe:"
-  row "instructions" "$(instructions "$empty" "$2")" "$(instructions "$program" "$2")" ""
-  timed "$runs" 0 "$2"
-  row "wall time, median of $runs" "$(microseconds "$empty_ns")" \
-    "$(microseconds "$program_ns")" " us"
-  row "peak resident memory, all runs" "$empty_kib" "$program_kib" " KiB" \
-    "($(printf '%+d' $((program_kib - empty_kib))) KiB)"
-  short_run_kib=$((program_kib > ${short_run_kib:-0} ? program_kib : short_run_kib))
+  echo "$name:"
+  row "instructions" "$empty_instructions" "$(instructions "$input" "$@")" ""
+  row "wall time, median of $runs" "$empty_us" "$(median_us "$input" "$@")" " us"
+  local kib
+  kib=$(peak_kib "$input" "$@")
+  row "peak resident memory" "$empty_kib" "$kib" " KiB" "($(printf '%+d' $((kib - empty_kib))) KiB)"
 }
 
-echo "snes-color beside a program that does nothing, both built by the bench preset in $build:"
-printf '  %-28s %15s %15s %8s\n' "" "empty program" "snes-color" "ratio"
-direction "RGB to SNES" $'1\n255\n0\n0\n' "Snes Color = 1F00"
-direction "SNES to RGB" $'2\n1F00\n' "Red - 248"
+python3 - "$scratch" <<'PYTHON'
+import random, sys
+scratch = sys.argv[1]
+random.seed(256)
+with open(scratch + "/256.gpl", "w") as gpl:
+    gpl.write("GIMP Palette\nName: measured\nColumns: 16\n#\n")
+    for index in range(256):
+        colour = tuple(random.randrange(256) for _ in range(3))
+        gpl.write("%3d %3d %3d\tcolour %d\n" % (colour + (index,)))
+with open(scratch + "/cgram.bin", "wb") as cgram:
+    cgram.write(bytes(b for index in range(256) for b in (random.randrange(256), random.randrange(128))))
+words = [random.randrange(0x8000) for _ in range(65536)]
+def rgb(word):
+    return ((word & 31) << 3, (word >> 5 & 31) << 3, (word >> 10 & 31) << 3)
+with open(scratch + "/65536.hex", "w") as out:
+    out.writelines("%02x%02x%02x\n" % rgb(w) for w in words)
+with open(scratch + "/65536.txt", "w") as out:
+    out.writelines("%04X\n" % w for w in words)
+with open(scratch + "/65536.gpl", "w") as out:
+    out.write("GIMP Palette\nName: largest\nColumns: 16\n#\n")
+    out.writelines("%3d %3d %3d\t$%04X\n" % (rgb(w) + (w,)) for w in words)
+with open(scratch + "/1.hex", "w") as out:
+    out.write("ff0000\n")
+with open(scratch + "/1.txt", "w") as out:
+    out.write("001F\n")
+with open(scratch + "/1.gpl", "w") as out:
+    out.write("GIMP Palette\n255 0 0\n")
+PYTHON
 
-long_runs=${LONG_RUNS:-20}
-echo "RGB to SNES after 256 MiB of blanks, through a pipe, $long_runs runs:"
-timed "$long_runs" "$blank_bytes" $'1\n255\n0\n0\n'
-note="($(printf '%+d' $((program_kib - empty_kib))) KiB;"
-note+=" $(printf '%+d' $((program_kib - short_run_kib))) KiB beside the runs without blanks)"
-row "peak resident memory, all runs" "$empty_kib" "$program_kib" " KiB" "$note"
-awk -v n="$program_ns" -v bytes="$blank_bytes" -v runs="$long_runs" 'BEGIN {
-  printf "  %-28s %15s %12.1f ms           (%.0f MiB/s)\n", "wall time, median of " runs, "",
-    n / 1e6, bytes / 1048576 / (n / 1e9) }'
+echo "Each program beside one that does nothing, both built by the bench preset in $build:"
+printf '  %-30s %15s %15s %8s\n' "" "empty program" "the program" "ratio"
+printf '1\n255\n0\n0\n' >"$scratch/rgb"
+printf '2\n1F00\n' >"$scratch/word"
+run "snes-color, RGB to SNES, replies through a pipe" "$scratch/rgb" "Snes Color = 1F00" "$colour"
+run "snes-color, SNES to RGB, replies through a pipe" "$scratch/word" "Red - 248" "$colour"
+run "snes-palette, a 256-colour GIMP palette to bin" "$scratch/256.gpl" "" \
+  "$palette" -q --from gpl --to bin
+run "snes-palette, a 512-byte CGRAM dump to png" "$scratch/cgram.bin" "PNG" \
+  "$palette" -q --from bin --to png
 
-strip -o "$scratch/snes-color" "$program"
-echo "snes-color stripped: $(grouped "$(stat -c %s "$scratch/snes-color")") bytes;" \
-  "needs $(readelf -d "$program" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | paste -sd ' ')"
+echo "snes-palette reading the largest palette, 65,536 colours, through a pipe to words:"
+for format in hex txt gpl; do
+  large=$scratch/65536.$format
+  small=$scratch/1.$format
+  name=$([ "$format" = txt ] && echo words || echo "$format")
+  many=$(instructions "$large" "$palette" -q --from "$name" --to words)
+  one=$(instructions "$small" "$palette" -q --from "$name" --to words)
+  bytes=$(stat -c %s "$large")
+  awk -v name="$name" -v many="$many" -v one="$one" -v bytes="$bytes" 'BEGIN {
+    printf "  %-6s %10d bytes %15d instructions  %6.1f instructions a byte beyond one colour\n",
+      name, bytes, many, (many - one) / bytes }'
+done
+
+echo "snes-color after 256 MiB of blanks, through a pipe:"
+head -c $((256 * 1024 * 1024)) /dev/zero | tr '\0' ' ' >"$scratch/blanks"
+cat "$scratch/rgb" >>"$scratch/blanks"
+short_kib=$(peak_kib "$scratch/rgb" "$colour")
+long_kib=$(PEAK_RUNS=3 peak_runs=3 peak_kib "$scratch/blanks" "$colour")
+row "peak resident memory" "$empty_kib" "$long_kib" " KiB" \
+  "($(printf '%+d' $((long_kib - short_kib))) KiB beside the run without blanks)"
+
+for program in "$colour" "$palette"; do
+  strip -o "$scratch/stripped" "$program"
+  echo "$(basename "$program") stripped: $(grouped "$(stat -c %s "$scratch/stripped")") bytes;" \
+    "needs $(readelf -d "$program" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | paste -sd ' ')"
+done

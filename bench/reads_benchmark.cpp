@@ -22,9 +22,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "support/memory_streams.hpp"
 #include "scanner.hpp"
 #include "standard_streams.hpp"
+#include "support/memory_streams.hpp"
 
 namespace {
 

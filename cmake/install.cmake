@@ -1,4 +1,4 @@
-# What `cmake --install` puts in place: the program and its manual page for users, the core's
+# What `cmake --install` puts in place: the programs and their manual pages for users, the core's
 # header and a CMake package for projects that build on the core. Tests, their support code and
 # GoogleTest have no install rules, so they never end up in an installed tree or a package.
 option(SNES_COLOR_INSTALL "Generate the install rules and the packaging" ${PROJECT_IS_TOP_LEVEL})
@@ -8,10 +8,10 @@ endif()
 
 include(CMakePackageConfigHelpers)
 
-install(TARGETS snes-color RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(TARGETS snes-color snes-palette RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 if(NOT WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/man/snes-color.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-          COMPONENT runtime)
+  install(FILES ${PROJECT_SOURCE_DIR}/man/snes-color.1 ${PROJECT_SOURCE_DIR}/man/snes-palette.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 endif()
 
 # The core is header-only, so its package is the same on every architecture and lives under

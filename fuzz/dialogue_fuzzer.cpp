@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "dialogue.hpp"
-#include "support/memory_streams.hpp"
 #include "scripted_platform.hpp"
 #include "standard_streams.hpp"
+#include "support/memory_streams.hpp"
 #include "transcripts.hpp"
 
 namespace {

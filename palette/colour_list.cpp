@@ -37,6 +37,16 @@ bool ColourList::add_word(std::uint16_t value) noexcept {
   return true;
 }
 
+void ColourList::clear() noexcept {
+  size_ = 0;
+  for (std::uint64_t &seen : word_seen_) {
+    seen = 0;
+  }
+  collisions_ = 0;
+  high_bits_ = 0;
+  assumed_act_count_ = false;
+}
+
 Collision ColourList::collision() const noexcept {
   Collision told = first_collision_;
   told.more = collisions_ == 0 ? 0 : collisions_ - 1;

@@ -40,7 +40,12 @@ struct HighBit {
 // only what a palette reaches is ever touched.
 class ColourList {
 public:
-  explicit ColourList(Packing packing = Packing::truncate) noexcept : packing_(packing) {}
+  // constexpr, so that a list in static storage needs no code at start-up and lies in memory
+  // that no page of is touched before it is used.
+  constexpr explicit ColourList(Packing packing = Packing::truncate) noexcept : packing_(packing) {}
+
+  // How RGB colours are packed from now on.
+  void set_packing(Packing packing) noexcept { packing_ = packing; }
 
   // Packs the colour and adds its word. Returns false, adding nothing, when the list is full:
   // the reader then fails with too_many_colours().
@@ -49,6 +54,9 @@ public:
   // Adds a word as the input holds it; bit 15 is cleared, and noted for the warning. Returns
   // false, adding nothing, when the list is full.
   [[nodiscard]] bool add_word(std::uint16_t value) noexcept;
+
+  // Empties the list, for a new input, keeping its packing.
+  void clear() noexcept;
 
   // The input is an act file without its count trailer, so 256 colours were assumed.
   void note_assumed_act_count() noexcept { assumed_act_count_ = true; }

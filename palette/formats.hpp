@@ -43,19 +43,19 @@ using RecogniseFunction = bool (*)(std::string_view first_bytes) noexcept;
 
 struct Format {
   std::string_view name;
-  Side side;
   // File name extensions, lower case, with the dot; unused ones empty. ".pal" is shared, and
   // told apart by content.
   std::string_view extensions[3];
-  bool binary;
+  // One line for --help.
+  std::string_view summary;
   // The most colours the format can hold.
   std::size_t limit;
   ReadFunction read;
   WriteFunction write;
   // Null when the format has no signature of its own.
   RecogniseFunction recognise;
-  // One line for --help.
-  std::string_view summary;
+  Side side;
+  bool binary;
 };
 
 std::span<const Format> formats() noexcept;

@@ -18,6 +18,17 @@ concept TextSink = requires(S &sink, std::string_view text) {
   noexcept;
 };
 
+// Up to `count` characters of text from `from` on, fewer at its end, none past it: substr()
+// without its exception, whose throwing code would make the program load the C++ runtime.
+constexpr std::string_view slice(std::string_view text, std::size_t from,
+                                 std::size_t count = std::string_view::npos) noexcept {
+  if (from >= text.size()) {
+    return {};
+  }
+  const std::size_t left = text.size() - from;
+  return {text.data() + from, count < left ? count : left};
+}
+
 // Plain decimal, with no leading zeros or blanks.
 template <TextSink S> constexpr void append_decimal(S &sink, std::uint64_t value) noexcept {
   char reversed[20] = {};
@@ -47,14 +58,14 @@ template <TextSink S> constexpr void append_count(S &sink, std::uint64_t value) 
   append_decimal(sink, value);
 }
 
-// Decimal right-aligned in a field of blanks, as printf's %3d.
-template <TextSink S>
-constexpr void append_decimal_width(S &sink, unsigned value, std::size_t width) noexcept {
+// Decimal right-aligned in a field of Width blanks, as printf's %3d.
+template <std::size_t Width, TextSink S>
+constexpr void append_decimal_width(S &sink, unsigned value) noexcept {
   std::size_t digits = 1;
   for (unsigned rest = value; rest >= 10u; rest /= 10u) {
     ++digits;
   }
-  for (; digits < width; ++digits) {
+  for (; digits < Width; ++digits) {
     sink.append(" ");
   }
   append_decimal(sink, value);
@@ -125,6 +136,28 @@ constexpr void append_quoted(S &sink, std::string_view found, std::size_t limit 
     }
     ++shown;
   }
+  sink.append("\"");
+}
+
+// A name that the user gave (a file's path, an option's argument) as a message shows it: as
+// it is, in any language, but with each control character shown as \xNN, so that a line end or
+// an escape sequence in it can neither split the message nor change the terminal's state.
+template <TextSink S> constexpr void append_name(S &sink, std::string_view name) noexcept {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20u || byte == 0x7Fu) {
+      sink.append("\\x");
+      append_hex(sink, byte, 2);
+    } else {
+      sink.append({&c, 1});
+    }
+  }
+}
+
+// The same name in double quotes.
+template <TextSink S> constexpr void append_quoted_name(S &sink, std::string_view name) noexcept {
+  sink.append("\"");
+  append_name(sink, name);
   sink.append("\"");
 }
 

@@ -1,4 +1,4 @@
-// The one place where the program meets the operating system's standard input and output.
+// The one place where snes-color meets the operating system's standard input and output.
 // Everything above it is the same code on every platform.
 #ifndef SNES_COLOR_PLATFORM_PLATFORM_HPP
 #define SNES_COLOR_PLATFORM_PLATFORM_HPP

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs every test: each stage under test-stages/ in turn. A stage whose tools are
-# missing on this machine says so and is counted as skipped; any failing stage fails the run.
-# In CI (CI=true), where everything has been installed, a skipped stage fails the run too.
+# Builds and runs every test: each stage under test-stages/ in turn. First it installs the
+# Debian packages of packages.txt that the machine lacks, as root or through sudo, and says
+# which; without the rights it names them and goes on. A stage whose tools are still missing
+# says so and is counted as skipped; any failing stage fails the run. In CI (CI=true), where
+# everything can be installed, a skipped stage fails the run too.
 set -u
 cd "$(dirname "$0")/.."
+
+bash scripts/install-packages.sh || exit 1
 
 failed=()
 skipped=()

@@ -1,22 +1,374 @@
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
 #include "formats.hpp"
+#include "source_numbers.hpp"
 
 namespace snes_color::palette::c_source {
 
-ReadOutcome read(Input &input, ColourList &list) noexcept {
-  (void)input;
-  (void)list;
-  return failure_of_file(message("not written yet"));
+namespace {
+
+using source_numbers::DigitsStatus;
+
+constexpr std::size_t words_a_line = 8;
+
+bool is_space(char c) noexcept {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
+bool is_word_character(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::size_t word_end(std::string_view text, std::size_t at) noexcept {
+  while (at != text.size() && is_word_character(text[at])) {
+    ++at;
+  }
+  return at;
+}
+
+// A /* */ comment, which may go on over lines, and the line where it opened.
+class Comment {
+public:
+  void open(std::uint64_t line) noexcept {
+    open_ = true;
+    line_ = line;
+  }
+  bool is_open() const noexcept { return open_; }
+  std::uint64_t line() const noexcept { return line_; }
+
+  // Where the text after the comment starts, looking from `at` in the line, closing the
+  // comment; npos when the line ends within it.
+  std::size_t close_in(std::string_view text, std::size_t at) noexcept {
+    const std::size_t close = text.find("*/", at);
+    if (close == std::string_view::npos) {
+      return close;
+    }
+    open_ = false;
+    return close + 2;
+  }
+
+private:
+  bool open_ = false;
+  std::uint64_t line_ = 0;
+};
+
+// Where the string or character literal whose quote is at `at` ends: past its closing quote,
+// or, when it has none, at the line's end.
+std::size_t literal_end(std::string_view line, std::size_t at) noexcept {
+  const char quote = line[at++];
+  while (at != line.size() && line[at] != quote) {
+    at += line[at] == '\\' && at + 1 != line.size() ? 2u : 1u;
+  }
+  return at == line.size() ? at : at + 1;
+}
+
+// The text before the first brace, read a line at a time: comments, string and character
+// literals are passed over, so that a brace or a comment mark in them does not count.
+class Preamble {
+public:
+  // Passes over the line up to the first brace outside comments and literals, giving each
+  // piece of code before it to `code` (a literal as a blank). Returns where the brace is, or
+  // npos when the line has none.
+  template <class Code>
+  std::size_t find_brace(std::string_view line, std::uint64_t line_number, Code &&code) noexcept {
+    std::size_t at = 0;
+    while (at != line.size()) {
+      if (comment_.is_open()) {
+        at = comment_.close_in(line, at);
+        if (at == std::string_view::npos) {
+          return at;
+        }
+        continue;
+      }
+      const std::size_t next = line.find_first_of("{/\"'", at);
+      code(slice(line, at, next - at));
+      if (next == std::string_view::npos) {
+        return next;
+      }
+      const std::string_view rest = slice(line, next);
+      if (line[next] == '{') {
+        return next;
+      }
+      if (rest.starts_with("//")) {
+        return std::string_view::npos;
+      }
+      if (rest.starts_with("/*")) {
+        comment_.open(line_number);
+        at = next + 2;
+      } else if (line[next] == '/') {
+        code("/");
+        at = next + 1;
+      } else {
+        code(" ");
+        at = literal_end(line, next);
+      }
+    }
+    return std::string_view::npos;
+  }
+
+  const Comment &comment() const noexcept { return comment_; }
+
+private:
+  Comment comment_;
+};
+
+Message unclosed_comment(std::uint64_t line) noexcept {
+  return message("\"*/\" expected to close the comment of line ", line, ", found end of file");
+}
+
+// The text of the thing that stands where a literal or a comma was expected: a word, a comma
+// or a brace, or else everything up to the next blank, comma or brace.
+std::string_view found_at(std::string_view line, std::size_t at) noexcept {
+  std::size_t end = word_end(line, at);
+  if (end == at) {
+    const bool alone = line[at] == ',' || line[at] == '{';
+    end = at + 1;
+    while (!alone && end != line.size() && !is_space(line[end]) && line[end] != ',' &&
+           line[end] != '}' && line[end] != '{') {
+      ++end;
+    }
+  }
+  return slice(line, at, end - at);
+}
+
+struct LiteralRead {
+  bool valid = false;
+  std::uint16_t value = 0;
+  Message fault;
+};
+
+LiteralRead literal_of(std::string_view text) noexcept {
+  std::string_view digits = text;
+  if (digits.ends_with('u') || digits.ends_with('U')) {
+    digits.remove_suffix(1);
+  }
+  source_numbers::Digits parsed;
+  if (source_numbers::has_hex_prefix(digits)) {
+    parsed = source_numbers::read_digits(slice(digits, 2), 16);
+  } else {
+    parsed = source_numbers::read_digits(digits, 10);
+    if (parsed.status != DigitsStatus::not_digits && digits.size() > 1 && digits.front() == '0') {
+      Message fault = message("decimal literal without a leading 0 expected (C reads it as "
+                              "octal), found ");
+      append_quoted(fault, text);
+      return {false, 0, fault};
+    }
+  }
+  if (parsed.status == DigitsStatus::value) {
+    return {true, parsed.value, {}};
+  }
+  Message fault = parsed.status == DigitsStatus::too_big
+                      ? message("literal 0 to 0xFFFF expected, found ")
+                      : message("integer literal expected as 0x7FFF or decimal, found ");
+  append_quoted(fault, text);
+  return {false, 0, fault};
+}
+
+// The literals between the braces, read a line at a time.
+class Elements {
+public:
+  // Reads the line's literals into the list, up to the closing brace. Returns the fault if
+  // there is one.
+  ReadOutcome read_line(std::string_view line, std::uint64_t line_number,
+                        ColourList &list) noexcept {
+    std::size_t at = 0;
+    while (at != line.size()) {
+      if (comment_.is_open()) {
+        at = comment_.close_in(line, at);
+        if (at == std::string_view::npos) {
+          return {};
+        }
+        continue;
+      }
+      const char c = line[at];
+      const std::string_view rest = slice(line, at);
+      if (is_space(c)) {
+        ++at;
+      } else if (rest.starts_with("//")) {
+        return {};
+      } else if (rest.starts_with("/*")) {
+        comment_.open(line_number);
+        at += 2;
+      } else if (c == '}') {
+        closed_ = true;
+        return {};
+      } else if (c == ',' && after_literal_) {
+        after_literal_ = false;
+        ++at;
+      } else if (after_literal_) {
+        Message fault = message(R"("," or "}" expected, found )");
+        append_quoted(fault, found_at(line, at));
+        return failure_at_line(line_number, fault);
+      } else if (c >= '0' && c <= '9') {
+        const std::size_t end = word_end(line, at);
+        const LiteralRead literal = literal_of(slice(line, at, end - at));
+        if (!literal.valid) {
+          return failure_at_line(line_number, literal.fault);
+        }
+        if (!list.add_word(literal.value)) {
+          return too_many_colours(Place::line, line_number);
+        }
+        after_literal_ = true;
+        at = end;
+      } else {
+        Message fault = message("integer literal expected as 0x7FFF or decimal, found ");
+        append_quoted(fault, found_at(line, at));
+        return failure_at_line(line_number, fault);
+      }
+    }
+    return {};
+  }
+
+  bool closed() const noexcept { return closed_; }
+  const Comment &comment() const noexcept { return comment_; }
+
+private:
+  // A literal was read last, so a comma or the closing brace comes next.
+  bool after_literal_ = false;
+  Comment comment_;
+  bool closed_ = false;
+};
+
+// What an input that ends before its list is closed comes to: no colour when it is empty,
+// else the fault of the comment or the brace that is missing.
+ReadOutcome ended(std::uint64_t last_line, bool opened, const Comment &comment) noexcept {
+  if (last_line == 0) {
+    return {};
+  }
+  if (comment.is_open()) {
+    return failure_at_line(last_line, unclosed_comment(comment.line()));
+  }
+  return failure_at_line(last_line, opened ? message(R"("}" expected, found end of file)")
+                                           : message(R"("{" expected, found end of file)"));
+}
+
+// Whether the text after a # names the include directive.
+bool is_include(std::string_view directive) noexcept {
+  std::size_t name = 0;
+  while (name != directive.size() && is_space(directive[name])) {
+    ++name;
+  }
+  return slice(directive, name, word_end(directive, name) - name) == "include";
+}
+
+// What the code before the first brace says about the file: whether it starts with an
+// #include, and whether it holds an initialiser and a type that a palette's array may have.
+class Declaration {
+public:
+  void take(std::string_view code) noexcept {
+    std::size_t at = 0;
+    while (at != code.size()) {
+      if (is_space(code[at])) {
+        ++at;
+        continue;
+      }
+      const std::size_t end = word_end(code, at);
+      if (end == at) {
+        includes_ = includes_ || (!started_ && code[at] == '#' && is_include(slice(code, at + 1)));
+        assigns_ = assigns_ || code[at] == '=';
+        ++at;
+      } else {
+        const std::string_view word = slice(code, at, end - at);
+        typed_ = typed_ || word == "uint16_t" || word == "short" || word == "u16" || word == "int";
+        at = end;
+      }
+      started_ = true;
+    }
+  }
+
+  bool looks_like_c() const noexcept { return includes_ || (assigns_ && typed_); }
+
+private:
+  bool started_ = false;
+  bool includes_ = false;
+  bool assigns_ = false;
+  bool typed_ = false;
+};
+
+} // namespace
+
+// Reads the literals of the first brace-enclosed list; what follows its closing brace is not
+// read. Fails at the line of the first thing that is not a literal or a comma between them.
+ReadOutcome read(Input &input, ColourList &list) noexcept {
+  Preamble preamble;
+  Elements elements;
+  bool opened = false;
+  for (;;) {
+    const LineRead line = input.next_line();
+    switch (line.status) {
+    case LineStatus::end:
+      break;
+    case LineStatus::read_error:
+      return failure_of_file(message("read error"));
+    case LineStatus::too_long:
+      return failure_at_line(input.line_number(), message("line longer than 1,048,576 bytes"));
+    case LineStatus::line:
+      break;
+    }
+    const std::uint64_t line_number = input.line_number();
+    if (line.status == LineStatus::end) {
+      return ended(line_number, opened, opened ? elements.comment() : preamble.comment());
+    }
+    std::string_view text = line.text;
+    if (!opened) {
+      const std::size_t brace = preamble.find_brace(text, line_number, [](std::string_view) {});
+      if (brace == std::string_view::npos) {
+        continue;
+      }
+      opened = true;
+      text.remove_prefix(brace + 1);
+    }
+    if (ReadOutcome fault = elements.read_line(text, line_number, list)) {
+      return fault;
+    }
+    if (elements.closed()) {
+      return {};
+    }
+  }
+}
+
+// Writes a header that declares the words as a const uint16_t array named NAME, eight words
+// a line as 0x7FFF, each with its comma.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
            Output &output) noexcept {
-  (void)words;
-  (void)settings;
-  (void)output;
+  output.append("#include <stdint.h>\n\nconst uint16_t ");
+  output.append(settings.name);
+  output.append("[");
+  append_decimal(output, words.size());
+  output.append("] = {\n");
+  for (std::size_t at = 0; at != words.size(); ++at) {
+    output.append(at % words_a_line == 0 ? "    0x" : " 0x");
+    append_hex(output, words[at], 4);
+    output.append(",");
+    if (at % words_a_line == words_a_line - 1 || at + 1 == words.size()) {
+      output.append("\n");
+    }
+  }
+  output.append("};\n");
 }
 
+// True when the first bytes hold a brace outside comments and literals, and the code before
+// it either declares something of a 16-bit or int type with an initialiser or starts with an
+// #include.
 bool recognise(std::string_view first_bytes) noexcept {
-  (void)first_bytes;
+  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  if (first_bytes.starts_with(byte_order_mark)) {
+    first_bytes.remove_prefix(byte_order_mark.size());
+  }
+  Preamble preamble;
+  Declaration declaration;
+  const auto code = [&declaration](std::string_view text) noexcept { declaration.take(text); };
+  std::uint64_t line_number = 0;
+  while (!first_bytes.empty()) {
+    const std::size_t end = first_bytes.find('\n');
+    const std::string_view line = slice(first_bytes, 0, end);
+    first_bytes.remove_prefix(end == std::string_view::npos ? first_bytes.size() : end + 1);
+    if (preamble.find_brace(line, ++line_number, code) != std::string_view::npos) {
+      return declaration.looks_like_c();
+    }
+  }
   return false;
 }
 

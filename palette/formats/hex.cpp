@@ -1,23 +1,76 @@
+// hex: one colour a line as RRGGBB or #RRGGBB, the form Lospec's palettes come in.
 #include "formats.hpp"
+#include "text_lines.hpp"
 
 namespace snes_color::palette::hex {
 
-ReadOutcome read(Input &input, ColourList &list) noexcept {
-  (void)input;
-  (void)list;
-  return failure_of_file(message("not written yet"));
+namespace {
+
+// The colour that the line's text (without blanks) spells, if it is RRGGBB or #RRGGBB.
+std::optional<RgbColor> colour_of(std::string_view text) noexcept {
+  if (text.starts_with('#')) {
+    text.remove_prefix(1);
+  }
+  if (text.size() != 6) {
+    return std::nullopt;
+  }
+  std::uint8_t components[3] = {};
+  for (std::size_t at = 0; at != 3; ++at) {
+    const unsigned high = text_lines::hex_digit_value(text[2 * at]);
+    const unsigned low = text_lines::hex_digit_value(text[2 * at + 1]);
+    if (high == 16u || low == 16u) {
+      return std::nullopt;
+    }
+    components[at] = static_cast<std::uint8_t>(high << 4u | low);
+  }
+  return RgbColor{components[0], components[1], components[2]};
 }
 
+} // namespace
+
+// Reads a colour from each line that is not blank and not a ';' comment; any other line is
+// an error at that line.
+ReadOutcome read(Input &input, ColourList &list) noexcept {
+  for (;;) {
+    const LineRead line = input.next_line();
+    if (line.status == LineStatus::end) {
+      return std::nullopt;
+    }
+    if (line.status != LineStatus::line) {
+      return text_lines::unreadable_line(input, line.status);
+    }
+    const auto content = text_lines::content_of(line.text, ';');
+    if (!content) {
+      continue;
+    }
+    const auto colour = colour_of(*content);
+    if (!colour) {
+      return failure_at_line(
+          input.line_number(),
+          text_lines::expected_found(message("colour expected as RRGGBB or #RRGGBB"), *content));
+    }
+    if (!list.add_rgb(*colour)) {
+      return too_many_colours(Place::line, input.line_number());
+    }
+  }
+}
+
+// Writes each word's colour as rrggbb in lower case, a line each.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
            Output &output) noexcept {
-  (void)words;
-  (void)settings;
-  (void)output;
+  for (const SnesColor word : words) {
+    const RgbColor colour = unpack(word, settings);
+    append_hex(output, colour.red, 2, HexCase::lower);
+    append_hex(output, colour.green, 2, HexCase::lower);
+    append_hex(output, colour.blue, 2, HexCase::lower);
+    output.append("\n");
+  }
 }
 
+// True when the first line that is not blank and not a comment is a colour.
 bool recognise(std::string_view first_bytes) noexcept {
-  (void)first_bytes;
-  return false;
+  const auto content = text_lines::first_content(first_bytes, ';');
+  return content && colour_of(*content);
 }
 
 } // namespace snes_color::palette::hex

@@ -1,20 +1,49 @@
+// shown: one word a line as snes-color shows it, its bytes exchanged so that it reads low
+// byte first: pure red, 0x001F, is 1F00.
 #include "formats.hpp"
+#include "text_lines.hpp"
 
 namespace snes_color::palette::shown {
 
+// Reads a word from each line that is not blank: exactly 4 hex digits, the shown form. Any
+// other line is an error at that line.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
-  (void)input;
-  (void)list;
-  return failure_of_file(message("not written yet"));
+  for (;;) {
+    const LineRead line = input.next_line();
+    if (line.status == LineStatus::end) {
+      return std::nullopt;
+    }
+    if (line.status != LineStatus::line) {
+      return text_lines::unreadable_line(input, line.status);
+    }
+    const std::string_view content = text_lines::trim(line.text);
+    if (content.empty()) {
+      continue;
+    }
+    const auto value = content.size() == 4 ? text_lines::hex_word(content) : std::nullopt;
+    if (!value) {
+      return failure_at_line(
+          input.line_number(),
+          text_lines::expected_found(message("word expected as 4 hex digits, low byte first"),
+                                     content));
+    }
+    if (!list.add_word(swap_bytes(*value))) {
+      return too_many_colours(Place::line, input.line_number());
+    }
+  }
 }
 
+// Writes each word's shown form as 4 upper-case hex digits, a line each.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
            Output &output) noexcept {
-  (void)words;
   (void)settings;
-  (void)output;
+  for (const SnesColor word : words) {
+    append_hex(output, swap_bytes(word), 4);
+    output.append("\n");
+  }
 }
 
+// Always false: the shown form looks like 4 bare digits of words, and cannot be told from it.
 bool recognise(std::string_view first_bytes) noexcept {
   (void)first_bytes;
   return false;

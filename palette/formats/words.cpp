@@ -1,23 +1,75 @@
+// words: one SNES colour word a line in hex, as most tools and notes write them.
 #include "formats.hpp"
+#include "text_lines.hpp"
 
 namespace snes_color::palette::words {
 
-ReadOutcome read(Input &input, ColourList &list) noexcept {
-  (void)input;
-  (void)list;
-  return failure_of_file(message("not written yet"));
+namespace {
+
+// The digits of a word's text after its prefix, `$`, `0x` or `0X`, if it has one.
+struct Digits {
+  std::string_view digits;
+  bool prefixed;
+};
+
+Digits digits_of(std::string_view text) noexcept {
+  if (text.starts_with('$')) {
+    return {slice(text, 1), true};
+  }
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    return {slice(text, 2), true};
+  }
+  return {text, false};
 }
 
+} // namespace
+
+// Reads a word from each line that is not blank and not a ';' comment: 1 to 4 hex digits,
+// maybe after `$` or `0x`. Any other line is an error at that line.
+ReadOutcome read(Input &input, ColourList &list) noexcept {
+  for (;;) {
+    const LineRead line = input.next_line();
+    if (line.status == LineStatus::end) {
+      return std::nullopt;
+    }
+    if (line.status != LineStatus::line) {
+      return text_lines::unreadable_line(input, line.status);
+    }
+    const auto content = text_lines::content_of(line.text, ';');
+    if (!content) {
+      continue;
+    }
+    const auto value = text_lines::hex_word(digits_of(*content).digits);
+    if (!value) {
+      return failure_at_line(
+          input.line_number(),
+          text_lines::expected_found(message("word expected as 1 to 4 hex digits"), *content));
+    }
+    if (!list.add_word(*value)) {
+      return too_many_colours(Place::line, input.line_number());
+    }
+  }
+}
+
+// Writes each word as 4 upper-case hex digits, a line each.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
            Output &output) noexcept {
-  (void)words;
   (void)settings;
-  (void)output;
+  for (const SnesColor word : words) {
+    append_hex(output, word, 4);
+    output.append("\n");
+  }
 }
 
+// True when the first line that is not blank and not a comment is a word that says it is
+// one: with a prefix, or with fewer than 4 digits, which the shown form never has.
 bool recognise(std::string_view first_bytes) noexcept {
-  (void)first_bytes;
-  return false;
+  const auto content = text_lines::first_content(first_bytes, ';');
+  if (!content) {
+    return false;
+  }
+  const Digits word = digits_of(*content);
+  return text_lines::hex_word(word.digits) && (word.prefixed || word.digits.size() < 4);
 }
 
 } // namespace snes_color::palette::words

@@ -11,8 +11,8 @@ cmake --workflow --preset bench --fresh
 build/bench/bench/conversions_benchmark --benchmark_min_time=0.01
 # One iteration of each read: each reads 256 MiB.
 build/bench/bench/reads_benchmark --benchmark_min_time=0.001
-if command -v valgrind >/dev/null; then
-  RUNS=3 LONG_RUNS=1 bash bench/measure_run.sh
+if command -v valgrind >/dev/null && command -v hyperfine >/dev/null; then
+  RUNS=3 PEAK_RUNS=1 bash bench/measure_run.sh
 else
-  echo "not measuring whole runs: valgrind is not installed"
+  echo "not measuring whole runs: valgrind or hyperfine is not installed"
 fi

@@ -1,1 +1,659 @@
+// The png format: indexed PNGs built here chunk by chunk, every fault PNG can have at the place
+// where it shows, and the swatch decoded pixel by pixel and handed to real image programs.
+#include <sys/wait.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "formats.hpp"
+#include "support/palette_formats.hpp"
+
+namespace {
+
+using snes_color::RgbColor;
+using snes_color::SnesColor;
+using snes_color::palette::Output;
+using snes_color::palette::Place;
+using snes_color::palette::WriteSettings;
+using snes_color::testing::read_in_chunks_with;
+using snes_color::testing::read_with;
+using snes_color::testing::write_with;
+namespace png = snes_color::palette::png;
+
+const std::string signature("\x89PNG\r\n\x1A\n", 8);
+
+std::string be32(std::uint32_t value) {
+  return {static_cast<char>(value >> 24u & 0xFFu), static_cast<char>(value >> 16u & 0xFFu),
+          static_cast<char>(value >> 8u & 0xFFu), static_cast<char>(value & 0xFFu)};
+}
+
+std::uint32_t read_be32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i != 4; ++i) {
+    value = value << 8u | static_cast<unsigned char>(bytes.at(at + i));
+  }
+  return value;
+}
+
+std::uint32_t crc_of(std::string_view bytes) {
+  uLong crc = crc32(0, nullptr, 0);
+  for (const char c : bytes) {
+    const auto byte = static_cast<Bytef>(c);
+    crc = crc32(crc, &byte, 1);
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+std::string hex8(std::uint32_t value) {
+  char text[9] = {};
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+// A chunk with the CRC given, right or wrong.
+std::string chunk_with_crc(std::string_view type, std::string_view data, std::uint32_t crc) {
+  return be32(static_cast<std::uint32_t>(data.size())) + std::string(type) + std::string(data) +
+         be32(crc);
+}
+
+std::string chunk(std::string_view type, std::string_view data) {
+  return chunk_with_crc(type, data, crc_of(std::string(type) + std::string(data)));
+}
+
+std::string header_data(std::uint32_t width, std::uint32_t height, unsigned depth,
+                        unsigned colour_type, unsigned compression = 0, unsigned filter = 0,
+                        unsigned interlace = 0) {
+  return be32(width) + be32(height) +
+         std::string{static_cast<char>(depth), static_cast<char>(colour_type),
+                     static_cast<char>(compression), static_cast<char>(filter),
+                     static_cast<char>(interlace)};
+}
+
+std::string ihdr(unsigned depth, unsigned colour_type = 3) {
+  return chunk("IHDR", header_data(7, 3, depth, colour_type));
+}
+
+std::string palette_data(const std::vector<RgbColor> &colours) {
+  std::string data;
+  for (const RgbColor colour : colours) {
+    data += static_cast<char>(colour.red);
+    data += static_cast<char>(colour.green);
+    data += static_cast<char>(colour.blue);
+  }
+  return data;
+}
+
+std::string plte(const std::vector<RgbColor> &colours) {
+  return chunk("PLTE", palette_data(colours));
+}
+
+// Image data is never decoded, so any bytes do; these are an empty zlib stream.
+std::string idat(std::string_view data = std::string_view("\x78\x9C\x03\x00\x00\x00\x00\x01", 8)) {
+  return chunk("IDAT", data);
+}
+
+std::string iend() { return chunk("IEND", ""); }
+
+std::string png_of(const std::vector<std::string> &chunks) {
+  std::string file = signature;
+  for (const std::string &part : chunks) {
+    file += part;
+  }
+  return file;
+}
+
+// `count` colours that differ in every component, with components that are no multiples of 8.
+std::vector<RgbColor> colours(std::size_t count) {
+  std::vector<RgbColor> result;
+  for (std::size_t i = 0; i != count; ++i) {
+    result.push_back(RgbColor{static_cast<std::uint8_t>(i * 7u + 3u),
+                              static_cast<std::uint8_t>(255u - i),
+                              static_cast<std::uint8_t>(i * 13u + 101u)});
+  }
+  return result;
+}
+
+std::vector<std::uint16_t> packed(const std::vector<RgbColor> &colours) {
+  std::vector<std::uint16_t> words;
+  words.reserve(colours.size());
+  for (const RgbColor colour : colours) {
+    words.push_back(snes_color::rgb_to_snes(colour));
+  }
+  return words;
+}
+
+std::string indexed_png(unsigned depth, const std::vector<RgbColor> &entries) {
+  return png_of({ihdr(depth), plte(entries), idat(), iend()});
+}
+
+TEST(png_read, takes_every_plte_entry_at_each_bit_depth) {
+  struct Row {
+    unsigned depth;
+    std::size_t entries;
+  };
+  const Row rows[] = {{1, 1}, {1, 2}, {2, 3}, {2, 4}, {4, 16}, {8, 1}, {8, 200}, {8, 256}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << "depth " << row.depth << ", " << row.entries << " entries");
+    const auto result = read_with(png::read, indexed_png(row.depth, colours(row.entries)));
+    EXPECT_FALSE(result.failure.has_value()) << result.failure->what.view();
+    EXPECT_EQ(result.words, packed(colours(row.entries)));
+  }
+}
+
+TEST(png_read, keeps_duplicates_in_order) {
+  const RgbColor red{255, 0, 0};
+  const RgbColor blue{0, 0, 255};
+  const RgbColor grey{128, 128, 128};
+  const std::vector<RgbColor> entries{red, blue, red, red, grey, blue};
+  const auto result = read_with(png::read, indexed_png(4, entries));
+  ASSERT_FALSE(result.failure.has_value()) << result.failure->what.view();
+  EXPECT_EQ(result.words,
+            (std::vector<std::uint16_t>{0x001F, 0x7C00, 0x001F, 0x001F, 0x4210, 0x7C00}));
+}
+
+TEST(png_read, skips_ancillary_chunks_and_ignores_transparency) {
+  const std::vector<RgbColor> entries = colours(5);
+  const std::string layouts[] = {
+      // tRNS with alpha for some entries, as PNG orders it: after PLTE, before IDAT.
+      png_of({ihdr(4), chunk("gAMA", be32(45455)), plte(entries), chunk("tRNS", "\x00\x80"), idat(),
+              iend()}),
+      // A private ancillary chunk; image data split over several IDATs, one of them empty;
+      // text after the image data.
+      png_of({ihdr(4), chunk("prVt", std::string(5000, 'x')), plte(entries), idat(), idat(""),
+              idat(std::string(10000, '\xAB')), chunk("tEXt", std::string("Comment\0hi", 10)),
+              iend()}),
+  };
+  for (const std::string &file : layouts) {
+    const auto result = read_with(png::read, file);
+    EXPECT_FALSE(result.failure.has_value()) << result.failure->what.view();
+    EXPECT_EQ(result.words, packed(entries));
+  }
+}
+
+struct FaultRow {
+  const char *what;
+  std::string file;
+  std::uint64_t at;
+  std::string message;
+};
+
+std::vector<FaultRow> fault_rows() {
+  const std::vector<RgbColor> four = colours(4);
+  const std::string head = signature + ihdr(2);
+  const std::size_t after_header = head.size(); // 33
+  const std::string palette = plte(four);
+  const std::string body = head + palette;
+  const std::size_t after_palette = body.size();
+  const std::string image = idat();
+  const std::size_t after_image = after_palette + image.size();
+  const std::string whole = body + image + iend();
+  const auto header_with = [](const std::string &data) {
+    return signature + chunk("IHDR", data) + plte(colours(2)) + idat() + iend();
+  };
+  const std::string bad_crc_palette = chunk_with_crc("PLTE", palette_data(four), 0);
+  const std::string long_image = chunk("IDAT", std::string(100, 'z'));
+  return {
+      {"not a PNG", std::string("GIF89a\x01\x00\x01\x00", 10), 0,
+       "PNG signature expected (89 50 4E 47 0D 0A 1A 0A), found 47 49 46 38 39 61 01 00"},
+      {"an empty file", "", 0,
+       "PNG signature expected (89 50 4E 47 0D 0A 1A 0A), found an empty file"},
+      {"a signature cut short", signature.substr(0, 4), 0,
+       "PNG signature expected (89 50 4E 47 0D 0A 1A 0A), found 89 50 4E 47"},
+      {"line ends converted", "\x89PNG\n\x1A\n" + whole.substr(8), 0,
+       "PNG signature expected (89 50 4E 47 0D 0A 1A 0A), found 89 50 4E 47 0A 1A 0A 00"},
+      {"a bad CRC", body.substr(0, after_header) + bad_crc_palette + image + iend(),
+       after_header + 8 + 12,
+       "chunk \"PLTE\": CRC " + hex8(crc_of("PLTE" + palette_data(four))) +
+           " expected, found 00000000"},
+      {"a bad CRC in an ancillary chunk",
+       body + chunk_with_crc("tEXt", std::string_view("a\0b", 3), 0x12345678) + image + iend(),
+       after_palette + 11,
+       "chunk \"tEXt\": CRC " + hex8(crc_of(std::string("tEXta\0b", 7))) +
+           " expected, found 12345678"},
+      {"a bad CRC in IHDR comes before its fields",
+       signature + chunk_with_crc("IHDR", header_data(0, 0, 9, 9), 1) + palette + image + iend(),
+       29,
+       "chunk \"IHDR\": CRC " + hex8(crc_of("IHDR" + header_data(0, 0, 9, 9))) +
+           " expected, found 00000001"},
+      {"a chunk's data cut short", body + long_image.substr(0, 20), after_palette + 8,
+       "chunk \"IDAT\": 100 bytes of data expected, found 12"},
+      {"a chunk's CRC cut short", whole.substr(0, whole.size() - 2), after_image + 8,
+       "chunk \"IEND\": CRC expected (4 bytes), found 2 bytes"},
+      {"a chunk's header cut short", body + image.substr(0, 3), after_palette,
+       "chunk length and type expected (8 bytes), found 3 bytes"},
+      {"no IEND", body + image, after_image, "chunk \"IEND\" expected, found the end of the file"},
+      {"IHDR not first", signature + palette + ihdr(2) + image + iend(), 8,
+       R"(chunk "IHDR" expected first, found "PLTE")"},
+      {"two IHDRs", head + ihdr(2) + palette + image + iend(), after_header,
+       "one chunk \"IHDR\" expected, found a second"},
+      {"IHDR too short",
+       signature + chunk("IHDR", header_data(1, 1, 8, 3).substr(0, 12)) + palette + image + iend(),
+       8, "chunk \"IHDR\": length 13 expected, found 12"},
+      {"width 0", header_with(header_data(0, 1, 8, 3)), 16,
+       "chunk \"IHDR\": width 1 to 2147483647 expected, found 0"},
+      {"width 2^31", header_with(header_data(0x80000000u, 1, 8, 3)), 16,
+       "chunk \"IHDR\": width 1 to 2147483647 expected, found 2147483648"},
+      {"height 0", header_with(header_data(1, 0, 8, 3)), 20,
+       "chunk \"IHDR\": height 1 to 2147483647 expected, found 0"},
+      {"colour type 5", header_with(header_data(1, 1, 8, 5)), 25,
+       "chunk \"IHDR\": colour type 0, 2, 3, 4 or 6 expected, found 5"},
+      {"indexed, 16 bits", header_with(header_data(1, 1, 16, 3)), 24,
+       "chunk \"IHDR\": bit depth 1, 2, 4 or 8 expected for colour type 3, found 16"},
+      {"greyscale, 3 bits", header_with(header_data(1, 1, 3, 0)), 24,
+       "chunk \"IHDR\": bit depth 1, 2, 4, 8 or 16 expected for colour type 0, found 3"},
+      {"RGB, 4 bits", header_with(header_data(1, 1, 4, 2)), 24,
+       "chunk \"IHDR\": bit depth 8 or 16 expected for colour type 2, found 4"},
+      {"compression 1", header_with(header_data(1, 1, 8, 3, 1)), 26,
+       "chunk \"IHDR\": compression method 0 expected, found 1"},
+      {"filter 1", header_with(header_data(1, 1, 8, 3, 0, 1)), 27,
+       "chunk \"IHDR\": filter method 0 expected, found 1"},
+      {"interlace 2", header_with(header_data(1, 1, 8, 3, 0, 0, 2)), 28,
+       "chunk \"IHDR\": interlace method 0 or 1 expected, found 2"},
+      {"greyscale", header_with(header_data(1, 1, 8, 0)), 25,
+       "an indexed PNG (colour type 3) expected, found greyscale (colour type 0); index it first "
+       "(in GIMP: Image > Mode > Indexed)"},
+      {"RGB", signature + chunk("IHDR", header_data(640, 480, 8, 2)) + image + iend(), 25,
+       "an indexed PNG (colour type 3) expected, found RGB (colour type 2); index it first (in "
+       "GIMP: Image > Mode > Indexed)"},
+      {"greyscale with alpha", header_with(header_data(1, 1, 16, 4)), 25,
+       "an indexed PNG (colour type 3) expected, found greyscale with alpha (colour type 4); index "
+       "it first (in GIMP: Image > Mode > Indexed)"},
+      {"RGBA", header_with(header_data(1, 1, 8, 6)), 25,
+       "an indexed PNG (colour type 3) expected, found RGBA (colour type 6); index it first (in "
+       "GIMP: Image > Mode > Indexed)"},
+      {"no PLTE", head + image + iend(), after_header,
+       R"(chunk "PLTE" expected before the first "IDAT", found "IDAT" first)"},
+      {"PLTE after IDAT", head + image + palette + iend(), after_header,
+       R"(chunk "PLTE" expected before the first "IDAT", found "IDAT" first)"},
+      {"neither PLTE nor IDAT", head + iend(), after_header,
+       R"(chunk "PLTE" expected before "IEND", found none)"},
+      {"two PLTEs", body + palette + image + iend(), after_palette,
+       "one chunk \"PLTE\" expected, found a second"},
+      {"more entries than 2 bits index", head + plte(colours(5)) + image + iend(), after_header,
+       "chunk \"PLTE\": at most 4 entries expected for bit depth 2, found 5"},
+      {"more entries than 1 bit indexes", signature + ihdr(1) + plte(colours(3)) + image + iend(),
+       after_header, "chunk \"PLTE\": at most 2 entries expected for bit depth 1, found 3"},
+      {"an empty PLTE", head + plte({}) + image + iend(), after_header,
+       "chunk \"PLTE\": length a multiple of 3 from 3 to 768 expected, found 0"},
+      {"a PLTE of 7 bytes", head + chunk("PLTE", "1234567") + image + iend(), after_header,
+       "chunk \"PLTE\": length a multiple of 3 from 3 to 768 expected, found 7"},
+      {"a PLTE of 257 entries", signature + ihdr(8) + plte(colours(257)) + image + iend(),
+       after_header, "chunk \"PLTE\": length a multiple of 3 from 3 to 768 expected, found 771"},
+      {"no IDAT", body + iend(), after_palette,
+       R"(chunk "IDAT" expected before "IEND", found none)"},
+      {"IDATs not consecutive", body + image + chunk("tIME", "1234567") + image + iend(),
+       after_image + 19,
+       R"(chunk "IDAT": consecutive "IDAT" chunks expected, found another chunk between them)"},
+      {"an unknown critical chunk", body + chunk("ABCD", "") + image + iend(), after_palette,
+       "chunk \"ABCD\": a known critical chunk expected (IHDR, PLTE, IDAT, IEND), found an "
+       "unknown one"},
+      {"a chunk type with a digit", body + chunk("ab1d", "") + image + iend(), after_palette + 4,
+       "chunk type expected as 4 letters (A-Z, a-z), found \"ab1d\""},
+      {"a chunk type of zeros", body + std::string(8, '\0'), after_palette + 4,
+       R"(chunk type expected as 4 letters (A-Z, a-z), found "\x00\x00\x00\x00")"},
+      {"a length past 2^31 - 1", body + be32(0x80000000u) + "IDAT" + "rest", after_palette,
+       "chunk \"IDAT\": length at most 2147483647 expected, found 2147483648"},
+      {"IEND with data", body + image + chunk("IEND", "data"), after_image,
+       "chunk \"IEND\": length 0 expected, found 4"},
+      {"bytes after IEND", whole + "\n", whole.size(),
+       "the end of the file expected after chunk \"IEND\", found more bytes"},
+  };
+}
+
+TEST(png_read, reports_each_fault_where_it_shows) {
+  for (const FaultRow &row : fault_rows()) {
+    SCOPED_TRACE(row.what);
+    const auto result = read_with(png::read, row.file);
+    ASSERT_TRUE(result.failure.has_value());
+    EXPECT_EQ(result.failure->place, Place::byte);
+    EXPECT_EQ(result.failure->at, row.at);
+    EXPECT_EQ(result.failure->what.view(), row.message);
+  }
+}
+
+TEST(png_read, reads_the_same_through_a_pipe) {
+  std::vector<std::string> files{
+      indexed_png(8, colours(256)),
+      png_of({ihdr(4), chunk("zTXt", std::string(9000, 'q')), plte(colours(9)),
+              idat(std::string(70000, 'i')), idat(std::string(4097, 'j')), iend()}),
+  };
+  for (const FaultRow &row : fault_rows()) {
+    files.push_back(row.file);
+  }
+  for (const std::string &file : files) {
+    const auto whole = read_with(png::read, file);
+    for (const std::size_t chunk_size : {std::size_t{1}, std::size_t{7}}) {
+      SCOPED_TRACE(testing::Message() << file.size() << " bytes, " << chunk_size << " at a time");
+      const auto piecewise = read_in_chunks_with(png::read, file, chunk_size);
+      EXPECT_EQ(piecewise.words, whole.words);
+      ASSERT_EQ(piecewise.failure.has_value(), whole.failure.has_value());
+      if (whole.failure) {
+        EXPECT_EQ(piecewise.failure->at, whole.failure->at);
+        EXPECT_EQ(piecewise.failure->what.view(), whole.failure->what.view());
+      }
+    }
+  }
+}
+
+TEST(png_recognise, knows_the_signature) {
+  EXPECT_TRUE(png::recognise(signature));
+  EXPECT_TRUE(png::recognise(indexed_png(8, colours(3))));
+  EXPECT_FALSE(png::recognise(signature.substr(0, 7)));
+  EXPECT_FALSE(png::recognise(""));
+  EXPECT_FALSE(png::recognise("GIMP Palette\n"));
+  EXPECT_FALSE(png::recognise("\x89PNG\n\x1A\n\n"));
+}
+
+// A PNG file taken apart: its chunks, each CRC checked.
+struct Chunk {
+  std::string type;
+  std::string data;
+};
+
+std::vector<Chunk> chunks_of(const std::string &file) {
+  EXPECT_EQ(file.substr(0, 8), signature);
+  std::vector<Chunk> chunks;
+  std::size_t at = 8;
+  while (at + 12 <= file.size()) {
+    const std::uint32_t length = read_be32(file, at);
+    Chunk part{file.substr(at + 4, 4), file.substr(at + 8, length)};
+    EXPECT_EQ(read_be32(file, at + 8 + length), crc_of(part.type + part.data)) << part.type;
+    chunks.push_back(part);
+    at += 12u + length;
+  }
+  EXPECT_EQ(at, file.size());
+  return chunks;
+}
+
+std::string inflated(const std::string &stream) {
+  std::string result(std::size_t{1} << 20, '\0');
+  auto size = static_cast<uLongf>(result.size());
+  const int status =
+      uncompress(static_cast<Bytef *>(static_cast<void *>(result.data())), &size,
+                 static_cast<const Bytef *>(static_cast<const void *>(stream.data())),
+                 static_cast<uLong>(stream.size()));
+  EXPECT_EQ(status, Z_OK);
+  result.resize(size);
+  return result;
+}
+
+// Colours no two of which are the same, and none grey, so that image programs call the
+// swatch a palette image.
+std::vector<std::uint16_t> some_words(std::size_t count) {
+  std::vector<std::uint16_t> words;
+  words.reserve(count);
+  for (std::size_t i = 0; i != count; ++i) {
+    words.push_back(static_cast<std::uint16_t>((i * 0x2F1Du + 0x0C41u) & 0x7FFFu));
+  }
+  return words;
+}
+
+// The swatch of `count` colours as it should look.
+struct Swatch {
+  std::size_t width;
+  std::size_t height;
+  // A byte a pixel, row after row, without filter bytes: 16 colours a row, each a 16 by 16
+  // square, and the first colour in the cells past the last.
+  std::string pixels;
+};
+
+Swatch swatch_of(std::size_t count) {
+  Swatch swatch{16 * (count < 16 ? count : 16), 16 * ((count + 15) / 16), {}};
+  for (std::size_t y = 0; y != swatch.height; ++y) {
+    for (std::size_t x = 0; x != swatch.width; ++x) {
+      const std::size_t index = y / 16 * 16 + x / 16;
+      swatch.pixels += static_cast<char>(index < count ? index : 0);
+    }
+  }
+  return swatch;
+}
+
+std::string palette_of(const std::vector<std::uint16_t> &words, const WriteSettings &settings) {
+  std::string palette;
+  for (const std::uint16_t word : words) {
+    const RgbColor colour = snes_color::palette::unpack(word, settings);
+    palette += {static_cast<char>(colour.red), static_cast<char>(colour.green),
+                static_cast<char>(colour.blue)};
+  }
+  return palette;
+}
+
+TEST(png_write, lays_out_the_swatch) {
+  for (const bool full_range : {false, true}) {
+    for (const std::size_t count : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 255u, 256u}) {
+      SCOPED_TRACE(testing::Message() << count << " colours, full range " << full_range);
+      const std::vector<std::uint16_t> words = some_words(count);
+      WriteSettings settings;
+      settings.full_range = full_range;
+      const std::vector<Chunk> chunks = chunks_of(write_with(png::write, words, settings));
+      ASSERT_EQ(chunks.size(), 4u);
+      EXPECT_EQ(chunks[0].type, "IHDR");
+      EXPECT_EQ(chunks[1].type, "PLTE");
+      EXPECT_EQ(chunks[2].type, "IDAT");
+      EXPECT_EQ(chunks[3].type, "IEND");
+      const Swatch expected = swatch_of(count);
+      EXPECT_EQ(chunks[0].data, header_data(static_cast<std::uint32_t>(expected.width),
+                                            static_cast<std::uint32_t>(expected.height), 8, 3));
+      EXPECT_EQ(chunks[1].data, palette_of(words, settings));
+      const std::string rows = inflated(chunks[2].data);
+      ASSERT_EQ(rows.size(), expected.height * (1 + expected.width));
+      std::string pixels;
+      for (std::size_t y = 0; y != expected.height; ++y) {
+        const std::size_t row = y * (1 + expected.width);
+        EXPECT_EQ(rows[row], '\0') << "filter type of row " << y;
+        pixels += rows.substr(row + 1, expected.width);
+      }
+      EXPECT_TRUE(pixels == expected.pixels);
+      EXPECT_EQ(chunks[3].data, "");
+    }
+  }
+}
+
+TEST(png_write, unpacks_as_the_settings_say) {
+  const std::vector<std::uint16_t> words{0x7FFF, 0x001F, 0x0000, 0x4210};
+  WriteSettings full;
+  full.full_range = true;
+  EXPECT_EQ(chunks_of(write_with(png::write, words)).at(1).data,
+            std::string("\xF8\xF8\xF8\xF8\x00\x00\x00\x00\x00\x80\x80\x80", 12));
+  EXPECT_EQ(chunks_of(write_with(png::write, words, full)).at(1).data,
+            std::string("\xFF\xFF\xFF\xFF\x00\x00\x00\x00\x00\x84\x84\x84", 12));
+}
+
+TEST(png_write, reads_back_as_the_same_palette) {
+  for (const std::size_t count : {1u, 16u, 17u, 256u}) {
+    SCOPED_TRACE(testing::Message() << count << " colours");
+    const std::vector<std::uint16_t> words = some_words(count);
+    const std::string swatch = write_with(png::write, words);
+    const auto read_back = read_with(png::read, swatch);
+    ASSERT_FALSE(read_back.failure.has_value()) << read_back.failure->what.view();
+    EXPECT_EQ(read_back.words, words);
+    EXPECT_EQ(write_with(png::write, read_back.words), swatch);
+  }
+  // From a PNG made elsewhere, of colours that are no multiples of 8: its words make a swatch
+  // that reads back as the same words and is written again byte for byte.
+  const auto first = read_with(png::read, indexed_png(4, colours(11)));
+  ASSERT_FALSE(first.failure.has_value());
+  const std::string swatch = write_with(png::write, first.words);
+  const auto second = read_with(png::read, swatch);
+  ASSERT_FALSE(second.failure.has_value());
+  EXPECT_EQ(second.words, first.words);
+  EXPECT_EQ(write_with(png::write, second.words), swatch);
+}
+
+TEST(png_write, overflows_rather_than_write_part_of_the_file) {
+  for (const std::size_t count : {1u, 256u}) {
+    const std::vector<std::uint16_t> words = some_words(count);
+    const std::string whole = write_with(png::write, words);
+    std::vector<char> storage(whole.size());
+    for (std::size_t capacity = 0; capacity <= whole.size(); ++capacity) {
+      SCOPED_TRACE(testing::Message() << count << " colours into " << capacity << " bytes");
+      Output output(storage.data(), capacity);
+      png::write(words, WriteSettings{}, output);
+      ASSERT_EQ(output.overflowed(), capacity != whole.size());
+      if (!output.overflowed()) {
+        EXPECT_EQ(output.view(), whole);
+      }
+    }
+  }
+}
+
+TEST(png_write, refuses_a_palette_that_no_plte_holds) {
+  std::vector<char> storage(std::size_t{1} << 20);
+  for (const std::size_t count : {0u, 257u}) {
+    SCOPED_TRACE(testing::Message() << count << " colours");
+    const std::vector<std::uint16_t> words = some_words(count);
+    Output output(storage.data(), storage.size());
+    png::write(words, WriteSettings{}, output);
+    EXPECT_TRUE(output.overflowed());
+    EXPECT_EQ(output.size(), 0u);
+  }
+}
+
+struct Finished {
+  int status;
+  std::string output;
+};
+
+// Runs the command through the shell, as a user would; its standard error joined to its
+// standard output.
+Finished run(const std::string &command) {
+  Finished result{-1, {}};
+  // NOLINTNEXTLINE(cert-env33-c): the commands are this test's own, run as a user would.
+  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) {
+    return result;
+  }
+  char block[4096];
+  for (std::size_t count = 0; (count = std::fread(block, 1, sizeof block, pipe)) != 0;) {
+    result.output.append(block, count);
+  }
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+bool tool_found(const std::string &name) {
+  return run("command -v " + name + " >/dev/null").status == 0;
+}
+
+// Pillow comes with the system's Python; a Python of one's own found first on the path may
+// lack it.
+std::optional<std::string> python_with_pillow() {
+  for (const char *python : {"python3", "/usr/bin/python3"}) {
+    if (run(std::string(python) + " -c 'import PIL'").status == 0) {
+      return python;
+    }
+  }
+  return std::nullopt;
+}
+
+// Swatches of 1, 16, 17 and 256 colours, written as files into a directory of their own under
+// the system's temporary one, removed with all it holds.
+class SwatchFiles {
+public:
+  struct File {
+    std::vector<std::uint16_t> words;
+    std::string path;
+  };
+
+  SwatchFiles() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "png_test.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      ADD_FAILURE() << "no temporary directory";
+      return;
+    }
+    directory_ = pattern;
+    for (const std::size_t count : {1u, 16u, 17u, 256u}) {
+      File file{some_words(count), (directory_ / ("swatch" + std::to_string(count) + ".png"))};
+      std::ofstream(file.path, std::ios::binary) << write_with(png::write, file.words);
+      files_.push_back(file);
+    }
+  }
+  ~SwatchFiles() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+  SwatchFiles(const SwatchFiles &) = delete;
+  SwatchFiles &operator=(const SwatchFiles &) = delete;
+
+  const std::vector<File> &files() const { return files_; }
+
+private:
+  std::filesystem::path directory_;
+  std::vector<File> files_;
+};
+
+std::string hex_of(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    char digits[3] = {};
+    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+    text += digits;
+  }
+  return text;
+}
+
+TEST(png_write, pillow_reads_the_swatch_as_written) {
+  const auto python = python_with_pillow();
+  if (!python) {
+    GTEST_SKIP() << "no Python with Pillow (python3-pil)";
+  }
+  const SwatchFiles swatches;
+  for (const SwatchFiles::File &file : swatches.files()) {
+    SCOPED_TRACE(file.path);
+    const Finished result =
+        run(*python +
+            " -c 'import sys; from PIL import Image; n = int(sys.argv[2]); "
+            "im = Image.open(sys.argv[1]); im.load(); "
+            "print(im.mode, im.size[0], im.size[1], bytes(im.getpalette()[:3 * n]).hex(), "
+            "im.tobytes().hex())' '" +
+            file.path + "' " + std::to_string(file.words.size()));
+    ASSERT_EQ(result.status, 0) << result.output;
+    const Swatch expected = swatch_of(file.words.size());
+    EXPECT_TRUE(result.output == "P " + std::to_string(expected.width) + " " +
+                                     std::to_string(expected.height) + " " +
+                                     hex_of(palette_of(file.words, {})) + " " +
+                                     hex_of(expected.pixels) + "\n");
+  }
+}
+
+TEST(png_write, imagemagick_reads_the_swatch_as_a_palette_image) {
+  if (!tool_found("identify")) {
+    GTEST_SKIP() << "no ImageMagick (imagemagick)";
+  }
+  const SwatchFiles swatches;
+  for (const SwatchFiles::File &file : swatches.files()) {
+    SCOPED_TRACE(file.path);
+    const Finished result = run("identify -format '%m %[type] %w %h %[png:IHDR.color-type-orig] "
+                                "%[png:IHDR.bit-depth-orig]\\n' '" +
+                                file.path + "'");
+    ASSERT_EQ(result.status, 0) << result.output;
+    const Swatch expected = swatch_of(file.words.size());
+    EXPECT_EQ(result.output, "PNG Palette " + std::to_string(expected.width) + " " +
+                                 std::to_string(expected.height) + " 3 8\n");
+  }
+}
+
+TEST(png_write, pngcheck_finds_no_fault_in_the_swatch) {
+  if (!tool_found("pngcheck")) {
+    GTEST_SKIP() << "no pngcheck";
+  }
+  const SwatchFiles swatches;
+  for (const SwatchFiles::File &file : swatches.files()) {
+    const Finished result = run("pngcheck '" + file.path + "'");
+    EXPECT_EQ(result.status, 0) << result.output;
+  }
+}
+
+} // namespace

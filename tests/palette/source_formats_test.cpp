@@ -1,1 +1,385 @@
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "formats.hpp"
+#include "support/palette_formats.hpp"
+
+namespace {
+
+using snes_color::palette::Place;
+using snes_color::palette::ReadFunction;
+using snes_color::palette::WriteSettings;
+using snes_color::testing::read_in_chunks_with;
+using snes_color::testing::read_with;
+using snes_color::testing::write_with;
+namespace assembler = snes_color::palette::assembler;
+namespace c_source = snes_color::palette::c_source;
+
+// A text that reads as these words.
+struct ReadsAs {
+  std::string_view text;
+  std::vector<std::uint16_t> words;
+};
+
+// A text that fails at this line with this message.
+struct FailsAt {
+  std::string_view text;
+  std::uint64_t line;
+  std::string_view what;
+};
+
+void expect_reads(ReadFunction read, const ReadsAs &row) {
+  SCOPED_TRACE(testing::Message() << "input: \"" << row.text.substr(0, 80) << "\"");
+  const auto result = read_with(read, row.text);
+  ASSERT_FALSE(result.failure.has_value()) << result.failure->what.view();
+  EXPECT_EQ(result.words, row.words);
+}
+
+void expect_fails(ReadFunction read, const FailsAt &row) {
+  SCOPED_TRACE(testing::Message() << "input: \"" << row.text.substr(0, 80) << "\"");
+  const auto result = read_with(read, row.text);
+  ASSERT_TRUE(result.failure.has_value());
+  EXPECT_EQ(result.failure->place, Place::line);
+  EXPECT_EQ(result.failure->at, row.line);
+  EXPECT_EQ(result.failure->what.view(), row.what);
+}
+
+// `count` words, each different, spread over the 15 bits.
+std::vector<std::uint16_t> words_for(std::size_t count) {
+  std::vector<std::uint16_t> words;
+  for (std::size_t at = 0; at != count; ++at) {
+    words.push_back(static_cast<std::uint16_t>((at * 0x0421u + at / 3u) & 0x7FFFu));
+  }
+  return words;
+}
+
+TEST(asm_read, reads_every_value_form_directive_and_layout) {
+  const ReadsAs rows[] = {
+      {"pal:\n\t.word $0000, $001F, $7FFF\n", {0x0000, 0x001F, 0x7FFF}},
+      {".word $7fff, $7FfF, 0x7C00, 0X7c00, 0x03e0, %0111110000000000, 31, 0\n",
+       {0x7FFF, 0x7FFF, 0x7C00, 0x7C00, 0x03E0, 0x7C00, 31, 0}},
+      {".word $00001, 0x0000FFFF, %0000000000000000000001, 00031, 65535\n",
+       {1, 0x7FFF, 1, 31, 0x7FFF}},
+      {".WORD 1\n.Dw 2\nDW 3\n.dcw 4\n.DCW 5\ndw 6\n.dw 7\n", {1, 2, 3, 4, 5, 6, 7}},
+      {"pal: .dw $1\nnext:dw 2\n@local:\t.word 3\n.sub_2:  .word 4\n", {1, 2, 3, 4}},
+      {"  \t.word 1\n\t\tdw\t2\n", {1, 2}},
+      {".word 1 ,2,\t3 , 4  \t\n", {1, 2, 3, 4}},
+      {".word$1,%10\ndw$3\n", {1, 2, 3}},
+      {"; .word 9\n.word 1 ; 2, 3\n.word 4;5\n\t; dw 6\n", {1, 4}},
+      {".segment \"RODATA\"\nlda #$00\n.byte 1, 2\n.words 5\n.dwx 3\ndwx 3\nword 4\n"
+       "label:\n\n   \n\t\nsta $2122\n.word 7\n",
+       {7}},
+      {"\xEF\xBB\xBF.word 1\r\n.word 2\r\n.word 3", {1, 2, 3}},
+      {"", {}},
+      {"; nothing here\n.org $8000\n", {}},
+  };
+  for (const ReadsAs &row : rows) {
+    expect_reads(assembler::read, row);
+  }
+}
+
+TEST(asm_read, fails_at_the_line_of_a_directive_without_values) {
+  const FailsAt rows[] = {
+      {".word 1\n.word foo\n", 2,
+       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "foo")"},
+      {".word RED, 1\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "RED")"},
+      {"; fine\n\n.word $7FFF+1\n", 3,
+       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "$7FFF+1")"},
+      {".word <label\n", 1,
+       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "<label")"},
+      {".word $7F FF\n", 1,
+       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "$7F FF")"},
+      {".word -1\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "-1")"},
+      {"dw-1\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "-1")"},
+      {".word 7FFF\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "7FFF")"},
+      {".word $\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "$")"},
+      {".word 0x\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "0x")"},
+      {".word %012\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "%012")"},
+      {".word $12G4\n", 1,
+       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "$12G4")"},
+      {".word \x01\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "\x01")"},
+      {".word 1,\n", 1,
+       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after ",")"},
+      {".word 1,, 2\n", 1,
+       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after ",")"},
+      {".word , 2\n", 1,
+       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after ".word")"},
+      {"pal:\n\t.word\n", 2,
+       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after ".word")"},
+      {"\tDW ; none\n", 1,
+       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after "DW")"},
+      {".word $10000\n", 1, R"(value 0 to $FFFF expected, found "$10000")"},
+      {".word 1\r\n.word 65536\r\n", 2, R"(value 0 to $FFFF expected, found "65536")"},
+      {".word 0x123456789ABCDEF0123\n", 1,
+       R"(value 0 to $FFFF expected, found "0x123456789ABCDEF0123")"},
+      {".word %10000000000000000\n", 1, R"(value 0 to $FFFF expected, found "%10000000000000000")"},
+  };
+  for (const FailsAt &row : rows) {
+    expect_fails(assembler::read, row);
+  }
+}
+
+TEST(asm_read, clears_bit_15_and_notes_the_first_such_word) {
+  const auto result =
+      read_with(assembler::read, ".word $1, $FFFF\n.word 32768, %1000000000000001\n");
+  ASSERT_FALSE(result.failure.has_value());
+  EXPECT_EQ(result.words, (std::vector<std::uint16_t>{1, 0x7FFF, 0, 1}));
+  ASSERT_TRUE(result.list->has_high_bit());
+  EXPECT_EQ(result.list->high_bit().index, 1u);
+  EXPECT_EQ(result.list->high_bit().value, 0xFFFFu);
+  EXPECT_EQ(result.list->high_bit().more, 2u);
+}
+
+TEST(asm_read, reads_the_same_through_a_pipe) {
+  std::string text = "pal:\n";
+  for (int line = 0; line != 300; ++line) {
+    text += "\t.word $0001, $7FFF, %11111, 992 ; row\n";
+  }
+  const auto whole = read_with(assembler::read, text);
+  const auto piped = read_in_chunks_with(assembler::read, text, 7);
+  ASSERT_FALSE(piped.failure.has_value());
+  EXPECT_EQ(piped.words.size(), 1200u);
+  EXPECT_EQ(piped.words, whole.words);
+}
+
+TEST(asm_read, fails_at_the_line_of_the_colour_past_65536) {
+  std::string text;
+  for (int line = 0; line != 8193; ++line) {
+    text += ".word 1, 2, 3, 4, 5, 6, 7, 8\n";
+  }
+  const auto result = read_with(assembler::read, text);
+  ASSERT_TRUE(result.failure.has_value());
+  EXPECT_EQ(result.failure->place, Place::line);
+  EXPECT_EQ(result.failure->at, 8193u);
+  EXPECT_EQ(result.words.size(), 65536u);
+}
+
+TEST(asm_read, refuses_a_line_longer_than_the_buffer) {
+  const std::string text = ".word 1\n.word " + std::string((std::size_t{1} << 20) + 1, '1') + "\n";
+  expect_fails(assembler::read, {text, 2, "line longer than 1,048,576 bytes"});
+}
+
+TEST(asm_write, writes_eight_words_a_line_after_the_label) {
+  EXPECT_EQ(write_with(assembler::write,
+                       {0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x0001, 0x0ABC, 0x4210, 0x1234}),
+            "palette:\n"
+            "\t.word $0000, $001F, $03E0, $7C00, $7FFF, $0001, $0ABC, $4210\n"
+            "\t.word $1234\n");
+  WriteSettings settings;
+  settings.name = "title_screen";
+  settings.directive = "dw";
+  EXPECT_EQ(write_with(assembler::write, {1, 2, 3, 4, 5, 6, 7, 0x7FFF}, settings),
+            "title_screen:\n"
+            "\tdw $0001, $0002, $0003, $0004, $0005, $0006, $0007, $7FFF\n");
+}
+
+TEST(asm_write, reads_back_as_the_same_words) {
+  for (const std::string_view directive : {".word", "dw", ".dw", ".dcw"}) {
+    WriteSettings settings;
+    settings.directive = directive;
+    const auto words = words_for(17);
+    const auto result = read_with(assembler::read, write_with(assembler::write, words, settings));
+    ASSERT_FALSE(result.failure.has_value()) << directive;
+    EXPECT_EQ(result.words, words) << directive;
+  }
+}
+
+TEST(asm_recognise, takes_a_directive_line_before_any_c) {
+  const struct {
+    std::string_view first_bytes;
+    bool taken;
+  } rows[] = {
+      {"pal:\n\t.word $0000, $7FFF\n", true},
+      {"; palette\n.segment \"RODATA\"\n\npal: dw $1F, 0x3E0\n", true},
+      {"\xEF\xBB\xBF.WORD 1\r\n", true},
+      {".word foo\n.word 1\n", true},
+      {".word $1234, $5678\n.word $12", true},
+      {".word 31", true},
+      {"#include <stdint.h>\n.word 1\n", false},
+      {"// .word 1\n.word 1\n", false},
+      {"/* palette */\n.word 1\n", false},
+      {"const uint16_t pal[1] = {\n.word 1\n", false},
+      {".word foo\n", false},
+      {".word 1,\n", false},
+      {".words 1\n.dwx 2\n", false},
+      {".byte 1, 2\nlda #$00\n", false},
+      {"GIMP Palette\nName: x\n255 0 0\tRed\n", false},
+      {"FF0000\n#00FF00\n", false},
+      {"7FFF\n001F\n", false},
+      {"", false},
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(assembler::recognise(row.first_bytes), row.taken) << row.first_bytes;
+  }
+  EXPECT_TRUE(assembler::recognise(write_with(assembler::write, words_for(9))));
+  EXPECT_FALSE(assembler::recognise(write_with(c_source::write, words_for(9))));
+}
+
+TEST(c_read, reads_the_literals_between_the_first_braces) {
+  const ReadsAs rows[] = {
+      {"#include <stdint.h>\n\nconst uint16_t pal[3] = {\n    0x0000, 0x001F, 0x7FFF,\n};\n",
+       {0x0000, 0x001F, 0x7FFF}},
+      {"{0x7fff, 0X7C00, 0x7c00u, 0x03E0U, 31U, 31u, 0, 0u, 0x0001}",
+       {0x7FFF, 0x7C00, 0x7C00, 0x03E0, 31, 31, 0, 0, 1}},
+      {"{1, 2}", {1, 2}},
+      {"{ 1 , 2 , }", {1, 2}},
+      {"{}", {}},
+      {"int p[] = { /* none yet */ };", {}},
+      {"// {9}\n/* { 9 } */ short p[] = { 1, /* 2, */ 3 // 4,\n, 5 };", {1, 3, 5}},
+      {"/* a comment\n   over { lines */\nu16 p[] = {\n  1, /*\n  2,\n */ 3,\n  4\n};\n",
+       {1, 3, 4}},
+      {R"(const char *s = "{\"/*"; char c = '{'; u16 p[] = {7};)", {7}},
+      {"{1};\nnot C at all { 2 } /*\n", {1}},
+      {"\xEF\xBB\xBFunsigned short p[2] = {\r\n\t1,\r\n\t2\r\n};\r\n", {1, 2}},
+      {"{\f1,\v2\t}", {1, 2}},
+      {"", {}},
+  };
+  for (const ReadsAs &row : rows) {
+    expect_reads(c_source::read, row);
+  }
+}
+
+TEST(c_read, fails_at_the_line_of_anything_else) {
+  const FailsAt rows[] = {
+      {"{\n  1,\n  RED,\n}", 3, R"(integer literal expected as 0x7FFF or decimal, found "RED")"},
+      {"{(uint16_t)1}", 1, R"(integer literal expected as 0x7FFF or decimal, found "(uint16_t)1")"},
+      {"{1,,2}", 1, R"(integer literal expected as 0x7FFF or decimal, found ",")"},
+      {"{,1}", 1, R"(integer literal expected as 0x7FFF or decimal, found ",")"},
+      {"{\n-1\n}", 2, R"(integer literal expected as 0x7FFF or decimal, found "-1")"},
+      {"{{1}}", 1, R"(integer literal expected as 0x7FFF or decimal, found "{")"},
+      {"{1L}", 1, R"(integer literal expected as 0x7FFF or decimal, found "1L")"},
+      {"{1uu}", 1, R"(integer literal expected as 0x7FFF or decimal, found "1uu")"},
+      {"{0x}", 1, R"(integer literal expected as 0x7FFF or decimal, found "0x")"},
+      {"{0b101}", 1, R"(integer literal expected as 0x7FFF or decimal, found "0b101")"},
+      {"{0x7G}", 1, R"(integer literal expected as 0x7FFF or decimal, found "0x7G")"},
+      {R"({"\x01"})", 1, R"(integer literal expected as 0x7FFF or decimal, found "\"\\x01\"")"},
+      {"{1 2}", 1, R"("," or "}" expected, found "2")"},
+      {"{\n1+1}", 2, R"("," or "}" expected, found "+1")"},
+      {"{1.5}", 1, R"("," or "}" expected, found ".5")"},
+      {"{1 / 2}", 1, R"("," or "}" expected, found "/")"},
+      {"{1;}", 1, R"("," or "}" expected, found ";")"},
+      {"{\n  010,\n}", 2,
+       R"(decimal literal without a leading 0 expected (C reads it as octal), found "010")"},
+      {"{00}", 1,
+       R"(decimal literal without a leading 0 expected (C reads it as octal), found "00")"},
+      {"{08u}", 1,
+       R"(decimal literal without a leading 0 expected (C reads it as octal), found "08u")"},
+      {"{0x10000}", 1, R"(literal 0 to 0xFFFF expected, found "0x10000")"},
+      {"{1,\n65536u}", 2, R"(literal 0 to 0xFFFF expected, found "65536u")"},
+      {"{99999999999999999999999}", 1,
+       R"(literal 0 to 0xFFFF expected, found "99999999999999999999999")"},
+      {"{\n1,\n2", 3, R"("}" expected, found end of file)"},
+      {"const uint16_t p[] = {\n1,\n2,\n\n", 4, R"("}" expected, found end of file)"},
+      {"const int x = 1;\n// {\n", 2, R"("{" expected, found end of file)"},
+      {"\n", 1, R"("{" expected, found end of file)"},
+      {"{1, /* 2\n3\n", 2, R"("*/" expected to close the comment of line 1, found end of file)"},
+      {"int x;\n/* {\n\n", 3, R"("*/" expected to close the comment of line 2, found end of file)"},
+  };
+  for (const FailsAt &row : rows) {
+    expect_fails(c_source::read, row);
+  }
+}
+
+TEST(c_read, clears_bit_15_and_notes_the_first_such_word) {
+  const auto result = read_with(c_source::read, "{1, 0xFFFF, 32768u, 0x8001}");
+  ASSERT_FALSE(result.failure.has_value());
+  EXPECT_EQ(result.words, (std::vector<std::uint16_t>{1, 0x7FFF, 0, 1}));
+  ASSERT_TRUE(result.list->has_high_bit());
+  EXPECT_EQ(result.list->high_bit().index, 1u);
+  EXPECT_EQ(result.list->high_bit().value, 0xFFFFu);
+  EXPECT_EQ(result.list->high_bit().more, 2u);
+}
+
+TEST(c_read, reads_the_same_through_a_pipe) {
+  std::string text = "/* made by hand */\nconst uint16_t pal[] = {\n";
+  for (int line = 0; line != 300; ++line) {
+    text += "    0x0001, 0x7FFF, 31u, /* row */ 992, // row\n";
+  }
+  text += "};\n";
+  const auto whole = read_with(c_source::read, text);
+  const auto piped = read_in_chunks_with(c_source::read, text, 5);
+  ASSERT_FALSE(piped.failure.has_value());
+  EXPECT_EQ(piped.words.size(), 1200u);
+  EXPECT_EQ(piped.words, whole.words);
+}
+
+TEST(c_read, fails_at_the_line_of_the_colour_past_65536) {
+  std::string text = "{\n";
+  for (int line = 0; line != 8193; ++line) {
+    text += "1, 2, 3, 4, 5, 6, 7, 8,\n";
+  }
+  text += "}\n";
+  const auto result = read_with(c_source::read, text);
+  ASSERT_TRUE(result.failure.has_value());
+  EXPECT_EQ(result.failure->place, Place::line);
+  EXPECT_EQ(result.failure->at, 8194u);
+  EXPECT_EQ(result.words.size(), 65536u);
+}
+
+TEST(c_read, refuses_a_line_longer_than_the_buffer) {
+  const std::string text = "{\n1,\n" + std::string((std::size_t{1} << 20) + 1, ' ') + "\n}\n";
+  expect_fails(c_source::read, {text, 3, "line longer than 1,048,576 bytes"});
+}
+
+TEST(c_write, writes_a_const_array_eight_words_a_line) {
+  EXPECT_EQ(write_with(c_source::write,
+                       {0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x0001, 0x0ABC, 0x4210, 0x1234}),
+            "#include <stdint.h>\n"
+            "\n"
+            "const uint16_t palette[9] = {\n"
+            "    0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x0001, 0x0ABC, 0x4210,\n"
+            "    0x1234,\n"
+            "};\n");
+  WriteSettings settings;
+  settings.name = "title_screen";
+  EXPECT_EQ(write_with(c_source::write, {1, 2, 3, 4, 5, 6, 7, 0x7FFF}, settings),
+            "#include <stdint.h>\n"
+            "\n"
+            "const uint16_t title_screen[8] = {\n"
+            "    0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007, 0x7FFF,\n"
+            "};\n");
+}
+
+TEST(c_write, reads_back_as_the_same_words) {
+  const auto words = words_for(17);
+  const auto result = read_with(c_source::read, write_with(c_source::write, words));
+  ASSERT_FALSE(result.failure.has_value());
+  EXPECT_EQ(result.words, words);
+}
+
+TEST(c_recognise, takes_an_initialised_array_or_an_include) {
+  const struct {
+    std::string_view first_bytes;
+    bool taken;
+  } rows[] = {
+      {"const u16 pal[] = {1};", true},
+      {"static const unsigned short p[2] = {\n 1, 2 };", true},
+      {"/* { */ int x[] = {1};", true},
+      {"// licence\n#include \"palette.h\"\n\nstruct s x {", true},
+      {"#  include <stdint.h>\n\nconst uint16_t pal[3] = {", true},
+      {"\xEF\xBB\xBFuint16_t p[] = {", true},
+      {"struct colour x = {", false},
+      {"short p[] {1}", false},
+      {"const uint16_t pal[] = 1;\n", false},
+      {"#include <stdint.h>\n", false},
+      {"#define OPEN {\n", false},
+      {"// uint16_t p[] = {\n", false},
+      {"/* uint16_t p[] = {", false},
+      {"const char *s = \"{\"; short x = 1;\n", false},
+      {"; .word {1}\n", false},
+      {"pal:\n\t.word $0000\n", false},
+      {"", false},
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(c_source::recognise(row.first_bytes), row.taken) << row.first_bytes;
+  }
+  EXPECT_TRUE(c_source::recognise(write_with(c_source::write, words_for(9))));
+  EXPECT_FALSE(c_source::recognise(write_with(assembler::write, words_for(9))));
+}
+
+} // namespace

@@ -187,6 +187,9 @@ pid_t start(const std::vector<std::string> &command, const ProcessSetup &setup,
       const rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (!setup.working_directory.empty() && ::chdir(setup.working_directory.c_str()) != 0) {
+      ::_exit(127);
+    }
     place(streams.child_input, STDIN_FILENO);
     place(streams.child_output, STDOUT_FILENO);
     place(streams.error.write_end, STDERR_FILENO);

@@ -46,6 +46,8 @@ struct ProcessSetup {
   // Extra NAME=value entries added to the inherited environment.
   std::vector<std::string> environment = {};
   std::chrono::milliseconds timeout{20000};
+  // When not empty: the directory the program starts in, instead of the test's own.
+  std::string working_directory = {};
 };
 
 struct ProcessResult {

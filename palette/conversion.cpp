@@ -1,0 +1,285 @@
+#include "conversion.hpp"
+
+namespace snes_color::palette {
+
+namespace {
+
+constexpr std::string_view shared_extension = ".pal";
+
+// The directory part ends at the last '/', and on Windows at a '\' or a drive's ':' too;
+// neither occurs in a file name that a palette would have elsewhere.
+std::string_view file_name(std::string_view path) noexcept {
+  const std::size_t slash = path.find_last_of("/\\:");
+  return slash == std::string_view::npos ? path : slice(path, slash + 1);
+}
+
+// ".GPL" of "dir/Palette.GPL"; empty for none, and for a name that only begins with a dot.
+std::string_view extension_of(std::string_view path) noexcept {
+  const std::string_view name = file_name(path);
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string_view::npos || dot == 0 ? std::string_view{} : slice(name, dot);
+}
+
+char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_extension(std::string_view written, std::string_view known) noexcept {
+  if (written.size() != known.size() || known.empty()) {
+    return false;
+  }
+  for (std::size_t at = 0; at != known.size(); ++at) {
+    if (lower(written[at]) != known[at]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The one format with this extension, or null when none or several have it.
+const Format *format_with_extension(std::string_view extension) noexcept {
+  const Format *found = nullptr;
+  for (const Format &format : formats()) {
+    for (const std::string_view known : format.extensions) {
+      if (same_extension(extension, known)) {
+        if (found != nullptr) {
+          return nullptr;
+        }
+        found = &format;
+      }
+    }
+  }
+  return found;
+}
+
+Message quoted(std::string_view text) noexcept {
+  Message result;
+  append_quoted_name(result, text);
+  return result;
+}
+
+Message format_names() noexcept {
+  Message text;
+  for (const Format &format : formats()) {
+    text.append(text.view().empty() ? "" : ", ");
+    text.append(format.name);
+  }
+  return text;
+}
+
+bool identifier_character(char c, bool first) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+         (!first && c >= '0' && c <= '9');
+}
+
+void append_where(Output &line, std::string_view file, const Failure &failure) noexcept {
+  append_name(line, file);
+  switch (failure.place) {
+  case Place::file:
+    break;
+  case Place::line:
+    line.append(":");
+    append_decimal(line, failure.at);
+    break;
+  case Place::byte:
+    line.append(": byte ");
+    append_decimal(line, failure.at);
+    break;
+  case Place::colour:
+    line.append(": colour ");
+    append_decimal(line, failure.at);
+    break;
+  }
+}
+
+void append_more(Output &lines, std::size_t more) noexcept {
+  if (more != 0) {
+    lines.append(" (and ");
+    append_count(lines, more);
+    lines.append(more == 1 ? " more such colour)" : " more such colours)");
+  }
+}
+
+} // namespace
+
+FormatChoice input_format_by_name(const Options &options) noexcept {
+  if (options.from != nullptr) {
+    return {options.from, {}};
+  }
+  if (options.input == "-") {
+    return {};
+  }
+  return {format_with_extension(extension_of(options.input)), {}};
+}
+
+FormatChoice input_format_by_content(std::string_view path, std::string_view first_bytes) noexcept {
+  const bool shared = same_extension(extension_of(path), shared_extension);
+  for (const Format &format : formats()) {
+    const bool candidate = !shared || same_extension(format.extensions[0], shared_extension) ||
+                           same_extension(format.extensions[1], shared_extension);
+    if (candidate && format.recognise != nullptr && format.recognise(first_bytes)) {
+      return {&format, {}};
+    }
+  }
+  FormatChoice choice;
+  choice.error = quoted(path);
+  if (shared) {
+    choice.error.append(": neither a JASC-PAL nor a RIFF palette; for raw CGRAM data use "
+                        "--from bin");
+  } else {
+    choice.error.append(": cannot tell the format from the name or the content; name it with "
+                        "--from (");
+    choice.error.append(format_names().view());
+    choice.error.append(")");
+  }
+  return choice;
+}
+
+FormatChoice output_format_by_name(const Options &options) noexcept {
+  if (options.to != nullptr) {
+    return {options.to, {}};
+  }
+  if (options.output == "-") {
+    return {};
+  }
+  const std::string_view extension = extension_of(options.output);
+  if (same_extension(extension, shared_extension)) {
+    FormatChoice choice;
+    choice.error = quoted(options.output);
+    choice.error.append(": a .pal file may be jasc, riff or bin; name the format with --to");
+    return choice;
+  }
+  return {format_with_extension(extension), {}};
+}
+
+const Format &default_output_format(const Format &input) noexcept {
+  const Format *chosen = format_named(input.side == Side::rgb ? "words" : "hex");
+  return *chosen;
+}
+
+std::string_view palette_name(const Options &options, const Format &output, char *storage,
+                              std::size_t capacity) noexcept {
+  std::string_view name = options.name;
+  if (!options.has_name) {
+    name = "palette";
+    if (options.input != "-") {
+      const std::string_view file = file_name(options.input);
+      const std::string_view extension = extension_of(file);
+      if (file.size() > extension.size()) {
+        name = slice(file, 0, file.size() - extension.size());
+      }
+    }
+  }
+  const bool identifier = output.name == "asm" || output.name == "c";
+  std::size_t size = 0;
+  if (identifier && !name.empty() && !identifier_character(name[0], true) &&
+      identifier_character(name[0], false) && size < capacity) {
+    storage[size++] = '_';
+  }
+  for (const char c : name) {
+    if (size == capacity) {
+      break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (identifier) {
+      storage[size++] = identifier_character(c, false) ? c : '_';
+    } else {
+      // One line: a control character would end the Name: line, or worse.
+      storage[size++] = byte < 0x20u || byte == 0x7Fu ? ' ' : c;
+    }
+  }
+  if (size == 0) {
+    return "palette";
+  }
+  return {storage, size};
+}
+
+Selection select_words(std::span<const SnesColor> read, const Options &options,
+                       SnesColor *selected) noexcept {
+  Selection selection;
+  if (read.empty()) {
+    selection.error = message("no colour found");
+    return selection;
+  }
+  if (options.skip >= read.size()) {
+    selection.error = message("no colour left after --skip ", options.skip, ": the input holds ");
+    append_count(selection.error, read.size());
+    selection.error.append(read.size() == 1 ? " colour" : " colours");
+    return selection;
+  }
+  std::span<const SnesColor> kept = read.subspan(static_cast<std::size_t>(options.skip));
+  if (options.count != 0 && options.count < kept.size()) {
+    kept = kept.first(static_cast<std::size_t>(options.count));
+  }
+  std::uint64_t size = kept.size();
+  if (options.pad != 0 && size % options.pad != 0) {
+    size += options.pad - size % options.pad;
+  }
+  if (size > max_colours) {
+    selection.error = message("padding ");
+    append_count(selection.error, kept.size());
+    selection.error.append(kept.size() == 1 ? " colour to a multiple of "
+                                            : " colours to a multiple of ");
+    append_count(selection.error, options.pad);
+    selection.error.append(" makes more than 65,536");
+    return selection;
+  }
+  std::size_t at = 0;
+  for (const SnesColor word : kept) {
+    selected[at++] = word;
+  }
+  for (; at != size; ++at) {
+    selected[at] = 0;
+  }
+  selection.words = {selected, static_cast<std::size_t>(size)};
+  selection.ok = true;
+  return selection;
+}
+
+void append_error(Output &line, std::string_view file, const Failure &failure) noexcept {
+  line.append("snes-palette: ");
+  append_where(line, file, failure);
+  line.append(": ");
+  line.append(failure.what.view());
+  line.append("\n");
+}
+
+void append_warnings(Output &lines, std::string_view file, const ColourList &list) noexcept {
+  if (list.has_collision()) {
+    const Collision collision = list.collision();
+    lines.append("snes-palette: ");
+    append_name(lines, file);
+    lines.append(": warning: colours ");
+    append_decimal(lines, collision.earlier);
+    lines.append(" and ");
+    append_decimal(lines, collision.later);
+    lines.append(" both become $");
+    append_hex(lines, collision.word, 4);
+    append_more(lines, collision.more);
+    lines.append("\n");
+  }
+  if (list.has_high_bit()) {
+    const HighBit high = list.high_bit();
+    lines.append("snes-palette: ");
+    append_name(lines, file);
+    lines.append(": warning: colour ");
+    append_decimal(lines, high.index);
+    lines.append(" is $");
+    append_hex(lines, high.value, 4);
+    lines.append(", with bit 15 set; it is cleared");
+    append_more(lines, high.more);
+    lines.append("\n");
+  }
+  if (list.assumed_act_count()) {
+    lines.append("snes-palette: ");
+    append_name(lines, file);
+    lines.append(": warning: no count after the 256 colours (768 bytes, not 772); 256 colours "
+                 "assumed\n");
+  }
+}
+
+void append_usage_error(Output &lines, std::string_view what) noexcept {
+  lines.append("snes-palette: ");
+  lines.append(what);
+  lines.append("\nTry 'snes-palette --help'.\n");
+}
+
+} // namespace snes_color::palette

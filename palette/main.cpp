@@ -1,0 +1,164 @@
+// snes-palette: converts a whole palette between its file formats, through the list of SNES
+// colour words: read the input into the list, select, write the output whole, and only then
+// put it where it goes.
+#include <cstddef>
+#include <string_view>
+
+#include "colour_list.hpp"
+#include "conversion.hpp"
+#include "files.hpp"
+#include "formats.hpp"
+#include "input.hpp"
+#include "options.hpp"
+#include "output.hpp"
+
+namespace {
+
+using namespace snes_color::palette;
+using snes_color::SnesColor;
+namespace platform = snes_color::platform;
+
+enum Status : int { converted = 0, failed = 1, usage = 2 };
+
+// The program's memory, all of it static: of each buffer only what a run reaches is touched.
+// The input buffer holds the longest line a text format may have; the output buffer the
+// largest file a palette of 65,536 colours can make, with room for long names.
+char input_buffer[max_line_length + 65536];
+char output_buffer[std::size_t{16} << 20];
+char message_buffer[4096];
+char name_buffer[4096];
+SnesColor selected_words[max_colours];
+ColourList list;
+
+void tell(const Output &lines) noexcept { platform::write_standard_error(lines.view()); }
+
+Status usage_error(std::string_view what) noexcept {
+  Output lines(message_buffer, sizeof message_buffer);
+  append_usage_error(lines, what);
+  tell(lines);
+  return usage;
+}
+
+Status error(std::string_view file, const Failure &failure) noexcept {
+  Output line(message_buffer, sizeof message_buffer);
+  append_error(line, file, failure);
+  tell(line);
+  return failed;
+}
+
+Status error_with_reason(std::string_view file, std::string_view what,
+                         const platform::Reason &why) noexcept {
+  Failure failure = failure_of_file(message(what));
+  failure.what.append(": ");
+  failure.what.append(why.view());
+  return error(file, failure);
+}
+
+std::ptrdiff_t refill(void *source, char *into, std::size_t capacity) noexcept {
+  return platform::read_input(*static_cast<platform::InputFile *>(source), into, capacity);
+}
+
+Status write_text_to_standard_output(const Output &text) noexcept {
+  platform::Reason why;
+  if (text.overflowed() || !platform::write_standard_output(text.view(), why)) {
+    return error_with_reason("-", "cannot be written", why);
+  }
+  return converted;
+}
+
+Status run(int argc, char **argv) noexcept {
+  const ParsedCommandLine parsed = parse_command_line(argc, argv);
+  if (!parsed.ok) {
+    return usage_error(parsed.error.view());
+  }
+  const Options &options = parsed.options;
+  if (options.action != Action::convert) {
+    Output text(output_buffer, sizeof output_buffer);
+    (options.action == Action::help ? write_help : write_version)(text);
+    return write_text_to_standard_output(text);
+  }
+
+  const FormatChoice named_output = output_format_by_name(options);
+  if (!named_output.error.view().empty()) {
+    return usage_error(named_output.error.view());
+  }
+  FormatChoice input_format = input_format_by_name(options);
+
+  platform::InputFile file = platform::standard_input();
+  const std::string_view input_name = options.input;
+  if (input_name != "-") {
+    platform::Reason why;
+    if (!platform::open_input(options.input.data(), file, why)) {
+      return error_with_reason(input_name, "cannot be opened", why);
+    }
+  }
+  Input input(refill, &file, input_buffer, sizeof input_buffer);
+  if (input_format.format == nullptr) {
+    const std::string_view first_bytes = input.peek(sniff_length);
+    if (input.failed()) {
+      return error_with_reason(input_name, "cannot be read", platform::last_read_error());
+    }
+    input_format = input_format_by_content(input_name, first_bytes);
+    if (input_format.format == nullptr) {
+      return usage_error(input_format.error.view());
+    }
+  }
+  const Format &from = *input_format.format;
+  const Format &to =
+      named_output.format != nullptr ? *named_output.format : default_output_format(from);
+  const bool to_standard_output = options.output == "-";
+  if (to_standard_output && to.binary && platform::standard_output_is_terminal()) {
+    return usage_error(message(to.name, " is binary data and is not written to a terminal; use -o "
+                                        "FILE or a pipe")
+                           .view());
+  }
+
+  list.set_packing(options.packing);
+  const ReadOutcome outcome = from.read(input, list);
+  if (input.failed()) {
+    return error_with_reason(input_name, "cannot be read", platform::last_read_error());
+  }
+  if (outcome) {
+    return error(input_name, *outcome);
+  }
+  const Selection selection = select_words(list.words(), options, selected_words);
+  if (!selection.ok) {
+    return error(input_name, failure_of_file(selection.error));
+  }
+  if (selection.words.size() > to.limit) {
+    Message what = message(to.name, " holds at most ");
+    append_count(what, to.limit);
+    what.append(" colours, found ");
+    append_count(what, selection.words.size());
+    return error(options.output, failure_of_file(what));
+  }
+
+  WriteSettings settings;
+  settings.name = palette_name(options, to, name_buffer, sizeof name_buffer);
+  settings.directive = options.directive;
+  settings.full_range = options.full_range;
+  Output output(output_buffer, sizeof output_buffer);
+  to.write(selection.words, settings, output);
+  if (output.overflowed()) {
+    return error(options.output,
+                 failure_of_file(message("the output would be larger than 16 MiB")));
+  }
+
+  platform::Reason why;
+  const bool written = to_standard_output
+                           ? platform::write_standard_output(output.view(), why)
+                           : platform::replace_file(options.output.data(), output.view(), why);
+  if (!written) {
+    return error_with_reason(options.output, "cannot be written", why);
+  }
+  if (!options.quiet) {
+    Output lines(message_buffer, sizeof message_buffer);
+    append_warnings(lines, input_name, list);
+    tell(lines);
+  }
+  return converted;
+}
+
+} // namespace
+
+int main(int argc, char **argv) { return run(argc, platform::utf8_arguments(argc, argv)); }

@@ -1,0 +1,235 @@
+#include "files.hpp"
+
+#include <cstdlib>
+#include <cstring>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+// The wide-character arguments as the C runtime parsed them, from msvcrt.dll, which every
+// Windows has; the alternatives, CommandLineToArgvW or wmain, would bring in shell32.dll or a
+// second entry point.
+extern "C" int __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***environment, int expand,
+                              int *startup_info);
+
+namespace snes_color::platform {
+
+namespace {
+
+Reason read_error; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+void set_from_code(Reason &why, DWORD code) noexcept {
+  char text[160] = {};
+  DWORD size =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                     MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+  if (size == 0) {
+    size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                          0, text, sizeof text, nullptr);
+  }
+  // The system's texts end in a full stop and a line end, which a message line has no room for.
+  while (size != 0 && (text[size - 1] == '\n' || text[size - 1] == '\r' || text[size - 1] == '.' ||
+                       text[size - 1] == ' ')) {
+    --size;
+  }
+  if (size == 0) {
+    why.set("system error");
+    return;
+  }
+  why.set({text, size});
+}
+
+void set_from_last_error(Reason &why) noexcept { set_from_code(why, GetLastError()); }
+
+HANDLE handle_of(InputFile file) noexcept {
+  return reinterpret_cast<HANDLE>(file.handle); // NOLINT(performance-no-int-to-ptr)
+}
+
+// A UTF-8 path as the wide-character API takes it, in memory from malloc; null when it is not
+// valid UTF-8 or memory is short.
+wchar_t *wide_path(const char *path, std::size_t extra) noexcept {
+  const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+  if (needed <= 0) {
+    return nullptr;
+  }
+  auto *wide = static_cast<wchar_t *>(
+      std::malloc((static_cast<std::size_t>(needed) + extra) * sizeof(wchar_t)));
+  if (wide != nullptr &&
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, needed) != needed) {
+    std::free(wide);
+    return nullptr;
+  }
+  return wide;
+}
+
+bool write_all(HANDLE handle, std::string_view data, Reason &why) noexcept {
+  while (!data.empty()) {
+    const DWORD part = data.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(data.size());
+    DWORD count = 0;
+    if (WriteFile(handle, data.data(), part, &count, nullptr) == 0 || count == 0) {
+      set_from_last_error(why);
+      return false;
+    }
+    data.remove_prefix(count);
+  }
+  return true;
+}
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+} // namespace
+
+void Reason::set(std::string_view text) noexcept {
+  size_ = text.size() < sizeof text_ ? text.size() : sizeof text_;
+  std::memcpy(text_, text.data(), size_);
+}
+
+char **utf8_arguments(int argc, char **argv) noexcept {
+  int count = 0;
+  wchar_t **wide = nullptr;
+  wchar_t **environment = nullptr;
+  int startup_info = 0;
+  if (__wgetmainargs(&count, &wide, &environment, 0, &startup_info) != 0 || count != argc) {
+    return argv;
+  }
+  auto *converted =
+      static_cast<char **>(std::malloc((static_cast<std::size_t>(count) + 1) * sizeof(char *)));
+  if (converted == nullptr) {
+    return argv;
+  }
+  for (int at = 0; at != count; ++at) {
+    const int needed = WideCharToMultiByte(CP_UTF8, 0, wide[at], -1, nullptr, 0, nullptr, nullptr);
+    char *text =
+        needed > 0 ? static_cast<char *>(std::malloc(static_cast<std::size_t>(needed))) : nullptr;
+    if (text == nullptr ||
+        WideCharToMultiByte(CP_UTF8, 0, wide[at], -1, text, needed, nullptr, nullptr) != needed) {
+      return argv;
+    }
+    converted[at] = text;
+  }
+  converted[count] = nullptr;
+  return converted;
+}
+
+InputFile standard_input() noexcept {
+  return InputFile{reinterpret_cast<std::intptr_t>(GetStdHandle(STD_INPUT_HANDLE))};
+}
+
+bool open_input(const char *path, InputFile &file, Reason &why) noexcept {
+  wchar_t *wide = wide_path(path, 0);
+  if (wide == nullptr) {
+    set_from_code(why, ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  const HANDLE handle = CreateFileW(wide, GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  std::free(wide);
+  if (handle == INVALID_HANDLE_VALUE) {
+    set_from_last_error(why);
+    return false;
+  }
+  file.handle = reinterpret_cast<std::intptr_t>(handle);
+  return true;
+}
+
+std::ptrdiff_t read_input(InputFile file, char *into, std::size_t capacity) noexcept {
+  const DWORD limit = capacity > 0x10000000u ? 0x10000000u : static_cast<DWORD>(capacity);
+  DWORD count = 0;
+  if (ReadFile(handle_of(file), into, limit, &count, nullptr) == 0) {
+    const DWORD code = GetLastError();
+    // A pipe whose writer has closed it reports its end as an error.
+    if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) {
+      return 0;
+    }
+    set_from_code(read_error, code);
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(count);
+}
+
+const Reason &last_read_error() noexcept { return read_error; }
+
+bool standard_output_is_terminal() noexcept {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+// Standard output is written as it is: binary data must reach a file or a pipe unchanged.
+bool write_standard_output(std::string_view data, Reason &why) noexcept {
+  return write_all(GetStdHandle(STD_OUTPUT_HANDLE), data, why);
+}
+
+void write_standard_error(std::string_view text) noexcept {
+  Reason ignored;
+  write_all(GetStdHandle(STD_ERROR_HANDLE), text, ignored);
+}
+
+bool replace_file(const char *path, std::string_view data, Reason &why) noexcept {
+  constexpr std::size_t suffix_length = 8; // ".XXXXXX" and its terminating zero
+  wchar_t *wide = wide_path(path, suffix_length);
+  if (wide == nullptr) {
+    set_from_code(why, ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  // A device or a pipe is written as it is; only a file on disk is replaced.
+  const HANDLE existing =
+      CreateFileW(wide, GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (existing != INVALID_HANDLE_VALUE) {
+    if (GetFileType(existing) != FILE_TYPE_DISK) {
+      const bool written = write_all(existing, data, why);
+      CloseHandle(existing);
+      std::free(wide);
+      return written;
+    }
+    CloseHandle(existing);
+  }
+  const std::size_t length = std::wcslen(wide);
+  wchar_t *temporary =
+      static_cast<wchar_t *>(std::malloc((length + suffix_length) * sizeof(wchar_t)));
+  if (temporary == nullptr) {
+    std::free(wide);
+    set_from_code(why, ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  std::memcpy(temporary, wide, length * sizeof(wchar_t));
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  unsigned seed = GetTickCount() ^ GetCurrentProcessId();
+  for (int attempt = 0; attempt != 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary[length] = L'.';
+    for (std::size_t at = 1; at != suffix_length - 1; ++at) {
+      seed = seed * 1103515245u + 12345u;
+      temporary[length + at] = static_cast<wchar_t>(L'a' + (seed >> 16u) % 26u);
+    }
+    temporary[length + suffix_length - 1] = L'\0';
+    handle = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      break;
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    set_from_last_error(why);
+    std::free(temporary);
+    std::free(wide);
+    return false;
+  }
+  bool written = write_all(handle, data, why);
+  if (written && FlushFileBuffers(handle) == 0) {
+    set_from_last_error(why);
+    written = false;
+  }
+  CloseHandle(handle);
+  if (written &&
+      MoveFileExW(temporary, wide, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    set_from_last_error(why);
+    written = false;
+  }
+  if (!written) {
+    DeleteFileW(temporary);
+  }
+  std::free(temporary);
+  std::free(wide);
+  return written;
+}
+
+} // namespace snes_color::platform

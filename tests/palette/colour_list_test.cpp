@@ -1,0 +1,78 @@
+#include "colour_list.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using snes_color::RgbColor;
+using snes_color::palette::ColourList;
+using snes_color::palette::max_colours;
+using snes_color::palette::Packing;
+
+std::vector<std::uint16_t> words_of(const ColourList &list) {
+  return {list.words().begin(), list.words().end()};
+}
+
+TEST(colour_list, packs_by_truncating_or_rounding) {
+  const RgbColor colours[] = {{255, 255, 255}, {7, 8, 15}, {4, 5, 251}};
+  const auto truncating = std::make_unique<ColourList>(Packing::truncate);
+  const auto rounding = std::make_unique<ColourList>(Packing::round);
+  for (const RgbColor colour : colours) {
+    ASSERT_TRUE(truncating->add_rgb(colour));
+    ASSERT_TRUE(rounding->add_rgb(colour));
+  }
+  EXPECT_EQ(words_of(*truncating), (std::vector<std::uint16_t>{0x7FFF, 0x0420, 0x7C00}));
+  EXPECT_EQ(words_of(*rounding), (std::vector<std::uint16_t>{0x7FFF, 0x0821, 0x7C20}));
+}
+
+TEST(colour_list, notes_the_first_of_different_colours_that_share_a_word) {
+  const auto list = std::make_unique<ColourList>();
+  // 0 and 2 are the same colour: a duplicate, no collision. 3 and 5 collide with 0; 4 is new.
+  const RgbColor colours[] = {{8, 0, 0}, {0, 0, 0}, {8, 0, 0}, {15, 7, 0}, {16, 0, 0}, {9, 0, 0}};
+  for (const RgbColor colour : colours) {
+    ASSERT_TRUE(list->add_rgb(colour));
+  }
+  ASSERT_TRUE(list->has_collision());
+  const auto collision = list->collision();
+  EXPECT_EQ(collision.earlier, 0u);
+  EXPECT_EQ(collision.later, 3u);
+  EXPECT_EQ(collision.word, 0x0001u);
+  EXPECT_EQ(collision.more, 1u);
+}
+
+TEST(colour_list, duplicates_of_one_colour_are_no_collision) {
+  const auto list = std::make_unique<ColourList>();
+  for (int copy = 0; copy != 3; ++copy) {
+    ASSERT_TRUE(list->add_rgb({200, 100, 50}));
+  }
+  EXPECT_FALSE(list->has_collision());
+  EXPECT_EQ(list->size(), 3u);
+}
+
+TEST(colour_list, clears_bit_15_and_notes_the_first) {
+  const auto list = std::make_unique<ColourList>();
+  for (const unsigned value : {0x7FFFu, 0x8000u, 0x1234u, 0xFFFFu}) {
+    ASSERT_TRUE(list->add_word(static_cast<std::uint16_t>(value)));
+  }
+  EXPECT_EQ(words_of(*list), (std::vector<std::uint16_t>{0x7FFF, 0x0000, 0x1234, 0x7FFF}));
+  ASSERT_TRUE(list->has_high_bit());
+  EXPECT_EQ(list->high_bit().index, 1u);
+  EXPECT_EQ(list->high_bit().value, 0x8000u);
+  EXPECT_EQ(list->high_bit().more, 1u);
+}
+
+TEST(colour_list, takes_65536_colours_and_refuses_the_next) {
+  const auto list = std::make_unique<ColourList>();
+  for (std::size_t index = 0; index != max_colours; ++index) {
+    ASSERT_TRUE(list->add_word(static_cast<std::uint16_t>(index & 0x7FFFu)));
+  }
+  EXPECT_FALSE(list->add_word(0));
+  EXPECT_FALSE(list->add_rgb({0, 0, 0}));
+  EXPECT_EQ(list->size(), max_colours);
+}
+
+} // namespace

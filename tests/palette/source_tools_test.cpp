@@ -1,0 +1,190 @@
+// The source that the asm and c writers make, as the real tools read it: compiled by gcc and
+// g++, and assembled by ca65 and linked by ld65 into the bytes the console would load.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "formats.hpp"
+#include "support/palette_formats.hpp"
+
+namespace {
+
+using snes_color::palette::WriteSettings;
+using snes_color::testing::write_with;
+
+bool tool_found(const std::string &name) {
+  // The shell is the point: it is what finds the tool on the PATH, as a user's would.
+  // NOLINTNEXTLINE(cert-env33-c,concurrency-mt-unsafe)
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A directory of its own under the system's temporary one, removed with all it holds.
+class TemporaryDirectory {
+public:
+  TemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "source_tools_XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+    }
+  }
+  TemporaryDirectory(const TemporaryDirectory &) = delete;
+  TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
+  ~TemporaryDirectory() {
+    if (!path_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    }
+  }
+  const std::filesystem::path &path() const { return path_; }
+
+private:
+  std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path &path, const std::string &text) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  ASSERT_TRUE(file.good()) << path;
+}
+
+std::string read_file(const std::filesystem::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes;
+  char block[4096];
+  while (file.read(block, sizeof block) || file.gcount() != 0) {
+    bytes.append(block, static_cast<std::size_t>(file.gcount()));
+  }
+  return bytes;
+}
+
+// The path as one word for the shell; the temporary directory's name holds no quote.
+std::string quoted(const std::filesystem::path &path) {
+  std::string word = path.string();
+  word.insert(word.begin(), '\'');
+  word.push_back('\'');
+  return word;
+}
+
+struct Finished {
+  int status;
+  std::string output;
+};
+
+// Runs the command through the shell, its standard error joined to its standard output.
+Finished run(const std::string &command) {
+  Finished result{-1, {}};
+  // NOLINTNEXTLINE(cert-env33-c): the commands are this test's own, run as a user would.
+  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) {
+    return result;
+  }
+  char block[4096];
+  for (std::size_t count = 0; (count = std::fread(block, 1, sizeof block, pipe)) != 0;) {
+    result.output.append(block, count);
+  }
+  result.status = pclose(pipe);
+  return result;
+}
+
+// Twenty words: the primaries, black and white, and some that tell the bytes apart.
+std::vector<std::uint16_t> twenty_words() {
+  return {0x0000, 0x7FFF, 0x001F, 0x03E0, 0x7C00, 0x1234, 0x0ABC, 0x4210, 0x0001, 0x0100,
+          0x7F00, 0x00FF, 0x5555, 0x2AAA, 0x6318, 0x3DEF, 0x0421, 0x7BDE, 0x1F1F, 0x7E01};
+}
+
+constexpr const char *printing_main = R"(#include <stdio.h>
+#include "pal.h"
+
+int main(void) {
+  size_t count = sizeof pal / sizeof pal[0];
+  size_t at;
+  printf("%u\n", (unsigned)count);
+  for (at = 0; at != count; ++at) {
+    printf("%04X\n", (unsigned)pal[at]);
+  }
+  return 0;
+}
+)";
+
+void expect_compiled_program_prints_the_words(const std::string &compiler,
+                                              const std::string &flags) {
+  if (!tool_found(compiler)) {
+    GTEST_SKIP() << compiler << " not found";
+  }
+  const TemporaryDirectory directory;
+  ASSERT_FALSE(directory.path().empty());
+  const auto words = twenty_words();
+  WriteSettings settings;
+  settings.name = "pal";
+  write_file(directory.path() / "pal.h",
+             write_with(snes_color::palette::c_source::write, words, settings));
+  write_file(directory.path() / "main.c", printing_main);
+  const auto program = directory.path() / "main";
+  const Finished compiled = run(compiler + " " + flags + " -o " + quoted(program) + " " +
+                                quoted(directory.path() / "main.c"));
+  ASSERT_EQ(compiled.status, 0) << compiled.output;
+  EXPECT_EQ(compiled.output, "");
+  const Finished ran = run(quoted(program));
+  ASSERT_EQ(ran.status, 0) << ran.output;
+  std::string expected = std::to_string(words.size()) + "\n";
+  for (const std::uint16_t word : words) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X\n", word);
+    expected += hex;
+  }
+  EXPECT_EQ(ran.output, expected);
+}
+
+TEST(c_write, compiles_as_c99_and_holds_the_words) {
+  expect_compiled_program_prints_the_words("gcc", "-std=c99 -Wall -Wextra -Werror -pedantic");
+}
+
+TEST(c_write, compiles_as_cpp_and_holds_the_words) {
+  expect_compiled_program_prints_the_words("g++",
+                                           "-x c++ -std=c++17 -Wall -Wextra -Werror -pedantic");
+}
+
+constexpr const char *linker_config = R"(MEMORY {
+  ROM: start = $8000, size = $8000, type = ro, file = %O, fill = no;
+}
+SEGMENTS {
+  CODE: load = ROM, type = ro;
+}
+)";
+
+TEST(asm_write, assembles_with_ca65_to_the_words_low_byte_first) {
+  if (!tool_found("ca65") || !tool_found("ld65")) {
+    GTEST_SKIP() << "ca65 or ld65 not found";
+  }
+  const TemporaryDirectory directory;
+  ASSERT_FALSE(directory.path().empty());
+  const auto words = twenty_words();
+  WriteSettings settings;
+  settings.name = "pal";
+  write_file(directory.path() / "pal.s",
+             ".segment \"CODE\"\n" +
+                 write_with(snes_color::palette::assembler::write, words, settings));
+  write_file(directory.path() / "pal.cfg", linker_config);
+  const Finished assembled = run("ca65 -o " + quoted(directory.path() / "pal.o") + " " +
+                                 quoted(directory.path() / "pal.s"));
+  ASSERT_EQ(assembled.status, 0) << assembled.output;
+  const Finished linked =
+      run("ld65 -C " + quoted(directory.path() / "pal.cfg") + " -o " +
+          quoted(directory.path() / "pal.bin") + " " + quoted(directory.path() / "pal.o"));
+  ASSERT_EQ(linked.status, 0) << linked.output;
+  std::string expected;
+  for (const std::uint16_t word : words) {
+    expected += static_cast<char>(word & 0xFFu);
+    expected += static_cast<char>(word >> 8u);
+  }
+  EXPECT_EQ(read_file(directory.path() / "pal.bin"), expected);
+}
+
+} // namespace
