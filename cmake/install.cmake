@@ -1,6 +1,7 @@
 # What `cmake --install` puts in place: the programs and their manual pages for users, the core's
-# header and a CMake package for projects that build on the core. Tests, their support code and
-# GoogleTest have no install rules, so they never end up in an installed tree or a package.
+# header and a CMake package for projects that build on the core, and the licence. Tests, their
+# support code and GoogleTest have no install rules, so they never end up in an installed tree or
+# a package.
 option(SNES_COLOR_INSTALL "Generate the install rules and the packaging" ${PROJECT_IS_TOP_LEVEL})
 if(NOT SNES_COLOR_INSTALL)
   return()
@@ -9,9 +10,34 @@ endif()
 include(CMakePackageConfigHelpers)
 
 install(TARGETS snes-color snes-palette RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-if(NOT WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/man/snes-color.1 ${PROJECT_SOURCE_DIR}/man/snes-palette.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+if(WIN32)
+  # Beside bin\ in the .zip, as a text file that opens with a double click.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT licence)
+else()
+  # The manual pages are installed compressed, as Debian wants them and as man reads them
+  # anywhere: gzip -9n compresses best and stores neither a name nor a time, so every build
+  # makes the same bytes.
+  find_program(SNES_COLOR_GZIP gzip REQUIRED)
+  set(snes_color_pages)
+  foreach(page IN ITEMS snes-color.1 snes-palette.1)
+    add_custom_command(
+      OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/${page}
+              ${PROJECT_BINARY_DIR}/man/${page}
+      COMMAND ${SNES_COLOR_GZIP} -9nf ${PROJECT_BINARY_DIR}/man/${page}
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}
+      COMMENT "Compressing the manual page ${page}"
+      VERBATIM)
+    list(APPEND snes_color_pages ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  endforeach()
+  add_custom_target(snes_color_manual_pages ALL DEPENDS ${snes_color_pages})
+  install(FILES ${snes_color_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  unset(snes_color_pages)
+
+  # The licence of the installed tree and of the .tar.gz; a Debian package holds it as its
+  # copyright file instead (packaging.cmake).
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/snes-color
+          COMPONENT licence)
 endif()
 
 # The core is header-only, so its package is the same on every architecture and lives under

@@ -8,6 +8,18 @@ if(NOT MSVC)
 endif()
 if(MINGW)
   target_link_options(snes_color_program_options INTERFACE -static)
+elseif(SNES_COLOR_STATIC)
+  # Linked fully statically, a Linux program starts on any distribution of its architecture,
+  # whatever its C library and however old. glibc links statically in full here: the programs
+  # call nothing that loads modules at run time (no name service, iconv or locales).
+  if(APPLE OR WIN32)
+    message(FATAL_ERROR "SNES_COLOR_STATIC is for Linux; the Windows build is always static")
+  endif()
+  if(SNES_COLOR_SANITIZE)
+    message(FATAL_ERROR "SNES_COLOR_STATIC and SNES_COLOR_SANITIZE exclude each other: "
+                        "the sanitizers' runtime cannot be linked statically")
+  endif()
+  target_link_options(snes_color_program_options INTERFACE -static)
 elseif(NOT WIN32 AND NOT APPLE)
   target_link_options(snes_color_program_options INTERFACE LINKER:--as-needed)
 endif()

@@ -1,12 +1,14 @@
 # What a user and a downstream project get: the installed tree, a consumer project built
-# against it, the manual page, the .tar.gz and .deb (the .deb installed and run through a pipe,
-# then removed again), and the Windows .zip from a cross build. A part whose tools or rights
-# the machine lacks is skipped with the reason, and then the stage counts as skipped.
+# against it, the manual pages, the two Debian packages (checked by lintian, installed and run
+# through a pipe, then removed again), the .tar.gz of fully static programs run in an empty
+# root, and the Windows .zip from a cross build. A part whose tools or rights the machine lacks
+# is skipped with the reason, and then the stage counts as skipped.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 work=$root/build/package
-build=$work/build
+build=$work/build   # the .deb and the installed tree, linked as Debian wants it
+static=$work/static # the .tar.gz, its programs linked fully statically
 prefix=$work/root
 packages=$work/packages
 skipped=()
@@ -21,19 +23,42 @@ skip() {
   skipped+=("$*")
 }
 
-# Every file that an install puts in place, relative to its prefix, and nothing else.
-expected_files() {
-  printf '%s\n' bin/snes-color include/snes_color.hpp \
-    share/cmake/snes_color/snes_colorConfig.cmake \
-    share/cmake/snes_color/snes_colorConfigVersion.cmake \
-    share/cmake/snes_color/snes_colorTargets.cmake share/man/man1/snes-color.1
+# The files of each install and package, relative to its prefix (or to /usr for a .deb).
+development_files() {
+  printf '%s\n' include/snes_color.hpp share/cmake/snes_color/snes_colorConfig.cmake \
+    share/cmake/snes_color/snes_colorConfigVersion.cmake share/cmake/snes_color/snes_colorTargets.cmake
+}
+program_files() {
+  printf '%s\n' bin/snes-color bin/snes-palette share/man/man1/snes-color.1.gz \
+    share/man/man1/snes-palette.1.gz
+}
+tree_files() { # the installed tree and the .tar.gz
+  program_files
+  development_files
+  echo share/doc/snes-color/LICENSE
+}
+debian_files() { # PACKAGE: what Debian asks of every package
+  printf '%s\n' "share/doc/$1/changelog.gz" "share/doc/$1/copyright"
+}
+snes_color_deb_files() {
+  program_files
+  debian_files snes-color
+  echo share/lintian/overrides/snes-color
+}
+development_deb_files() {
+  development_files
+  debian_files libsnes-color-dev
+}
+zip_files() {
+  printf '%s\n' LICENSE.txt bin/snes-color.exe bin/snes-palette.exe
 }
 
-expect_files() { # WHAT: the file list on standard input must be expected_files
-  local what=$1 actual
-  actual=$(sort)
-  [[ $actual == "$(expected_files)" ]] ||
-    fail "$what holds other files than expected:"$'\n'"$actual"
+expect_files() { # WHAT EXPECTED: the file list on standard input must be that of EXPECTED
+  local what=$1 actual expected
+  actual=$(LC_ALL=C sort)
+  expected=$("$2" | LC_ALL=C sort)
+  [[ $actual == "$expected" ]] ||
+    fail "$what holds other files than expected:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
 }
 
 # The one package file matching a pattern under $packages.
@@ -52,21 +77,36 @@ expect_no_man_warnings() { # PAGE
   MANWIDTH=80 man -l "$1" 2>/dev/null | grep -q '^EXIT STATUS' || fail "$1 does not render"
 }
 
-field() { dpkg-deb --field "$deb" "$1"; } # FIELD of the .deb
+expect_man_finds() { # DIRECTORY [MAN-OPTIONS...]: man finds both pages in DIRECTORY/man1
+  local directory=$1 page
+  shift
+  for page in snes-color snes-palette; do
+    [[ $(man "$@" -w "$page") == "$directory/man1/$page.1.gz" ]] ||
+      fail "man $* -w $page does not find $directory/man1/$page.1.gz"
+  done
+}
+
+field() { dpkg-deb --field "$1" "$2"; } # DEB FIELD
 
 menu=$'What conversion type do you want?\n 1 - RGB to SNES\n 2 - SNES to RGB\n\n'
 
-# PROGRAM: the program's output through a pipe, byte for byte, for one conversion each way, and
-# the whole table of conversations from the pipe test.
+# COMMAND...: snes-color's output through a pipe, byte for byte, for one conversion each way,
+# and the whole table of conversations from the pipe test. The command is a path, or a path
+# with the words that run it, such as an empty root's.
 expect_converts() {
-  local program=$1
-  cmp <(printf '1\n255\n0\n0\n' | "$program") <(printf '%s' "$menu" \
+  cmp <(printf '1\n255\n0\n0\n' | "$@") <(printf '%s' "$menu" \
     $'\n\nEnter Red: \n\nEnter Green: \n\nEnter Blue: \n\nSnes Color = 1F00\n') ||
-    fail "$program: RGB to SNES through a pipe"
-  cmp <(printf '2\n1F00\n' | "$program") \
+    fail "$*: RGB to SNES through a pipe"
+  cmp <(printf '2\n1F00\n' | "$@") \
     <(printf '%s' "$menu" $'\n\nEnter Snes Color: Red - 248\nGreen - 0\nBlue - 0\n') ||
-    fail "$program: SNES to RGB through a pipe"
-  "$build/tests/program_pipe_test" --gtest_brief=1 "$program" || fail "$program: pipe test"
+    fail "$*: SNES to RGB through a pipe"
+  "$build/tests/program_pipe_test" --gtest_brief=1 "$@" || fail "$*: pipe test"
+}
+
+# COMMAND...: snes-palette's output through a pipe, byte for byte, for a GIMP palette of red.
+expect_palette_converts() {
+  cmp <(printf 'GIMP Palette\n255 0 0\n' | "$@" --from gpl) <(printf '001F\n') ||
+    fail "$*: a GIMP palette to words through a pipe"
 }
 
 consumer() { # NAME CMAKE-ARGUMENTS...: configures, builds and runs tests/consumer
@@ -85,8 +125,9 @@ echo "--- build, install into $prefix"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSNES_COLOR_WARNINGS_AS_ERRORS=ON
 cmake --build "$build"
 cmake --install "$build" --prefix "$prefix"
-(cd "$prefix" && find . -type f -printf '%P\n') | expect_files "the installed tree"
+(cd "$prefix" && find . -type f -printf '%P\n') | expect_files "the installed tree" tree_files
 expect_converts "$prefix/bin/snes-color"
+expect_palette_converts "$prefix/bin/snes-palette"
 
 echo "--- consumer against the installed tree, and through FetchContent"
 consumer consumer-installed -DCMAKE_PREFIX_PATH="$prefix"
@@ -94,52 +135,139 @@ grep -qx "snes_color_DIR:PATH=$prefix/share/cmake/snes_color" "$work/consumer-in
   fail "the consumer did not find the package in $prefix"
 consumer consumer-fetched -DSNES_COLOR_SOURCE_DIR="$root"
 
-echo "--- manual page"
-expect_no_man_warnings "$prefix/share/man/man1/snes-color.1"
+echo "--- manual pages"
+expect_no_man_warnings "$prefix/share/man/man1/snes-color.1.gz"
+expect_no_man_warnings "$prefix/share/man/man1/snes-palette.1.gz"
+expect_man_finds "$prefix/share/man" -M "$prefix/share/man"
 
-echo "--- .tar.gz and .deb"
-(cd "$build" && cpack -G "TGZ;DEB" -B "$packages")
-tarball=$(package_file 'snes-color-*-Linux.tar.gz')
-top=$(basename "$tarball" .tar.gz)
-tar tzf "$tarball" | grep -v '/$' | sed "s|^$top/||" | expect_files "$tarball"
+echo "--- the .deb packages"
+(cd "$build" && cpack -G DEB -B "$packages")
 deb=$(package_file 'snes-color_*.deb')
-dpkg-deb --fsys-tarfile "$deb" | tar t | grep -v '/$' | sed 's|^\./usr/||' | expect_files "$deb"
+dev_deb=$(package_file 'libsnes-color-dev_*.deb')
+deb_files() { dpkg-deb --fsys-tarfile "$1" | tar t | grep -v '/$' | sed 's|^\./usr/||'; } # DEB
+deb_files "$deb" | expect_files "$deb" snes_color_deb_files
+deb_files "$dev_deb" | expect_files "$dev_deb" development_deb_files
 dpkg-deb --info "$deb"
-[[ $(field Package) == snes-color ]] || fail "package name"
-[[ $(field Architecture) == "$(dpkg --print-architecture)" ]] || fail "architecture"
-[[ $(field Section) == graphics ]] || fail "section"
-[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "maintainer"
-[[ -n $(field Description) ]] || fail "description"
-# The program loads libc alone, so that is all the package may need.
-[[ $(field Depends) =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] || fail "depends: $(field Depends)"
+dpkg-deb --info "$dev_deb"
+for package in "$deb" "$dev_deb"; do
+  [[ $(field "$package" Priority) == optional ]] || fail "priority of $package"
+  [[ $(field "$package" Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "maintainer of $package"
+  # A synopsis, and a long description under it.
+  (($(field "$package" Description | wc -l) > 2)) || fail "description of $package"
+done
+[[ $(field "$deb" Package) == snes-color ]] || fail "package name of $deb"
+[[ $(field "$deb" Architecture) == "$(dpkg --print-architecture)" ]] || fail "architecture of $deb"
+[[ $(field "$deb" Section) == graphics ]] || fail "section of $deb"
+# The programs load libc alone, so that is all the package may need.
+[[ $(field "$deb" Depends) =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] || fail "depends of $deb: $(field "$deb" Depends)"
+[[ $(field "$dev_deb" Package) == libsnes-color-dev ]] || fail "package name of $dev_deb"
+[[ $(field "$dev_deb" Architecture) == all ]] || fail "architecture of $dev_deb"
+[[ $(field "$dev_deb" Section) == libdevel ]] || fail "section of $dev_deb"
+# The core is header-only: its package needs nothing at all.
+[[ -z $(field "$dev_deb" Depends) ]] || fail "depends of $dev_deb: $(field "$dev_deb" Depends)"
+for package in "$deb" "$dev_deb"; do
+  dpkg-deb --fsys-tarfile "$package" | tar xO --wildcards './usr/share/doc/*/changelog.gz' |
+    gzip -dc | dpkg-parsechangelog -l- -SVersion | grep -qx "$(field "$package" Version)" ||
+    fail "the changelog of $package has no entry for its version"
+done
 
-echo "--- installing the .deb"
-status=$(dpkg-query -W -f='${db:Status-Status}' snes-color 2>/dev/null || true)
-if ((EUID != 0)); then
-  skip "installing the .deb with dpkg needs root"
-elif [[ -n $status && $status != not-installed ]]; then
-  skip "a snes-color package is already on this machine ($status); it is left alone"
-elif [[ -e /usr/bin/snes-color ]]; then
-  skip "/usr/bin/snes-color exists outside any package; it is left alone"
+echo "--- lintian"
+if ! command -v lintian >/dev/null; then
+  skip "lintian is not installed, so the .deb packages are not checked by it"
 else
-  trap 'dpkg --purge snes-color >/dev/null' EXIT
-  dpkg --install "$deb"
-  [[ $(command -v snes-color) == /usr/bin/snes-color ]] || fail "snes-color is not on the PATH"
-  expect_converts /usr/bin/snes-color
-  [[ $(printf '1 255 0 0\n' | snes-color | sed -n 's/^Snes Color = //p') == 1F00 ]] ||
-    fail "the script example"
-  if grep -Eqs '^path-exclude=?/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
-    skip "dpkg on this machine is set to drop manual pages, so the installed page is not checked"
-  else
-    [[ $(man -w snes-color) == /usr/share/man/man1/snes-color.1 ]] || fail "man does not find the page"
-    expect_no_man_warnings /usr/share/man/man1/snes-color.1
+  lintian --version
+  # Info tags may stay; an error or a warning fails the stage.
+  status=0
+  report=$(lintian --display-info --fail-on error,warning "$deb" "$dev_deb" 2>&1) || status=$?
+  if [[ -n $report ]]; then
+    echo "$report"
   fi
+  if ((status != 0)) || grep -q '^[EW]: ' <<<"$report"; then
+    fail "lintian reports errors or warnings on the .deb packages (status $status)"
+  fi
+  # What the package overrides, with its reason, shown rather than hidden.
+  overridden=$(lintian --show-overrides "$deb" "$dev_deb" 2>/dev/null | grep '^O: ' || true)
+  echo "lintian: no error, no warning; overridden in the package: ${overridden:-nothing}"
+fi
+
+echo "--- installing the .deb packages"
+installed=()
+for name in snes-color libsnes-color-dev; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$name" 2>/dev/null || true)
+  if [[ -n $status && $status != not-installed ]]; then
+    installed+=("$name ($status)")
+  fi
+done
+if ((EUID != 0)); then
+  skip "installing the .deb packages with dpkg needs root"
+elif ((${#installed[@]})); then
+  skip "already on this machine, left alone: ${installed[*]}"
+elif [[ -e /usr/bin/snes-color || -e /usr/bin/snes-palette || -e /usr/include/snes_color.hpp ]]; then
+  skip "snes-color's files exist in /usr outside any package; they are left alone"
+else
+  trap 'dpkg --purge snes-color libsnes-color-dev >/dev/null' EXIT
+  # The -dev package first, on its own: it needs nothing, not even the programs.
+  dpkg --install "$dev_deb"
   consumer consumer-system
   grep -qx 'snes_color_DIR:PATH=/usr/share/cmake/snes_color' "$work/consumer-system/CMakeCache.txt" ||
     fail "the consumer did not find the package under /usr"
+  dpkg --install "$deb"
+  [[ $(command -v snes-color) == /usr/bin/snes-color ]] || fail "snes-color is not on the PATH"
+  [[ $(command -v snes-palette) == /usr/bin/snes-palette ]] || fail "snes-palette is not on the PATH"
+  expect_converts /usr/bin/snes-color
+  [[ $(printf '1 255 0 0\n' | snes-color | sed -n 's/^Snes Color = //p') == 1F00 ]] ||
+    fail "the script example"
+  expect_palette_converts snes-palette
+  if grep -Eqs '^path-exclude=?/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+    skip "dpkg on this machine is set to drop manual pages, so the installed pages are not checked"
+  else
+    expect_man_finds /usr/share/man
+    expect_no_man_warnings /usr/share/man/man1/snes-color.1.gz
+    expect_no_man_warnings /usr/share/man/man1/snes-palette.1.gz
+  fi
   trap - EXIT
-  dpkg --purge snes-color
-  [[ ! -e /usr/bin/snes-color && ! -e /usr/include/snes_color.hpp ]] || fail "dpkg --purge left files"
+  dpkg --purge snes-color libsnes-color-dev
+  for file in /usr/bin/snes-color /usr/bin/snes-palette /usr/include/snes_color.hpp \
+    /usr/share/cmake/snes_color /usr/share/doc/snes-color /usr/share/doc/libsnes-color-dev; do
+    [[ ! -e $file ]] || fail "dpkg --purge left $file"
+  done
+fi
+
+echo "--- the .tar.gz of static programs"
+cmake -S . -B "$static" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSNES_COLOR_WARNINGS_AS_ERRORS=ON \
+  -DSNES_COLOR_STATIC=ON -DSNES_COLOR_BUILD_TESTS=OFF
+cmake --build "$static"
+(cd "$static" && cpack -G TGZ -B "$packages")
+tarball=$(package_file 'snes-color-*-Linux.tar.gz')
+top=$(basename "$tarball" .tar.gz)
+tar tzf "$tarball" | grep -v '/$' | sed "s|^$top/||" | expect_files "$tarball" tree_files
+(cd "$work" && tar xzf "$tarball")
+for program in snes-color snes-palette; do
+  file "$work/$top/bin/$program" | grep -q 'statically linked' ||
+    fail "$top/bin/$program is not statically linked: $(file -b "$work/$top/bin/$program")"
+done
+expect_converts "$work/$top/bin/snes-color"
+expect_palette_converts "$work/$top/bin/snes-palette"
+# Run where nothing else is: a root folder that holds the program alone, so no library, loader
+# or configuration file of this machine's can help it.
+if unshare -r true 2>/dev/null; then
+  isolate=("$(command -v unshare)" -r --root)
+elif ((EUID == 0)); then
+  isolate=("$(command -v chroot)")
+else
+  isolate=()
+  skip "neither unshare -r (user namespaces) nor chroot (root) is available," \
+    "so the static programs are not run in an empty root"
+fi
+if ((${#isolate[@]})); then
+  for program in snes-color snes-palette; do
+    mkdir "$work/empty-$program"
+    cp "$work/$top/bin/$program" "$work/empty-$program/"
+    [[ $(ls -A "$work/empty-$program") == "$program" ]] || fail "$work/empty-$program is not empty"
+  done
+  expect_converts "${isolate[@]}" "$work/empty-snes-color" /snes-color
+  expect_palette_converts "${isolate[@]}" "$work/empty-snes-palette" /snes-palette
+  echo "the static programs run in an empty root (${isolate[*]})"
 fi
 
 echo "--- Windows .zip"
@@ -158,11 +286,12 @@ else
   (cd "$work/mingw" && cpack -G ZIP -B "$packages")
   zip=$(package_file 'snes-color-*-win64.zip')
   top=$(basename "$zip" .zip)
-  [[ $(cmake -E tar tf "$zip" | grep -v '/$') == "$top/bin/snes-color.exe" ]] ||
-    fail "$zip holds other files than $top/bin/snes-color.exe"
+  cmake -E tar tf "$zip" | grep -v '/$' | sed "s|^$top/||" | expect_files "$zip" zip_files
   (cd "$work" && cmake -E tar xf "$zip")
-  file "$work/$top/bin/snes-color.exe" | grep -q 'PE32+ executable (console) x86-64' ||
-    fail "$top/bin/snes-color.exe is not a 64-bit Windows console program"
+  for program in snes-color snes-palette; do
+    file "$work/$top/bin/$program.exe" | grep -q 'PE32+ executable (console) x86-64' ||
+      fail "$top/bin/$program.exe is not a 64-bit Windows console program"
+  done
 fi
 
 ls -l "$packages"/*.*
