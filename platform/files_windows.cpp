@@ -75,6 +75,53 @@ bool write_all(HANDLE handle, std::string_view data, Reason &why) noexcept {
   return true;
 }
 
+bool is_console(HANDLE handle) noexcept {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+// A console shows bytes in its own code page, which is rarely UTF-8, so the text goes to it in
+// UTF-16: names in any language then show as they are. Taken a part at a time, each ending
+// before the first byte of a character.
+bool write_console(HANDLE console, std::string_view text, Reason &why) noexcept {
+  constexpr std::size_t part_limit = 4096;
+  wchar_t wide[part_limit]; // each byte of UTF-8 gives at most one UTF-16 unit
+  while (!text.empty()) {
+    std::size_t part = text.size() < part_limit ? text.size() : part_limit;
+    while (part != text.size() && part != 0 &&
+           (static_cast<unsigned char>(text[part]) & 0xC0u) == 0x80u) {
+      --part;
+    }
+    if (part == 0) {
+      part = text.size() < part_limit ? text.size() : part_limit;
+    }
+    const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(part), wide,
+                                          static_cast<int>(part_limit));
+    if (count <= 0) {
+      set_from_last_error(why);
+      return false;
+    }
+    for (DWORD at = 0; at != static_cast<DWORD>(count);) {
+      DWORD written = 0;
+      if (WriteConsoleW(console, wide + at, static_cast<DWORD>(count) - at, &written, nullptr) ==
+              0 ||
+          written == 0) {
+        set_from_last_error(why);
+        return false;
+      }
+      at += written;
+    }
+    text.remove_prefix(part);
+  }
+  return true;
+}
+
+// Text to a console is shown as text; anything else gets the bytes as they are.
+bool write_standard(DWORD which, std::string_view data, Reason &why) noexcept {
+  HANDLE handle = GetStdHandle(which);
+  return is_console(handle) ? write_console(handle, data, why) : write_all(handle, data, why);
+}
+
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 } // namespace
@@ -149,19 +196,17 @@ std::ptrdiff_t read_input(InputFile file, char *into, std::size_t capacity) noex
 
 const Reason &last_read_error() noexcept { return read_error; }
 
-bool standard_output_is_terminal() noexcept {
-  DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-}
+bool standard_output_is_terminal() noexcept { return is_console(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
-// Standard output is written as it is: binary data must reach a file or a pipe unchanged.
+// A file or a pipe gets the bytes as they are, since binary data must reach it unchanged; only
+// text is ever written to a console, and it is shown there as text.
 bool write_standard_output(std::string_view data, Reason &why) noexcept {
-  return write_all(GetStdHandle(STD_OUTPUT_HANDLE), data, why);
+  return write_standard(STD_OUTPUT_HANDLE, data, why);
 }
 
 void write_standard_error(std::string_view text) noexcept {
   Reason ignored;
-  write_all(GetStdHandle(STD_ERROR_HANDLE), text, ignored);
+  write_standard(STD_ERROR_HANDLE, text, ignored);
 }
 
 bool replace_file(const char *path, std::string_view data, Reason &why) noexcept {

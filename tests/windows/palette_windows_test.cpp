@@ -1,0 +1,215 @@
+// snes-palette.exe under wine as a script meets it: through pipes and with files, file names in
+// any language among them.
+//
+//   palette_windows_test WINE SNES_PALETTE
+//
+// Text goes out with the same line ends as on every other system, binary data byte for byte
+// both ways, and a conversion that fails leaves the output file as it was.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/expectations.hpp"
+#include "support/process.hpp"
+#include "wine_files.hpp"
+
+namespace {
+
+using snes_color::testing::expect_clean_exit;
+using snes_color::testing::Folder;
+using snes_color::testing::InputSource;
+using snes_color::testing::ProcessResult;
+using snes_color::testing::ProcessSetup;
+using snes_color::testing::run_process;
+using snes_color::testing::windows_path;
+
+std::vector<std::string> program;
+
+ProcessResult run(const std::vector<std::string> &arguments, const ProcessSetup &setup = {}) {
+  std::vector<std::string> command = program;
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return run_process(command, setup);
+}
+
+// A whole CGRAM that text-mode I/O would spoil: line feeds, carriage returns, the two together
+// either way round, Ctrl-Z (the end of a text file to the C runtime) and zero bytes, then every
+// byte value low and high.
+std::string cgram_dump() {
+  std::string bytes("\x0A\x0D\x0D\x0A\x1A\x00\x0A\x1A\x0D\x00\x1A\x1A\x0A\x0A", 14);
+  for (unsigned at = 0; bytes.size() < 512; ++at) {
+    bytes += static_cast<char>(at & 0xFFu);
+    bytes += static_cast<char>((at * 7u) & 0x7Fu);
+  }
+  return bytes;
+}
+
+// Ended with the status, nothing on standard output, and one line on standard error that
+// begins as given.
+void expect_failure(const ProcessResult &result, int status, std::string_view begins) {
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_status, status);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(result.error_output.starts_with(begins)) << result.error_output;
+  EXPECT_EQ(std::count(result.error_output.begin(), result.error_output.end(), '\n'), 1)
+      << result.error_output;
+  EXPECT_TRUE(result.error_output.ends_with("\n")) << result.error_output;
+  EXPECT_EQ(result.error_output.find('\r'), std::string::npos) << result.error_output;
+}
+
+TEST(palette_under_wine, writes_text_with_the_line_ends_of_every_system) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{},
+       "GIMP Palette\nName: Test\n#\n255 0 0 Red\n0 255 0\n0 0 255\n255 255 255\n",
+       "001F\n03E0\n7C00\n7FFF\n"},
+      {{"-f", "gpl"}, "GIMP Palette\r\n255 0 0\r\n0 0 255\r\n", "001F\n7C00\n"},
+      {{"-f", "words", "-t", "gpl"},
+       "001F\n7FFF\n",
+       "GIMP Palette\nName: palette\nColumns: 16\n#\n248   0   0\t$001F\n248 248 248\t$7FFF\n"},
+      {{"-f", "words", "-t", "jasc"}, "001F\n", "JASC-PAL\r\n0100\r\n1\r\n248 0 0\r\n"},
+  };
+  for (const auto &[arguments, input, output] : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << input << '"');
+    const ProcessResult result = run(arguments, ProcessSetup{.input = input});
+    EXPECT_EQ(result.output, output);
+    expect_clean_exit(result);
+  }
+}
+
+TEST(palette_under_wine, passes_binary_data_through_unchanged_both_ways) {
+  const std::string dump = cgram_dump();
+  const Folder folder;
+  folder.write("cgram.bin", dump);
+
+  const ProcessResult piped = run({"-f", "bin", "-t", "bin"}, ProcessSetup{.input = dump});
+  EXPECT_EQ(piped.output, dump);
+  expect_clean_exit(piped);
+
+  const ProcessResult from_file = run({windows_path(folder.path() / "cgram.bin"), "-t", "bin"});
+  EXPECT_EQ(from_file.output, dump);
+  expect_clean_exit(from_file);
+
+  const ProcessResult words = run({"-f", "bin", "-t", "words"}, ProcessSetup{.input = dump});
+  EXPECT_EQ(words.output.size(), 256u * 5u);
+  EXPECT_EQ(words.output.find('\r'), std::string::npos);
+  expect_clean_exit(words);
+  const ProcessResult back = run({"-f", "words", "-t", "bin"}, ProcessSetup{.input = words.output});
+  EXPECT_EQ(back.output, dump);
+  expect_clean_exit(back);
+
+  const ProcessResult to_file = run({"-f", "bin", "-o", "copy.bin"}, folder.inside(dump));
+  EXPECT_EQ(to_file.output, "");
+  expect_clean_exit(to_file);
+  EXPECT_EQ(folder.read("copy.bin"), dump);
+}
+
+TEST(palette_under_wine, replaces_an_existing_output_file_whole) {
+  const Folder folder;
+  folder.write("out.bin", std::string(1000, '#'));
+  const ProcessResult result = run({"-o", "out.bin"}, folder.inside("GIMP Palette\n255 0 0\n"));
+  EXPECT_EQ(result.output, "");
+  expect_clean_exit(result);
+  EXPECT_EQ(folder.read("out.bin"), std::string("\x1F\x00", 2));
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out.bin"});
+}
+
+TEST(palette_under_wine, reads_and_writes_file_names_in_any_language) {
+  const Folder folder;
+  const std::string input = "paleta_ñ_東京.gpl";
+  folder.write(input, "GIMP Palette\n255 0 0\n0 0 255\n");
+
+  const ProcessResult written = run({input, "-o", "ausgabe_ä.bin"}, folder.inside());
+  expect_clean_exit(written);
+  EXPECT_EQ(folder.read("ausgabe_ä.bin"), std::string("\x1F\x00\x00\x7C", 4));
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"ausgabe_ä.bin", input}));
+
+  // The palette's name comes from the input's file name, so the name went through whole.
+  const ProcessResult named = run({input, "-t", "gpl"}, folder.inside());
+  EXPECT_EQ(named.output, "GIMP Palette\nName: paleta_ñ_東京\nColumns: 16\n#\n"
+                          "248   0   0\t$001F\n  0   0 248\t$7C00\n");
+  expect_clean_exit(named);
+
+  expect_failure(run({"fehlt_ö.gpl"}, folder.inside()), 1,
+                 "snes-palette: fehlt_ö.gpl: cannot be opened: ");
+}
+
+TEST(palette_under_wine, a_failed_conversion_leaves_the_output_file_as_it_was) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::string message;
+  };
+  const std::string good = "GIMP Palette\n255 0 0\n";
+  const Case cases[] = {
+      {"GIMP Palette\n255 0 0\n255 0\n", "keep.bin",
+       "snes-palette: -:3: 3 values expected (R G B), found 2\n"},
+      {"GIMP Palette\n", "keep.bin", "snes-palette: -: "},
+      // A directory cannot be replaced by a file.
+      {good, "folder", "snes-palette: folder: cannot be written: "},
+      {good, "nowhere/out.bin", "snes-palette: nowhere/out.bin: cannot be written: "},
+  };
+  const std::string kept("keep\r\n\x1A\x00 as it was\n", 19);
+  for (const auto &[input, output, message] : cases) {
+    SCOPED_TRACE(testing::Message() << output << ": " << input);
+    const Folder folder;
+    folder.write("keep.bin", kept);
+    std::filesystem::create_directory(folder.path() / "folder");
+    folder.write("folder/inside.bin", kept);
+
+    expect_failure(run({"-t", "bin", "-o", output}, folder.inside(input)), 1, message);
+    EXPECT_EQ(folder.read("keep.bin"), kept);
+    EXPECT_EQ(folder.read("folder/inside.bin"), kept);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"folder", "keep.bin"}));
+  }
+}
+
+TEST(palette_under_wine, a_usage_error_ends_with_status_2_and_points_to_help) {
+  const std::vector<std::string> cases[] = {
+      {"--bogus"}, {"a.gpl", "b.gpl"}, {"-t", "nope"}, {"--count", "0"}, {"-o"}};
+  for (const std::vector<std::string> &arguments : cases) {
+    SCOPED_TRACE(arguments.front());
+    const ProcessResult result = run(arguments, ProcessSetup{.input_source = InputSource::closed});
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.output, "");
+    const std::string &error = result.error_output;
+    EXPECT_TRUE(error.starts_with("snes-palette: ")) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 2) << error;
+    EXPECT_TRUE(error.ends_with("\nTry 'snes-palette --help'.\n")) << error;
+    EXPECT_EQ(error.find('\r'), std::string::npos) << error;
+  }
+}
+
+TEST(palette_under_wine, tells_its_version_and_its_usage) {
+  const ProcessResult version = run({"--version"});
+  EXPECT_EQ(version.output, "snes-palette " SNES_COLOR_VERSION "\n");
+  expect_clean_exit(version);
+
+  const ProcessResult help = run({"--help"});
+  EXPECT_NE(help.output.find("--output"), std::string::npos) << help.output;
+  EXPECT_TRUE(help.output.ends_with("\n"));
+  EXPECT_EQ(help.output.find('\r'), std::string::npos);
+  expect_clean_exit(help);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s WINE SNES_PALETTE\n", argv[0]);
+    return 2;
+  }
+  program = {argv[1], argv[2]};
+  return RUN_ALL_TESTS();
+}
