@@ -110,7 +110,8 @@ void check_reader(const Format &format, std::string_view bytes) noexcept {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  const std::string_view whole(reinterpret_cast<const char *>(data), size);
+  // libFuzzer hands over bytes; the readers take them as the text they may be.
+  const std::string_view whole(static_cast<const char *>(static_cast<const void *>(data)), size);
   const std::size_t line_end = whole.find('\n');
   if (line_end != std::string_view::npos) {
     const Format *named = format_named(std::string_view(whole.data(), line_end));

@@ -1,5 +1,7 @@
 #include "colour_list.hpp"
 
+#include <algorithm>
+
 namespace snes_color::palette {
 
 bool ColourList::add_rgb(RgbColor color) noexcept {
@@ -39,9 +41,7 @@ bool ColourList::add_word(std::uint16_t value) noexcept {
 
 void ColourList::clear() noexcept {
   size_ = 0;
-  for (std::uint64_t &seen : word_seen_) {
-    seen = 0;
-  }
+  std::ranges::fill(word_seen_, std::uint64_t{0});
   collisions_ = 0;
   high_bits_ = 0;
   assumed_act_count_ = false;

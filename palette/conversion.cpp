@@ -20,18 +20,9 @@ std::string_view extension_of(std::string_view path) noexcept {
   return dot == std::string_view::npos || dot == 0 ? std::string_view{} : slice(name, dot);
 }
 
-char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
+// Whether the extension as written is the known one, lower case, in any case.
 bool same_extension(std::string_view written, std::string_view known) noexcept {
-  if (written.size() != known.size() || known.empty()) {
-    return false;
-  }
-  for (std::size_t at = 0; at != known.size(); ++at) {
-    if (lower(written[at]) != known[at]) {
-      return false;
-    }
-  }
-  return true;
+  return !known.empty() && same_ignoring_case(written, known);
 }
 
 // The one format with this extension, or null when none or several have it.
@@ -54,15 +45,6 @@ Message quoted(std::string_view text) noexcept {
   Message result;
   append_quoted_name(result, text);
   return result;
-}
-
-Message format_names() noexcept {
-  Message text;
-  for (const Format &format : formats()) {
-    text.append(text.view().empty() ? "" : ", ");
-    text.append(format.name);
-  }
-  return text;
 }
 
 bool identifier_character(char c, bool first) noexcept {
@@ -90,6 +72,13 @@ void append_where(Output &line, std::string_view file, const Failure &failure) n
   }
 }
 
+// "snes-palette: FILE: warning: ", which every warning starts with.
+void append_warning_start(Output &lines, std::string_view file) noexcept {
+  lines.append("snes-palette: ");
+  append_name(lines, file);
+  lines.append(": warning: ");
+}
+
 void append_more(Output &lines, std::size_t more) noexcept {
   if (more != 0) {
     lines.append(" (and ");
@@ -110,7 +99,9 @@ FormatChoice input_format_by_name(const Options &options) noexcept {
   return {format_with_extension(extension_of(options.input)), {}};
 }
 
-FormatChoice input_format_by_content(std::string_view path, std::string_view first_bytes) noexcept {
+FormatChoice input_format_by_content(const Options &options,
+                                     std::string_view first_bytes) noexcept {
+  const std::string_view path = options.input;
   const bool shared = same_extension(extension_of(path), shared_extension);
   for (const Format &format : formats()) {
     const bool candidate = !shared || same_extension(format.extensions[0], shared_extension) ||
@@ -245,9 +236,8 @@ void append_error(Output &line, std::string_view file, const Failure &failure) n
 void append_warnings(Output &lines, std::string_view file, const ColourList &list) noexcept {
   if (list.has_collision()) {
     const Collision collision = list.collision();
-    lines.append("snes-palette: ");
-    append_name(lines, file);
-    lines.append(": warning: colours ");
+    append_warning_start(lines, file);
+    lines.append("colours ");
     append_decimal(lines, collision.earlier);
     lines.append(" and ");
     append_decimal(lines, collision.later);
@@ -258,9 +248,8 @@ void append_warnings(Output &lines, std::string_view file, const ColourList &lis
   }
   if (list.has_high_bit()) {
     const HighBit high = list.high_bit();
-    lines.append("snes-palette: ");
-    append_name(lines, file);
-    lines.append(": warning: colour ");
+    append_warning_start(lines, file);
+    lines.append("colour ");
     append_decimal(lines, high.index);
     lines.append(" is $");
     append_hex(lines, high.value, 4);
@@ -269,10 +258,8 @@ void append_warnings(Output &lines, std::string_view file, const ColourList &lis
     lines.append("\n");
   }
   if (list.assumed_act_count()) {
-    lines.append("snes-palette: ");
-    append_name(lines, file);
-    lines.append(": warning: no count after the 256 colours (768 bytes, not 772); 256 colours "
-                 "assumed\n");
+    append_warning_start(lines, file);
+    lines.append("no count after the 256 colours (768 bytes, not 772); 256 colours assumed\n");
   }
 }
 

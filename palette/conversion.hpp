@@ -31,8 +31,8 @@ struct FormatChoice {
 // the content must tell (no extension that names one, standard input, or a ".pal").
 FormatChoice input_format_by_name(const Options &options) noexcept;
 
-// The input's format from its first bytes, for a path whose name did not tell.
-FormatChoice input_format_by_content(std::string_view path, std::string_view first_bytes) noexcept;
+// The input's format from its first bytes, for an input whose name did not tell.
+FormatChoice input_format_by_content(const Options &options, std::string_view first_bytes) noexcept;
 
 // The output's format from --to, else from the path's extension. Null format and no error:
 // take default_output_format().

@@ -40,6 +40,10 @@ inline Failure failure_of_file(const Message &what) noexcept {
   return Failure{Place::file, 0, what};
 }
 
+// The failure of an input that could not be read, which the program tells in the system's
+// own words.
+inline Failure read_error() noexcept { return failure_of_file(message("read error")); }
+
 } // namespace snes_color::palette
 
 #endif // SNES_COLOR_PALETTE_FAILURE_HPP

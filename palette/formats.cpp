@@ -1,5 +1,7 @@
 #include "formats.hpp"
 
+#include <algorithm>
+
 namespace snes_color::palette {
 
 namespace {
@@ -115,12 +117,17 @@ constexpr Format table[] = {
 std::span<const Format> formats() noexcept { return table; }
 
 const Format *format_named(std::string_view name) noexcept {
+  const Format *const found = std::ranges::find(table, name, &Format::name);
+  return found == std::ranges::end(table) ? nullptr : found;
+}
+
+Message format_names() noexcept {
+  Message text;
   for (const Format &format : table) {
-    if (format.name == name) {
-      return &format;
-    }
+    text.append(text.view().empty() ? "" : ", ");
+    text.append(format.name);
   }
-  return nullptr;
+  return text;
 }
 
 Failure too_many_colours(Place place, std::uint64_t at) noexcept {

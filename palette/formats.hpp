@@ -63,6 +63,9 @@ std::span<const Format> formats() noexcept;
 // The format named exactly so, or null.
 const Format *format_named(std::string_view name) noexcept;
 
+// The names of the formats in the table's order, joined by ", ", as messages list them.
+Message format_names() noexcept;
+
 // The failure of a reader that met more colours than a palette holds.
 Failure too_many_colours(Place place, std::uint64_t at) noexcept;
 

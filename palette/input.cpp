@@ -39,6 +39,42 @@ bool Input::fill() noexcept {
   return true;
 }
 
+std::size_t Input::available(std::uint64_t wanted) noexcept {
+  if (next_ == filled_ && !fill()) {
+    return 0;
+  }
+  const std::size_t buffered = filled_ - next_;
+  return wanted < buffered ? static_cast<std::size_t>(wanted) : buffered;
+}
+
+LineRead Input::take_line(std::size_t end, std::size_t resume) noexcept {
+  std::string_view text(data_ + next_, end - next_);
+  next_ = resume;
+  ++line_number_;
+  if (!text.empty() && text.back() == '\r') {
+    text.remove_suffix(1);
+  }
+  if (text.size() > max_line_length) {
+    return {LineStatus::too_long, {}};
+  }
+  return {LineStatus::line, text};
+}
+
+LineRead Input::last_line() noexcept {
+  if (failed_) {
+    return {LineStatus::read_error, {}};
+  }
+  // Not at the end, yet nothing more fits: the line is longer than the buffer.
+  if (!at_end_) {
+    ++line_number_;
+    return {LineStatus::too_long, {}};
+  }
+  if (next_ == filled_) {
+    return {LineStatus::end, {}};
+  }
+  return take_line(filled_, filled_);
+}
+
 LineRead Input::next_line() noexcept {
   if (!started_) {
     started_ = true;
@@ -51,16 +87,7 @@ LineRead Input::next_line() noexcept {
     const void *found = std::memchr(data_ + searched, '\n', filled_ - searched);
     if (found != nullptr) {
       const auto end = static_cast<std::size_t>(static_cast<const char *>(found) - data_);
-      std::string_view text(data_ + next_, end - next_);
-      next_ = end + 1;
-      ++line_number_;
-      if (!text.empty() && text.back() == '\r') {
-        text.remove_suffix(1);
-      }
-      if (text.size() > max_line_length) {
-        return {LineStatus::too_long, {}};
-      }
-      return {LineStatus::line, text};
+      return take_line(end, end + 1);
     }
     if (filled_ - next_ > max_line_length) {
       ++line_number_;
@@ -68,24 +95,7 @@ LineRead Input::next_line() noexcept {
     }
     const std::size_t pending = filled_ - next_;
     if (!fill()) {
-      if (failed_) {
-        return {LineStatus::read_error, {}};
-      }
-      // Not at the end, yet nothing more fits: the line is longer than the buffer.
-      if (!at_end_) {
-        ++line_number_;
-        return {LineStatus::too_long, {}};
-      }
-      if (next_ == filled_) {
-        return {LineStatus::end, {}};
-      }
-      std::string_view text(data_ + next_, filled_ - next_);
-      next_ = filled_;
-      ++line_number_;
-      if (!text.empty() && text.back() == '\r') {
-        text.remove_suffix(1);
-      }
-      return {LineStatus::line, text};
+      return last_line();
     }
     searched = next_ + pending;
   }
@@ -94,12 +104,9 @@ LineRead Input::next_line() noexcept {
 std::size_t Input::read(unsigned char *into, std::size_t count) noexcept {
   std::size_t copied = 0;
   while (copied != count) {
-    if (next_ == filled_ && !fill()) {
+    const std::size_t part = available(count - copied);
+    if (part == 0) {
       break;
-    }
-    std::size_t part = filled_ - next_;
-    if (part > count - copied) {
-      part = count - copied;
     }
     std::memcpy(into + copied, data_ + next_, part);
     next_ += part;
@@ -111,14 +118,11 @@ std::size_t Input::read(unsigned char *into, std::size_t count) noexcept {
 std::uint64_t Input::skip(std::uint64_t count) noexcept {
   std::uint64_t skipped = 0;
   while (skipped != count) {
-    if (next_ == filled_ && !fill()) {
+    const std::size_t part = available(count - skipped);
+    if (part == 0) {
       break;
     }
-    std::uint64_t part = filled_ - next_;
-    if (part > count - skipped) {
-      part = count - skipped;
-    }
-    next_ += static_cast<std::size_t>(part);
+    next_ += part;
     skipped += part;
   }
   return skipped;
@@ -130,8 +134,8 @@ std::string_view Input::peek(std::size_t count) noexcept {
   }
   while (filled_ - next_ < count && fill()) {
   }
-  const std::size_t available = filled_ - next_;
-  return {data_ + next_, available < count ? available : count};
+  const std::size_t left = filled_ - next_;
+  return {data_ + next_, left < count ? left : count};
 }
 
 } // namespace snes_color::palette

@@ -63,6 +63,14 @@ private:
   // Moves what is left to the front of the buffer and reads more after it. Returns false when
   // nothing more could be read.
   bool fill() noexcept;
+  // How many bytes, at most `wanted`, lie in the buffer from the current position on, reading
+  // more when none are left; 0 only at the end of the input or on a read error.
+  std::size_t available(std::uint64_t wanted) noexcept;
+  // The line from the current position up to `end`, where its line end or the input's end
+  // is, as next_line() gives it; the reading goes on at `resume`.
+  LineRead take_line(std::size_t end, std::size_t resume) noexcept;
+  // What next_line() gives when no line end is left and no more can be read.
+  LineRead last_line() noexcept;
 
   Refill refill_ = nullptr;
   void *source_ = nullptr;

@@ -46,9 +46,10 @@ Status error(std::string_view file, const Failure &failure) noexcept {
   return failed;
 }
 
-Status error_with_reason(std::string_view file, std::string_view what,
+// The error of a file that the system refused, with the system's reason: "cannot be read: WHY".
+Status error_with_reason(std::string_view file, const Message &what,
                          const platform::Reason &why) noexcept {
-  Failure failure = failure_of_file(message(what));
+  Failure failure = failure_of_file(what);
   failure.what.append(": ");
   failure.what.append(why.view());
   return error(file, failure);
@@ -61,7 +62,7 @@ std::ptrdiff_t refill(void *source, char *into, std::size_t capacity) noexcept {
 Status write_text_to_standard_output(const Output &text) noexcept {
   platform::Reason why;
   if (text.overflowed() || !platform::write_standard_output(text.view(), why)) {
-    return error_with_reason("-", "cannot be written", why);
+    return error_with_reason("-", message("cannot be written"), why);
   }
   return converted;
 }
@@ -89,16 +90,16 @@ Status run(int argc, char **argv) noexcept {
   if (input_name != "-") {
     platform::Reason why;
     if (!platform::open_input(options.input.data(), file, why)) {
-      return error_with_reason(input_name, "cannot be opened", why);
+      return error_with_reason(input_name, message("cannot be opened"), why);
     }
   }
   Input input(refill, &file, input_buffer, sizeof input_buffer);
   if (input_format.format == nullptr) {
     const std::string_view first_bytes = input.peek(sniff_length);
     if (input.failed()) {
-      return error_with_reason(input_name, "cannot be read", platform::last_read_error());
+      return error_with_reason(input_name, message("cannot be read"), platform::last_read_error());
     }
-    input_format = input_format_by_content(input_name, first_bytes);
+    input_format = input_format_by_content(options, first_bytes);
     if (input_format.format == nullptr) {
       return usage_error(input_format.error.view());
     }
@@ -116,7 +117,7 @@ Status run(int argc, char **argv) noexcept {
   list.set_packing(options.packing);
   const ReadOutcome outcome = from.read(input, list);
   if (input.failed()) {
-    return error_with_reason(input_name, "cannot be read", platform::last_read_error());
+    return error_with_reason(input_name, message("cannot be read"), platform::last_read_error());
   }
   if (outcome) {
     return error(input_name, *outcome);
@@ -149,7 +150,7 @@ Status run(int argc, char **argv) noexcept {
                            ? platform::write_standard_output(output.view(), why)
                            : platform::replace_file(options.output.data(), output.view(), why);
   if (!written) {
-    return error_with_reason(options.output, "cannot be written", why);
+    return error_with_reason(options.output, message("cannot be written"), why);
   }
   if (!options.quiet) {
     Output lines(message_buffer, sizeof message_buffer);

@@ -1,5 +1,11 @@
 #include "options.hpp"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 #include <getopt.h>
 
 namespace snes_color::palette {
@@ -38,20 +44,25 @@ constexpr option long_options[] = {
 // not used, so options may follow the input, as GNU programs allow.
 constexpr const char *short_options = ":o:f:t:qhV";
 
-// The option's name as the user wrote it, for messages: "--count" or "-o".
-Message option_name(int value) noexcept {
-  for (const option &known : long_options) {
-    if (known.name != nullptr && known.val == value) {
-      return message("--", known.name);
-    }
-  }
-  const char letter[2] = {'-', static_cast<char>(value)};
-  return message(std::string_view(letter, 2));
+// The long option of that value, or null for one that has only a letter.
+const option *long_option_of(int value) noexcept {
+  const option *const found = std::ranges::find_if(long_options, [value](const option &known) {
+    return known.name != nullptr && known.val == value;
+  });
+  return found == std::ranges::end(long_options) ? nullptr : found;
 }
 
 Message short_name(int letter) noexcept {
   const char written[2] = {'-', static_cast<char>(letter)};
   return message(std::string_view(written, 2));
+}
+
+// The option's name as the user wrote it, for messages: "--count" or "-o".
+Message option_name(int value) noexcept {
+  if (const option *known = long_option_of(value)) {
+    return message("--", known->name);
+  }
+  return short_name(value);
 }
 
 ParsedCommandLine usage_error(const Message &what) noexcept {
@@ -96,48 +107,118 @@ bool parse_number(std::string_view text, std::uint64_t &value) noexcept {
   return true;
 }
 
-Message quoted_argument_message(std::string_view before, std::string_view argument,
-                                std::string_view after = {}) noexcept {
-  Message text = message(before);
+// The message, then the argument as the user gave it, in quotes.
+Message quoting(Message text, std::string_view argument) noexcept {
   append_quoted_name(text, argument);
-  text.append(after);
   return text;
 }
 
-Message format_list() noexcept {
-  Message text;
-  bool first = true;
-  for (const Format &format : formats()) {
-    text.append(first ? "" : ", ");
-    text.append(format.name);
-    first = false;
-  }
-  return text;
-}
-
-bool is_option_value(int value) noexcept {
-  for (const option &known : long_options) {
-    if (known.name != nullptr && known.val == value) {
-      return true;
-    }
-  }
-  return false;
+// The word of the command line that getopt_long has just passed over.
+std::string_view last_word(int argc, char **argv) noexcept {
+  return optind > 0 && optind <= argc ? argv[optind - 1] : "";
 }
 
 // What getopt_long could not take: a known long option given an argument it does not take, an
 // unknown letter, or an unknown or ambiguous long option, which it has just passed over.
 Message unknown_option_message(int argc, char **argv) noexcept {
-  if (optopt != 0 && is_option_value(optopt)) {
+  if (optopt != 0 && long_option_of(optopt) != nullptr) {
     return message("option ", option_name(optopt).view(), " does not take an argument");
   }
   if (optopt != 0) {
-    const char option_word[2] = {'-', static_cast<char>(optopt)};
-    return quoted_argument_message("unknown option ", {option_word, 2});
+    return quoting(message("unknown option "), short_name(optopt).view());
   }
-  const std::string_view word = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+  const std::string_view word = last_word(argc, argv);
   const std::size_t matches =
       long_options_starting_with(slice(word, word.starts_with("--") ? 2 : 0));
-  return quoted_argument_message(matches > 1 ? "ambiguous option " : "unknown option ", word);
+  return quoting(message(matches > 1 ? "ambiguous option " : "unknown option "), word);
+}
+
+// An option without its argument, named as it was written: "-o" or "--output" (or an
+// abbreviation of it).
+Message missing_argument_message(int argc, char **argv) noexcept {
+  const Message name =
+      last_word(argc, argv).starts_with("--") ? option_name(optopt) : short_name(optopt);
+  return message("option ", name.view(), " requires an argument");
+}
+
+// Takes the format that --from or --to names; or says that there is no such format.
+std::optional<Message> take_format(int found, std::string_view argument,
+                                   Options &options) noexcept {
+  const Format *format = format_named(argument);
+  if (format == nullptr) {
+    Message text = quoting(message("unknown format "), argument);
+    text.append(" for ");
+    text.append(option_name(found).view());
+    text.append("; the formats are ");
+    text.append(format_names().view());
+    return text;
+  }
+  (found == 'f' ? options.from : options.to) = format;
+  return std::nullopt;
+}
+
+// Takes the number of --skip, --count or --pad; or says why it is none.
+std::optional<Message> take_number(int found, std::string_view argument,
+                                   Options &options) noexcept {
+  std::uint64_t number = 0;
+  if (!parse_number(argument, number)) {
+    Message text = quoting(message("invalid number "), argument);
+    text.append(" for ");
+    text.append(option_name(found).view());
+    text.append(": a whole number in decimal expected");
+    return text;
+  }
+  if (found != skip_option && number == 0) {
+    return message(option_name(found).view(), " must be at least 1");
+  }
+  (found == skip_option    ? options.skip
+   : found == count_option ? options.count
+                           : options.pad) = number;
+  return std::nullopt;
+}
+
+// Takes what getopt_long found, with its argument, into the options; or says which usage
+// error it is.
+std::optional<Message> take_option(int found, std::string_view argument, int argc, char **argv,
+                                   Options &options) noexcept {
+  switch (found) {
+  case 'o':
+    options.output = argument;
+    return std::nullopt;
+  case 'f':
+  case 't':
+    return take_format(found, argument, options);
+  case round_option:
+    options.packing = Packing::round;
+    return std::nullopt;
+  case full_range_option:
+    options.full_range = true;
+    return std::nullopt;
+  case skip_option:
+  case count_option:
+  case pad_option:
+    return take_number(found, argument, options);
+  case name_option:
+    options.has_name = true;
+    options.name = argument;
+    return std::nullopt;
+  case directive_option:
+    options.directive = argument;
+    return std::nullopt;
+  case 'q':
+    options.quiet = true;
+    return std::nullopt;
+  case 'h':
+    options.action = Action::help;
+    return std::nullopt;
+  case 'V':
+    options.action = Action::version;
+    return std::nullopt;
+  case ':':
+    return missing_argument_message(argc, argv);
+  default:
+    return unknown_option_message(argc, argv);
+  }
 }
 
 } // namespace
@@ -145,85 +226,25 @@ Message unknown_option_message(int argc, char **argv) noexcept {
 ParsedCommandLine parse_command_line(int argc, char **argv) noexcept {
   ParsedCommandLine parsed;
   Options &options = parsed.options;
-  bool has_input = false;
   opterr = 0;
   // 0 makes getopt_long start afresh, for every call.
   optind = 0;
   for (;;) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the command line is read on the only thread.
     const int found = getopt_long(argc, argv, short_options, long_options, nullptr);
     if (found == -1) {
       break;
     }
     const std::string_view argument = optarg != nullptr ? optarg : "";
-    std::uint64_t number = 0;
-    switch (found) {
-    case 'o':
-      options.output = argument;
-      break;
-    case 'f':
-    case 't': {
-      const Format *format = format_named(argument);
-      if (format == nullptr) {
-        Message text = quoted_argument_message("unknown format ", argument, " for ");
-        text.append(option_name(found).view());
-        text.append("; the formats are ");
-        text.append(format_list().view());
-        return usage_error(text);
-      }
-      (found == 'f' ? options.from : options.to) = format;
-      break;
-    }
-    case round_option:
-      options.packing = Packing::round;
-      break;
-    case full_range_option:
-      options.full_range = true;
-      break;
-    case skip_option:
-    case count_option:
-    case pad_option:
-      if (!parse_number(argument, number)) {
-        Message text = quoted_argument_message("invalid number ", argument, " for ");
-        text.append(option_name(found).view());
-        text.append(": a whole number in decimal expected");
-        return usage_error(text);
-      }
-      if (found != skip_option && number == 0) {
-        return usage_error(message(option_name(found).view(), " must be at least 1"));
-      }
-      (found == skip_option    ? options.skip
-       : found == count_option ? options.count
-                               : options.pad) = number;
-      break;
-    case name_option:
-      options.has_name = true;
-      options.name = argument;
-      break;
-    case directive_option:
-      options.directive = argument;
-      break;
-    case 'q':
-      options.quiet = true;
-      break;
-    case 'h':
-      options.action = Action::help;
-      break;
-    case 'V':
-      options.action = Action::version;
-      break;
-    case ':': {
-      // The option as it was written: "-o" or "--output" (or an abbreviation of it).
-      const std::string_view word = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-      const Message name = word.starts_with("--") ? option_name(optopt) : short_name(optopt);
-      return usage_error(message("option ", name.view(), " requires an argument"));
-    }
-    default:
-      return usage_error(unknown_option_message(argc, argv));
+    if (const auto error = take_option(found, argument, argc, argv, options)) {
+      return usage_error(*error);
     }
   }
+  bool has_input = false;
   for (int at = optind; at < argc; ++at) {
     if (has_input) {
-      Message text = quoted_argument_message("more than one input file: ", options.input, " and ");
+      Message text = quoting(message("more than one input file: "), options.input);
+      text.append(" and ");
       append_quoted_name(text, argv[at]);
       return usage_error(text);
     }

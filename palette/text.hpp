@@ -29,6 +29,20 @@ constexpr std::string_view slice(std::string_view text, std::size_t from,
   return {text.data() + from, count < left ? count : left};
 }
 
+// Whether the text is `lower`, a text in lower case, with its ASCII letters in either case.
+constexpr bool same_ignoring_case(std::string_view text, std::string_view lower) noexcept {
+  if (text.size() != lower.size()) {
+    return false;
+  }
+  for (std::size_t at = 0; at != text.size(); ++at) {
+    const char c = text[at];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[at]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Plain decimal, with no leading zeros or blanks.
 template <TextSink S> constexpr void append_decimal(S &sink, std::uint64_t value) noexcept {
   char reversed[20] = {};
@@ -46,16 +60,21 @@ template <TextSink S> constexpr void append_decimal(S &sink, std::uint64_t value
 
 // Decimal with thousands separated by commas, as 65,536 is written in messages.
 template <TextSink S> constexpr void append_count(S &sink, std::uint64_t value) noexcept {
-  if (value >= 1000u) {
-    append_count(sink, value / 1000u);
-    const auto rest = static_cast<unsigned>(value % 1000u);
-    const char group[4] = {',', static_cast<char>('0' + rest / 100u),
-                           static_cast<char>('0' + rest / 10u % 10u),
-                           static_cast<char>('0' + rest % 10u)};
-    sink.append({group, 4});
-    return;
+  // The groups of three digits, the lowest first: 2^64 has seven.
+  unsigned groups[7] = {};
+  std::size_t count = 0;
+  do {
+    groups[count++] = static_cast<unsigned>(value % 1000u);
+    value /= 1000u;
+  } while (value != 0u);
+  append_decimal(sink, groups[--count]);
+  while (count != 0) {
+    const unsigned group = groups[--count];
+    const char digits[4] = {',', static_cast<char>('0' + group / 100u),
+                            static_cast<char>('0' + group / 10u % 10u),
+                            static_cast<char>('0' + group % 10u)};
+    sink.append({digits, 4});
   }
-  append_decimal(sink, value);
 }
 
 // Decimal right-aligned in a field of Width blanks, as printf's %3d.

@@ -1,10 +1,12 @@
 #include "files.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +20,21 @@ namespace {
 
 Reason read_error; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
-void set_from_errno(Reason &why) noexcept { why.set(std::strerror(errno)); }
+// strerror_r() is either the XSI function, which fills the buffer and returns 0, or GNU's,
+// which returns the text, in the buffer or not; each of these takes what its kind returns.
+[[maybe_unused]] const char *error_text(int result, const char *buffer) noexcept {
+  return result == 0 ? buffer : "Unknown error";
+}
+[[maybe_unused]] const char *error_text(const char *text, const char * /*buffer*/) noexcept {
+  return text;
+}
+
+void set_from_error(Reason &why, int error) noexcept {
+  char text[160] = {};
+  why.set(error_text(strerror_r(error, text, sizeof text), text));
+}
+
+void set_from_errno(Reason &why) noexcept { set_from_error(why, errno); }
 
 int descriptor_of(InputFile file) noexcept { return static_cast<int>(file.handle); }
 
@@ -72,12 +88,12 @@ bool replace_at(const char *path, std::string_view data, Reason &why) noexcept {
     return write_in_place(path, data, why);
   }
   // The new file is made in the same directory, so that the rename stays on one file system
-  // and so is atomic.
+  // and so is atomic. A path of PATH_MAX bytes or more is one that the system refuses anyway.
   const std::size_t length = std::strlen(path);
   constexpr std::string_view suffix = ".XXXXXX";
-  char *temporary = static_cast<char *>(std::malloc(length + suffix.size() + 1));
-  if (temporary == nullptr) {
-    why.set(std::strerror(ENOMEM));
+  char temporary[PATH_MAX + suffix.size()] = {};
+  if (length >= PATH_MAX) {
+    set_from_error(why, ENAMETOOLONG);
     return false;
   }
   std::memcpy(temporary, path, length);
@@ -85,7 +101,6 @@ bool replace_at(const char *path, std::string_view data, Reason &why) noexcept {
   const int descriptor = ::mkstemp(temporary);
   if (descriptor < 0) {
     set_from_errno(why);
-    std::free(temporary);
     return false;
   }
   const mode_t mode = exists ? static_cast<mode_t>(existing.st_mode & 07777) : new_file_mode();
@@ -110,7 +125,6 @@ bool replace_at(const char *path, std::string_view data, Reason &why) noexcept {
   if (!written) {
     ::unlink(temporary);
   }
-  std::free(temporary);
   return written;
 }
 
@@ -134,7 +148,7 @@ bool open_input(const char *path, InputFile &file, Reason &why) noexcept {
   struct stat status {};
   if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
     ::close(descriptor);
-    why.set(std::strerror(EISDIR));
+    set_from_error(why, EISDIR);
     return false;
   }
   file.handle = descriptor;
@@ -166,17 +180,15 @@ void write_standard_error(std::string_view text) noexcept {
   posix::write_all(STDERR_FILENO, text.data(), text.size());
 }
 
-bool replace_file(const char *given, std::string_view data, Reason &why) noexcept {
+bool replace_file(const char *path, std::string_view data, Reason &why) noexcept {
   ignore_output_signals();
   // Through a symbolic link the file it names is replaced, as a shell's redirection writes to
   // it, and the link stays; a link to nothing is replaced itself.
   struct stat link {};
-  char *resolved =
-      ::lstat(given, &link) == 0 && S_ISLNK(link.st_mode) ? ::realpath(given, nullptr) : nullptr;
-  const char *path = resolved != nullptr ? resolved : given;
-  const bool replaced = replace_at(path, data, why);
-  std::free(resolved);
-  return replaced;
+  char resolved[PATH_MAX] = {};
+  const bool through_link =
+      ::lstat(path, &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(path, resolved) != nullptr;
+  return replace_at(through_link ? resolved : path, data, why);
 }
 
 } // namespace snes_color::platform

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -102,9 +103,11 @@ public:
   // The names of everything in the directory, in order.
   std::vector<std::string> names() const {
     std::vector<std::string> found;
-    for (const auto &entry : std::filesystem::directory_iterator(path_)) {
-      found.push_back(entry.path().filename().string());
-    }
+    const std::filesystem::directory_iterator entries(path_);
+    std::transform(begin(entries), end(entries), std::back_inserter(found),
+                   [](const std::filesystem::directory_entry &entry) {
+                     return entry.path().filename().string();
+                   });
     std::sort(found.begin(), found.end());
     return found;
   }
@@ -798,9 +801,8 @@ TerminalResult run_on_terminal(const Scratch &scratch, const Arguments &argument
   Arguments command{program()};
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<char *> argv;
-  for (std::string &argument : command) {
-    argv.push_back(argument.data());
-  }
+  std::ranges::transform(command, std::back_inserter(argv),
+                         [](std::string &argument) { return argument.data(); });
   argv.push_back(nullptr);
   const std::string directory = scratch.path();
   const pid_t child = ::fork();

@@ -24,7 +24,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
   const std::size_t got = input.read(bytes, file_size);
   const bool more = got == file_size && !input.peek(1).empty();
   if (input.failed()) {
-    return failure_of_file(message("read error"));
+    return read_error();
   }
   if (more) {
     return failure_at_byte(file_size, message("768 or 772 bytes expected, found more than 772"));

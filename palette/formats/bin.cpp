@@ -23,7 +23,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
     const std::uint64_t start = input.offset();
     const std::size_t got = input.read(piece, piece_size);
     if (input.failed()) {
-      return failure_of_file(message("read error"));
+      return read_error();
     }
     const std::size_t whole = got - got % 2u;
     for (std::size_t at = 0; at != whole; at += 2) {

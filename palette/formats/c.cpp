@@ -1,15 +1,18 @@
+// c: the integer literals of the first brace-enclosed list of C source, as a compiler reads
+// them.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "formats.hpp"
-#include "source_numbers.hpp"
+#include "text_lines.hpp"
 
 namespace snes_color::palette::c_source {
 
 namespace {
 
-using source_numbers::DigitsStatus;
+using text_lines::Base;
+using text_lines::DigitsStatus;
 
 constexpr std::size_t words_a_line = 8;
 
@@ -144,11 +147,11 @@ LiteralRead literal_of(std::string_view text) noexcept {
   if (digits.ends_with('u') || digits.ends_with('U')) {
     digits.remove_suffix(1);
   }
-  source_numbers::Digits parsed;
-  if (source_numbers::has_hex_prefix(digits)) {
-    parsed = source_numbers::read_digits(slice(digits, 2), 16);
+  text_lines::Digits parsed;
+  if (text_lines::has_hex_prefix(digits)) {
+    parsed = text_lines::word_digits(slice(digits, 2), Base::hexadecimal);
   } else {
-    parsed = source_numbers::read_digits(digits, 10);
+    parsed = text_lines::word_digits(digits, Base::decimal);
     if (parsed.status != DigitsStatus::not_digits && digits.size() > 1 && digits.front() == '0') {
       Message fault = message("decimal literal without a leading 0 expected (C reads it as "
                               "octal), found ");
@@ -157,7 +160,7 @@ LiteralRead literal_of(std::string_view text) noexcept {
     }
   }
   if (parsed.status == DigitsStatus::value) {
-    return {true, parsed.value, {}};
+    return {true, static_cast<std::uint16_t>(parsed.value), {}};
   }
   Message fault = parsed.status == DigitsStatus::too_big
                       ? message("literal 0 to 0xFFFF expected, found ")
@@ -295,38 +298,26 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
   Preamble preamble;
   Elements elements;
   bool opened = false;
-  for (;;) {
-    const LineRead line = input.next_line();
-    switch (line.status) {
-    case LineStatus::end:
-      break;
-    case LineStatus::read_error:
-      return failure_of_file(message("read error"));
-    case LineStatus::too_long:
-      return failure_at_line(input.line_number(), message("line longer than 1,048,576 bytes"));
-    case LineStatus::line:
-      break;
-    }
+  const auto take = [&](std::string_view text) noexcept -> ReadOutcome {
     const std::uint64_t line_number = input.line_number();
-    if (line.status == LineStatus::end) {
-      return ended(line_number, opened, opened ? elements.comment() : preamble.comment());
-    }
-    std::string_view text = line.text;
     if (!opened) {
       const std::size_t brace = preamble.find_brace(text, line_number, [](std::string_view) {});
       if (brace == std::string_view::npos) {
-        continue;
+        return std::nullopt;
       }
       opened = true;
       text.remove_prefix(brace + 1);
     }
-    if (ReadOutcome fault = elements.read_line(text, line_number, list)) {
-      return fault;
-    }
-    if (elements.closed()) {
-      return {};
-    }
+    return elements.read_line(text, line_number, list);
+  };
+  if (ReadOutcome fault =
+          text_lines::read_lines_until(input, take, [&]() noexcept { return elements.closed(); })) {
+    return fault;
   }
+  if (elements.closed()) {
+    return std::nullopt;
+  }
+  return ended(input.line_number(), opened, opened ? elements.comment() : preamble.comment());
 }
 
 // Writes a header that declares the words as a const uint16_t array named NAME, eight words
@@ -353,19 +344,13 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
 // it either declares something of a 16-bit or int type with an initialiser or starts with an
 // #include.
 bool recognise(std::string_view first_bytes) noexcept {
-  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-  if (first_bytes.starts_with(byte_order_mark)) {
-    first_bytes.remove_prefix(byte_order_mark.size());
-  }
   Preamble preamble;
   Declaration declaration;
   const auto code = [&declaration](std::string_view text) noexcept { declaration.take(text); };
   std::uint64_t line_number = 0;
-  while (!first_bytes.empty()) {
-    const std::size_t end = first_bytes.find('\n');
-    const std::string_view line = slice(first_bytes, 0, end);
-    first_bytes.remove_prefix(end == std::string_view::npos ? first_bytes.size() : end + 1);
-    if (preamble.find_brace(line, ++line_number, code) != std::string_view::npos) {
+  text_lines::FirstLines lines(first_bytes);
+  while (const auto line = lines.next()) {
+    if (preamble.find_brace(*line, ++line_number, code) != std::string_view::npos) {
       return declaration.looks_like_c();
     }
   }

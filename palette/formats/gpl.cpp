@@ -17,48 +17,17 @@ struct Channels {
 constexpr Channels rgb{3, "3 values expected (R G B), found "};
 constexpr Channels rgba{4, "4 values expected (R G B A), found "};
 
-// Checks the first line; a failure at line 1 when it is not the signature.
-ReadOutcome read_signature(Input &input) noexcept {
-  const LineRead line = input.next_line();
-  if (line.status == LineStatus::end) {
-    return failure_at_line(
-        1, message("\"GIMP Palette\" expected as the first line, found the end of the file"));
-  }
-  if (line.status != LineStatus::line) {
-    return text_lines::unreadable_line(input, line.status);
-  }
-  if (text_lines::trim_end(line.text) != signature) {
-    return failure_at_line(
-        1, text_lines::expected_found(message("\"GIMP Palette\" expected as the first line"),
-                                      text_lines::trim_end(line.text)));
-  }
-  return std::nullopt;
-}
-
 // Adds the colour of an entry line (not blank, not a comment), or says what is wrong with it.
+// The rest of the line is the entry's name, and alpha is not kept: neither reaches a word.
 ReadOutcome read_entry(const Input &input, std::string_view line, const Channels &channels,
                        ColourList &list) noexcept {
   std::string_view fields[4];
-  const text_lines::DecimalFields found =
-      text_lines::decimal_fields(line, std::span(fields, channels.count));
+  const std::span<std::string_view> wanted(fields, channels.count);
+  const text_lines::DecimalFields found = text_lines::decimal_fields(line, wanted);
   if (found.count != channels.count) {
     return failure_at_line(input.line_number(), message(channels.count_message, found.count));
   }
-  std::uint8_t components[4] = {};
-  for (std::size_t at = 0; at != channels.count; ++at) {
-    const auto component = text_lines::decimal_component(fields[at]);
-    if (!component) {
-      return failure_at_line(
-          input.line_number(),
-          text_lines::expected_found(message("component 0 to 255 expected"), fields[at]));
-    }
-    components[at] = *component;
-  }
-  // The rest of the line is the entry's name, and alpha is not kept: neither reaches a word.
-  if (!list.add_rgb(RgbColor{components[0], components[1], components[2]})) {
-    return too_many_colours(Place::line, input.line_number());
-  }
-  return std::nullopt;
+  return text_lines::add_components(input, wanted, list);
 }
 
 } // namespace
@@ -67,45 +36,34 @@ ReadOutcome read_entry(const Input &input, std::string_view line, const Channels
 // the first entry, '#' comments and blank lines anywhere, and an entry a line. Fails at the
 // first line that is none of these.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
-  if (auto failure = read_signature(input)) {
+  if (auto failure = text_lines::read_fixed_line(
+          input, signature, message("\"GIMP Palette\" expected as the first line"))) {
     return failure;
   }
   Channels channels = rgb;
   bool in_header = true;
-  for (;;) {
-    const LineRead line = input.next_line();
-    if (line.status == LineStatus::end) {
+  return text_lines::read_lines(input, [&](std::string_view line) noexcept -> ReadOutcome {
+    if (!text_lines::content_of(line, '#')) {
       return std::nullopt;
     }
-    if (line.status != LineStatus::line) {
-      return text_lines::unreadable_line(input, line.status);
-    }
-    if (!text_lines::content_of(line.text, '#')) {
-      continue;
-    }
     if (in_header) {
-      if (line.text.starts_with("Name:") || line.text.starts_with("Columns:")) {
-        continue;
+      if (line.starts_with("Name:") || line.starts_with("Columns:")) {
+        return std::nullopt;
       }
-      if (line.text.starts_with("Channels:")) {
-        const std::string_view value = text_lines::trim(slice(line.text, 9));
-        if (value == "RGB") {
-          channels = rgb;
-        } else if (value == "RGBA") {
-          channels = rgba;
-        } else {
+      if (line.starts_with("Channels:")) {
+        const std::string_view value = text_lines::trim(slice(line, 9));
+        if (value != "RGB" && value != "RGBA") {
           return failure_at_line(
               input.line_number(),
               text_lines::expected_found(message("channels RGB or RGBA expected"), value));
         }
-        continue;
+        channels = value == "RGB" ? rgb : rgba;
+        return std::nullopt;
       }
       in_header = false;
     }
-    if (auto failure = read_entry(input, line.text, channels, list)) {
-      return failure;
-    }
-  }
+    return read_entry(input, line, channels, list);
+  });
 }
 
 // Writes the header, named as the settings say, and an entry a line: the components in

@@ -16,12 +16,12 @@ std::optional<RgbColor> colour_of(std::string_view text) noexcept {
   }
   std::uint8_t components[3] = {};
   for (std::size_t at = 0; at != 3; ++at) {
-    const unsigned high = text_lines::hex_digit_value(text[2 * at]);
-    const unsigned low = text_lines::hex_digit_value(text[2 * at + 1]);
-    if (high == 16u || low == 16u) {
+    const text_lines::Digits component =
+        text_lines::read_digits(slice(text, 2 * at, 2), text_lines::Base::hexadecimal, 0xFFu);
+    if (component.status != text_lines::DigitsStatus::value) {
       return std::nullopt;
     }
-    components[at] = static_cast<std::uint8_t>(high << 4u | low);
+    components[at] = static_cast<std::uint8_t>(component.value);
   }
   return RgbColor{components[0], components[1], components[2]};
 }
@@ -31,28 +31,8 @@ std::optional<RgbColor> colour_of(std::string_view text) noexcept {
 // Reads a colour from each line that is not blank and not a ';' comment; any other line is
 // an error at that line.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
-  for (;;) {
-    const LineRead line = input.next_line();
-    if (line.status == LineStatus::end) {
-      return std::nullopt;
-    }
-    if (line.status != LineStatus::line) {
-      return text_lines::unreadable_line(input, line.status);
-    }
-    const auto content = text_lines::content_of(line.text, ';');
-    if (!content) {
-      continue;
-    }
-    const auto colour = colour_of(*content);
-    if (!colour) {
-      return failure_at_line(
-          input.line_number(),
-          text_lines::expected_found(message("colour expected as RRGGBB or #RRGGBB"), *content));
-    }
-    if (!list.add_rgb(*colour)) {
-      return too_many_colours(Place::line, input.line_number());
-    }
-  }
+  return text_lines::read_entry_lines(input, list, ';', "colour expected as RRGGBB or #RRGGBB",
+                                      colour_of);
 }
 
 // Writes each word's colour as rrggbb in lower case, a line each.

@@ -5,6 +5,7 @@
 // program shows and that reads back as the same palette.
 #include "formats.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -50,12 +51,8 @@ constexpr ColourType colour_types[] = {
 
 // The colour type of that value, or null when PNG has none such.
 const ColourType *colour_type_of(unsigned value) noexcept {
-  for (const ColourType &type : colour_types) {
-    if (type.value == value) {
-      return &type;
-    }
-  }
-  return nullptr;
+  const ColourType *const found = std::ranges::find(colour_types, value, &ColourType::value);
+  return found == std::ranges::end(colour_types) ? nullptr : found;
 }
 
 std::uint32_t be32(const unsigned char *bytes) noexcept {
@@ -126,8 +123,6 @@ template <class... Parts> Message about(const Chunk &chunk, const Parts &...part
 }
 
 std::string_view bytes_word(std::size_t count) noexcept { return count == 1 ? " byte" : " bytes"; }
-
-Failure read_error() noexcept { return failure_of_file(message("read error")); }
 
 ReadOutcome read_signature(Input &input) noexcept {
   unsigned char found[signature.size()] = {};

@@ -45,7 +45,7 @@ Failure mismatch(std::string_view header, std::size_t at, std::string_view wante
 // The failure of a read that stopped short of the end that the RIFF size gives.
 Failure cut_short(const Input &input, std::uint64_t end) noexcept {
   if (input.failed()) {
-    return failure_of_file(message("read error"));
+    return read_error();
   }
   return failure_at_byte(
       input.offset(),
@@ -99,7 +99,7 @@ ReadOutcome read_data(Input &input, ColourList &list, std::uint64_t at, std::uin
   }
   const bool more = !input.peek(1).empty();
   if (input.failed()) {
-    return failure_of_file(message("read error"));
+    return read_error();
   }
   if (more) {
     return failure_at_byte(end,
@@ -116,7 +116,7 @@ ReadOutcome read_data(Input &input, ColourList &list, std::uint64_t at, std::uin
 ReadOutcome read(Input &input, ColourList &list) noexcept {
   const std::string_view first = input.peek(header_size);
   if (input.failed()) {
-    return failure_of_file(message("read error"));
+    return read_error();
   }
   if (slice(first, 0, signature.size()) != signature) {
     return mismatch(first, 0, signature);

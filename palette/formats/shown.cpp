@@ -8,29 +8,15 @@ namespace snes_color::palette::shown {
 // Reads a word from each line that is not blank: exactly 4 hex digits, the shown form. Any
 // other line is an error at that line.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
-  for (;;) {
-    const LineRead line = input.next_line();
-    if (line.status == LineStatus::end) {
-      return std::nullopt;
-    }
-    if (line.status != LineStatus::line) {
-      return text_lines::unreadable_line(input, line.status);
-    }
-    const std::string_view content = text_lines::trim(line.text);
-    if (content.empty()) {
-      continue;
-    }
-    const auto value = content.size() == 4 ? text_lines::hex_word(content) : std::nullopt;
-    if (!value) {
-      return failure_at_line(
-          input.line_number(),
-          text_lines::expected_found(message("word expected as 4 hex digits, low byte first"),
-                                     content));
-    }
-    if (!list.add_word(swap_bytes(*value))) {
-      return too_many_colours(Place::line, input.line_number());
-    }
-  }
+  return text_lines::read_entry_lines(
+      input, list, std::nullopt, "word expected as 4 hex digits, low byte first",
+      [](std::string_view text) noexcept -> std::optional<std::uint16_t> {
+        const auto value = text.size() == 4 ? text_lines::hex_word(text) : std::nullopt;
+        if (!value) {
+          return std::nullopt;
+        }
+        return swap_bytes(*value);
+      });
 }
 
 // Writes each word's shown form as 4 upper-case hex digits, a line each.

@@ -1,5 +1,6 @@
-// What the text formats share in reading a line: blanks and tabs, hex digits, decimal values
-// of any length, and the failures of a line that could not be read.
+// What the text formats share in reading: blanks and tabs, digits of any base read up to a
+// largest value, the lines of an input and of its first bytes, the readers of an entry a line,
+// and the failures of a line that could not be read.
 #ifndef SNES_COLOR_PALETTE_FORMATS_TEXT_LINES_HPP
 #define SNES_COLOR_PALETTE_FORMATS_TEXT_LINES_HPP
 
@@ -9,7 +10,11 @@
 #include <span>
 #include <string_view>
 
+#include <snes_color.hpp>
+
+#include "colour_list.hpp"
 #include "failure.hpp"
+#include "formats.hpp"
 #include "input.hpp"
 #include "text.hpp"
 
@@ -18,13 +23,19 @@ namespace snes_color::palette::text_lines {
 // UTF-8's byte order mark, which a text may start with; Input drops it, a recogniser sees it.
 inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
+// The largest value that a data word of source code may be written as.
+inline constexpr std::uint32_t largest_word = 0xFFFFu;
+
 // True for the characters that separate values on a line and that a line may end in.
 constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 
 constexpr bool is_decimal_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// The value of a hexadecimal digit in either case, or 16 for any other character.
-constexpr unsigned hex_digit_value(char c) noexcept {
+// The bases that numbers are written in.
+enum class Base : std::uint8_t { binary = 2, decimal = 10, hexadecimal = 16 };
+
+// The digit's value, 0..15 for 0-9, then a-f in either case; 16 for anything else.
+constexpr unsigned digit_value(char c) noexcept {
   if (c >= '0' && c <= '9') {
     return static_cast<unsigned>(c - '0');
   }
@@ -35,6 +46,54 @@ constexpr unsigned hex_digit_value(char c) noexcept {
     return static_cast<unsigned>(c - 'A') + 10u;
   }
   return 16u;
+}
+
+enum class DigitsStatus : std::uint8_t {
+  value,      // the digits are a number of at most the largest value asked for
+  not_digits, // there are no digits, or one is not a digit of the base
+  too_big,    // the digits are a number above the largest value asked for
+};
+
+struct Digits {
+  DigitsStatus status = DigitsStatus::not_digits;
+  std::uint32_t value = 0;
+};
+
+// Reads `digits`, all of them, as a number in `base` (letters in either case) of at most
+// `most`. Leading zeros are allowed. Once past `most` the value is no longer counted, only
+// whether the rest are digits, so that no length of digits can wrap round into range. Cannot
+// fail: a text that is not such a number says so.
+constexpr Digits read_digits(std::string_view digits, Base of, std::uint32_t most) noexcept {
+  if (digits.empty()) {
+    return {};
+  }
+  const auto base = static_cast<unsigned>(of);
+  std::uint64_t value = 0;
+  bool too_big = false;
+  for (const char c : digits) {
+    const unsigned digit = digit_value(c);
+    if (digit >= base) {
+      return {};
+    }
+    if (!too_big) {
+      value = value * base + digit;
+      too_big = value > most;
+    }
+  }
+  if (too_big) {
+    return {DigitsStatus::too_big, 0};
+  }
+  return {DigitsStatus::value, static_cast<std::uint32_t>(value)};
+}
+
+// Reads the digits as a data word of source code, 0 to largest_word, as read_digits() does.
+constexpr Digits word_digits(std::string_view digits, Base base) noexcept {
+  return read_digits(digits, base, largest_word);
+}
+
+// Whether the text starts with "0x" or "0X".
+constexpr bool has_hex_prefix(std::string_view text) noexcept {
+  return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
 
 // The text without the blanks and tabs at its start.
@@ -63,59 +122,35 @@ constexpr std::string_view trim(std::string_view text) noexcept {
 // The value of 1 to 4 hexadecimal digits, or nothing when the text is empty, longer, or holds
 // anything else.
 constexpr std::optional<std::uint16_t> hex_word(std::string_view digits) noexcept {
-  if (digits.empty() || digits.size() > 4) {
+  if (digits.size() > 4) {
     return std::nullopt;
   }
-  unsigned value = 0;
-  for (const char c : digits) {
-    const unsigned digit = hex_digit_value(c);
-    if (digit == 16u) {
-      return std::nullopt;
-    }
-    value = value << 4u | digit;
+  const Digits read = word_digits(digits, Base::hexadecimal);
+  if (read.status != DigitsStatus::value) {
+    return std::nullopt;
   }
-  return static_cast<std::uint16_t>(value);
+  return static_cast<std::uint16_t>(read.value);
 }
 
-// The value of a run of decimal digits, any number of them, when it is at most `most` (below
-// the largest unsigned); else, or when the run is empty or holds anything but digits,
-// `most + 1`. Counting stops there, so that no length of digits can wrap round into range.
-constexpr unsigned capped_decimal(std::string_view digits, unsigned most) noexcept {
-  if (digits.empty()) {
-    return most + 1u;
-  }
-  unsigned value = 0;
-  for (const char c : digits) {
-    if (!is_decimal_digit(c)) {
-      return most + 1u;
-    }
-    value = value * 10u + static_cast<unsigned>(c - '0');
-    if (value > most) {
-      return most + 1u;
-    }
-  }
-  return value;
-}
-
-// The value of a run of decimal digits when it is at most `most`, as capped_decimal() reads
-// it; else nothing.
+// The value of a run of decimal digits, any number of them, when it is at most `most`;
+// else, or when the run is empty or holds anything but digits, nothing.
 constexpr std::optional<unsigned> decimal_value(std::string_view digits, unsigned most) noexcept {
-  const unsigned value = capped_decimal(digits, most);
-  if (value > most) {
+  const Digits read = read_digits(digits, Base::decimal, most);
+  if (read.status != DigitsStatus::value) {
     return std::nullopt;
   }
-  return value;
+  return read.value;
 }
 
-// The value of a colour component, 0 to 255, as capped_decimal() reads it; else nothing.
-// (Built from the plain value rather than from decimal_value()'s optional: Clang 14 at -O2
+// The value of a colour component, 0 to 255, as decimal_value() reads it; else nothing.
+// (Built from the digits read rather than from decimal_value()'s optional: Clang 14 at -O2
 // drops the range check when one optional is made from the other.)
 constexpr std::optional<std::uint8_t> decimal_component(std::string_view digits) noexcept {
-  const unsigned value = capped_decimal(digits, 255u);
-  if (value > 255u) {
+  const Digits read = read_digits(digits, Base::decimal, 255u);
+  if (read.status != DigitsStatus::value) {
     return std::nullopt;
   }
-  return static_cast<std::uint8_t>(value);
+  return static_cast<std::uint8_t>(read.value);
 }
 
 // The decimal values at the start of a line, and what follows them.
@@ -149,31 +184,52 @@ constexpr DecimalFields decimal_fields(std::string_view line,
 }
 
 // The line without its blanks and tabs, or nothing when it is blank or a comment, that is
-// when it starts with `comment` after any blanks.
-constexpr std::optional<std::string_view> content_of(std::string_view line, char comment) noexcept {
+// when it starts with `comment` after any blanks; a format without comments gives none.
+constexpr std::optional<std::string_view> content_of(std::string_view line,
+                                                     std::optional<char> comment) noexcept {
   const std::string_view content = trim(line);
-  if (content.empty() || content.front() == comment) {
+  if (content.empty() || (comment && content.front() == *comment)) {
     return std::nullopt;
   }
   return content;
 }
 
-// The first line of the start of an input that is not blank and not a comment, without its
-// blanks, or nothing when the bytes hold none. A byte order mark before it is passed over; a
-// last line that the bytes cut off is taken as it stands.
-constexpr std::optional<std::string_view> first_content(std::string_view first_bytes,
-                                                        char comment) noexcept {
-  if (first_bytes.starts_with(byte_order_mark)) {
-    first_bytes.remove_prefix(byte_order_mark.size());
+// The lines of the start of an input, one at a time, each without its LF or CR LF. A byte
+// order mark before the first is passed over; a last line that the bytes cut off is taken as it
+// stands.
+class FirstLines {
+public:
+  constexpr explicit FirstLines(std::string_view first_bytes) noexcept : rest_(first_bytes) {
+    if (rest_.starts_with(byte_order_mark)) {
+      rest_.remove_prefix(byte_order_mark.size());
+    }
   }
-  while (!first_bytes.empty()) {
-    const std::size_t end = first_bytes.find('\n');
-    std::string_view line = slice(first_bytes, 0, end);
-    first_bytes.remove_prefix(end == std::string_view::npos ? first_bytes.size() : end + 1);
+
+  // The next line, or nothing when every byte has been taken.
+  constexpr std::optional<std::string_view> next() noexcept {
+    if (rest_.empty()) {
+      return std::nullopt;
+    }
+    const std::size_t end = rest_.find('\n');
+    std::string_view line = slice(rest_, 0, end);
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
     if (line.ends_with('\r')) {
       line.remove_suffix(1);
     }
-    if (const auto content = content_of(line, comment)) {
+    return line;
+  }
+
+private:
+  std::string_view rest_;
+};
+
+// The first line of the start of an input that is not blank and not a comment, without its
+// blanks, or nothing when the bytes hold none, as FirstLines reads them.
+constexpr std::optional<std::string_view> first_content(std::string_view first_bytes,
+                                                        char comment) noexcept {
+  FirstLines lines(first_bytes);
+  while (const auto line = lines.next()) {
+    if (const auto content = content_of(*line, comment)) {
       return content;
     }
   }
@@ -202,9 +258,121 @@ inline Message expected_found(Message expected, std::string_view found) noexcept
 // next line is too long. Only for LineStatus::read_error and LineStatus::too_long.
 inline Failure unreadable_line(const Input &input, LineStatus status) noexcept {
   if (status == LineStatus::read_error) {
-    return failure_of_file(message("read error"));
+    return read_error();
   }
   return failure_at_line(input.line_number(), message("line longer than 1,048,576 bytes"));
+}
+
+// Reads the input a line at a time, giving the text of each line to `take`, until `done()`,
+// asked before each line, says that the reader has all it wants; or until the input ends, a
+// line cannot be read (the failure of unreadable_line()), or `take` returns a failure. Returns
+// that failure, else nothing.
+template <class Take, class Done>
+ReadOutcome read_lines_until(Input &input, Take &&take, Done &&done) noexcept {
+  while (!done()) {
+    const LineRead line = input.next_line();
+    if (line.status == LineStatus::end) {
+      return std::nullopt;
+    }
+    if (line.status != LineStatus::line) {
+      return unreadable_line(input, line.status);
+    }
+    if (ReadOutcome failure = take(line.text)) {
+      return failure;
+    }
+  }
+  return std::nullopt;
+}
+
+// read_lines_until() up to the end of the input.
+template <class Take> ReadOutcome read_lines(Input &input, Take &&take) noexcept {
+  return read_lines_until(input, take, []() noexcept { return false; });
+}
+
+// Adds an entry of a format to the list: a colour, packed, or a word as the input holds it.
+// False, adding nothing, when the list is full.
+inline bool add_entry(ColourList &list, RgbColor colour) noexcept { return list.add_rgb(colour); }
+inline bool add_entry(ColourList &list, std::uint16_t word) noexcept { return list.add_word(word); }
+
+// Reads a format of an entry a line. Each line that is not blank and not a comment (see
+// content_of()) is an entry: `entry_of` takes its text without blanks and gives its colour or
+// its word, or nothing when the text is none; then the read fails at that line, saying
+// `expected` and quoting the text.
+template <class EntryOf>
+ReadOutcome read_entry_lines(Input &input, ColourList &list, std::optional<char> comment,
+                             std::string_view expected, EntryOf &&entry_of) noexcept {
+  return read_lines(input, [&](std::string_view line) noexcept -> ReadOutcome {
+    const auto content = content_of(line, comment);
+    if (!content) {
+      return std::nullopt;
+    }
+    const auto entry = entry_of(*content);
+    if (!entry) {
+      return failure_at_line(input.line_number(), expected_found(message(expected), *content));
+    }
+    if (!add_entry(list, *entry)) {
+      return too_many_colours(Place::line, input.line_number());
+    }
+    return std::nullopt;
+  });
+}
+
+// Adds the colour of an entry line's fields, three or four: each must be a component, 0 to
+// 255, of which the first three are the colour (a fourth, alpha, is not kept). Else the failure
+// at the input's line, quoting the first field that is no component.
+inline ReadOutcome add_components(const Input &input, std::span<const std::string_view> fields,
+                                  ColourList &list) noexcept {
+  std::uint8_t components[3] = {};
+  for (std::size_t at = 0; at != fields.size(); ++at) {
+    const auto component = decimal_component(fields[at]);
+    if (!component) {
+      return failure_at_line(input.line_number(),
+                             expected_found(message("component 0 to 255 expected"), fields[at]));
+    }
+    if (at < 3) {
+      components[at] = *component;
+    }
+  }
+  if (!list.add_rgb(RgbColor{components[0], components[1], components[2]})) {
+    return too_many_colours(Place::line, input.line_number());
+  }
+  return std::nullopt;
+}
+
+// A line that a header must have: its text without trailing blanks, or the failure that stops
+// the reading there.
+struct ExpectedLine {
+  std::string_view text;
+  ReadOutcome failure;
+};
+
+// The next line, which the header needs; when the input ends before it, the failure at the
+// line where it was `expected`.
+inline ExpectedLine expected_line(Input &input, const Message &expected) noexcept {
+  const LineRead line = input.next_line();
+  if (line.status == LineStatus::end) {
+    Message said = expected;
+    said.append(", found the end of the file");
+    return {{}, failure_at_line(input.line_number() + 1, said)};
+  }
+  if (line.status != LineStatus::line) {
+    return {{}, unreadable_line(input, line.status)};
+  }
+  return {trim_end(line.text), std::nullopt};
+}
+
+// The next line, which must be `wanted` (trailing blanks aside); else a failure saying that it
+// was `expected`.
+inline ReadOutcome read_fixed_line(Input &input, std::string_view wanted,
+                                   const Message &expected) noexcept {
+  const ExpectedLine line = expected_line(input, expected);
+  if (line.failure) {
+    return line.failure;
+  }
+  if (line.text != wanted) {
+    return failure_at_line(input.line_number(), expected_found(expected, line.text));
+  }
+  return std::nullopt;
 }
 
 } // namespace snes_color::palette::text_lines

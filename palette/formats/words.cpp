@@ -16,7 +16,7 @@ Digits digits_of(std::string_view text) noexcept {
   if (text.starts_with('$')) {
     return {slice(text, 1), true};
   }
-  if (text.starts_with("0x") || text.starts_with("0X")) {
+  if (text_lines::has_hex_prefix(text)) {
     return {slice(text, 2), true};
   }
   return {text, false};
@@ -27,28 +27,9 @@ Digits digits_of(std::string_view text) noexcept {
 // Reads a word from each line that is not blank and not a ';' comment: 1 to 4 hex digits,
 // maybe after `$` or `0x`. Any other line is an error at that line.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
-  for (;;) {
-    const LineRead line = input.next_line();
-    if (line.status == LineStatus::end) {
-      return std::nullopt;
-    }
-    if (line.status != LineStatus::line) {
-      return text_lines::unreadable_line(input, line.status);
-    }
-    const auto content = text_lines::content_of(line.text, ';');
-    if (!content) {
-      continue;
-    }
-    const auto value = text_lines::hex_word(digits_of(*content).digits);
-    if (!value) {
-      return failure_at_line(
-          input.line_number(),
-          text_lines::expected_found(message("word expected as 1 to 4 hex digits"), *content));
-    }
-    if (!list.add_word(*value)) {
-      return too_many_colours(Place::line, input.line_number());
-    }
-  }
+  return text_lines::read_entry_lines(
+      input, list, ';', "word expected as 1 to 4 hex digits",
+      [](std::string_view text) noexcept { return text_lines::hex_word(digits_of(text).digits); });
 }
 
 // Writes each word as 4 upper-case hex digits, a line each.

@@ -1,8 +1,10 @@
 // The binary formats act, riff and bin: what each reader takes and where it stops, each
 // writer's exact bytes, and the same results whether the input comes whole or a few bytes at
 // a time.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,27 +20,24 @@
 namespace {
 
 using snes_color::RgbColor;
-using snes_color::palette::Failure;
-using snes_color::palette::Input;
-using snes_color::palette::Place;
 using snes_color::palette::ReadFunction;
 using snes_color::palette::WriteSettings;
-using snes_color::testing::read_in_chunks_with;
+using snes_color::testing::at_byte;
+using snes_color::testing::be16;
+using snes_color::testing::expect_high_bit;
+using snes_color::testing::expect_read;
+using snes_color::testing::expect_read_error;
+using snes_color::testing::expect_same_in_chunks;
+using snes_color::testing::Fault;
+using snes_color::testing::le16;
+using snes_color::testing::le32;
+using snes_color::testing::packed;
 using snes_color::testing::read_with;
+using snes_color::testing::rgb_bytes;
 using snes_color::testing::write_with;
 namespace act = snes_color::palette::act;
 namespace riff = snes_color::palette::riff;
 namespace bin = snes_color::palette::bin;
-
-std::string le16(unsigned value) {
-  return {static_cast<char>(value & 0xFFu), static_cast<char>(value >> 8u & 0xFFu)};
-}
-
-std::string be16(unsigned value) {
-  return {static_cast<char>(value >> 8u & 0xFFu), static_cast<char>(value & 0xFFu)};
-}
-
-std::string le32(std::uint32_t value) { return le16(value & 0xFFFFu) + le16(value >> 16u); }
 
 // Colours that differ in every component from entry to entry.
 std::vector<RgbColor> ramp(std::size_t count) {
@@ -50,25 +49,6 @@ std::vector<RgbColor> ramp(std::size_t count) {
                                static_cast<std::uint8_t>(index * 37u % 256u)});
   }
   return colours;
-}
-
-std::vector<std::uint16_t> packed(const std::vector<RgbColor> &colours) {
-  std::vector<std::uint16_t> words;
-  words.reserve(colours.size());
-  for (const RgbColor colour : colours) {
-    words.push_back(snes_color::rgb_to_snes(colour));
-  }
-  return words;
-}
-
-std::string rgb_bytes(const std::vector<RgbColor> &colours) {
-  std::string bytes;
-  for (const RgbColor colour : colours) {
-    bytes += static_cast<char>(colour.red);
-    bytes += static_cast<char>(colour.green);
-    bytes += static_cast<char>(colour.blue);
-  }
-  return bytes;
 }
 
 // A colour table of 256 entries, the first ones these colours and the rest black.
@@ -144,12 +124,6 @@ std::vector<std::uint16_t> word_ramp(std::size_t count) {
   return words;
 }
 
-struct Fault {
-  Place place;
-  std::uint64_t at;
-  std::string what;
-};
-
 struct ReadCase {
   std::string name;
   std::string input;
@@ -159,21 +133,7 @@ struct ReadCase {
 
 void expect_read(ReadFunction read, const ReadCase &row) {
   SCOPED_TRACE(row.name);
-  const auto result = read_with(read, row.input);
-  if (row.fault.has_value()) {
-    ASSERT_TRUE(result.failure.has_value());
-    EXPECT_EQ(result.failure->place, row.fault->place);
-    EXPECT_EQ(result.failure->at, row.fault->at);
-    EXPECT_EQ(result.failure->what.view(), row.fault->what);
-  } else {
-    EXPECT_FALSE(result.failure.has_value())
-        << (result.failure.has_value() ? result.failure->what.view() : "");
-    EXPECT_EQ(result.words, row.words);
-  }
-}
-
-Fault at_byte(std::uint64_t offset, std::string what) {
-  return Fault{Place::byte, offset, std::move(what)};
+  expect_read(read, row.input, row.words, row.fault);
 }
 
 TEST(act_read, takes_the_counted_colours_and_refuses_other_lengths) {
@@ -379,11 +339,8 @@ TEST(bin_read, takes_every_word_and_refuses_an_odd_length) {
 }
 
 TEST(bin_read, notes_the_first_word_with_bit_15) {
-  const auto result = read_with(bin::read, cgram({0x001F, 0x8000, 0xFFFF}));
-  ASSERT_TRUE(result.list->has_high_bit());
-  EXPECT_EQ(result.list->high_bit().index, 1u);
-  EXPECT_EQ(result.list->high_bit().value, 0x8000u);
-  EXPECT_EQ(result.list->high_bit().more, 1u);
+  expect_high_bit(read_with(bin::read, cgram({0x001F, 0x8000, 0xFFFF})),
+                  {.index = 1, .value = 0x8000, .more = 1});
 }
 
 TEST(act_write, writes_772_bytes_with_the_count_and_no_transparent_entry) {
@@ -422,9 +379,9 @@ TEST(binary_formats, read_back_what_they_write) {
     SCOPED_TRACE(words.size());
     std::vector<std::uint16_t> shown_again;
     shown_again.reserve(words.size());
-    for (const std::uint16_t word : words) {
-      shown_again.push_back(snes_color::rgb_to_snes(snes_color::snes_to_rgb(word)));
-    }
+    std::ranges::transform(words, std::back_inserter(shown_again), [](std::uint16_t word) {
+      return snes_color::rgb_to_snes(snes_color::snes_to_rgb(word));
+    });
     EXPECT_EQ(read_with(act::read, write_with(act::write, words)).words, shown_again);
     EXPECT_EQ(read_with(riff::read, write_with(riff::write, words)).words, shown_again);
     EXPECT_EQ(read_with(bin::read, write_with(bin::write, words)).words, words);
@@ -453,36 +410,13 @@ TEST(binary_formats, read_the_same_a_few_bytes_at_a_time) {
       {"bin of 65,537 colours", bin::read, cgram(word_ramp(65537))},
   };
   for (const Row &row : rows) {
-    const auto whole = read_with(row.read, row.input);
-    for (const std::size_t chunk : {1u, 3u}) {
-      SCOPED_TRACE(row.name + " in chunks of " + std::to_string(chunk));
-      const auto pieces = read_in_chunks_with(row.read, row.input, chunk);
-      EXPECT_EQ(pieces.words, whole.words);
-      ASSERT_EQ(pieces.failure.has_value(), whole.failure.has_value());
-      if (whole.failure.has_value()) {
-        EXPECT_EQ(pieces.failure->place, whole.failure->place);
-        EXPECT_EQ(pieces.failure->at, whole.failure->at);
-        EXPECT_EQ(pieces.failure->what.view(), whole.failure->what.view());
-      }
-    }
+    SCOPED_TRACE(row.name);
+    expect_same_in_chunks(row.read, row.input, {1, 3});
   }
 }
 
+// The bytes are handed out, and then the input fails, as a broken pipe or a bad disk would.
 TEST(binary_formats, report_a_read_error_as_the_file_s) {
-  // Hands out the bytes, then fails as a broken pipe or a bad disk would.
-  struct Source {
-    std::string_view rest;
-  };
-  const auto refill = [](void *opaque, char *into, std::size_t capacity) noexcept {
-    auto &from = *static_cast<Source *>(opaque);
-    if (from.rest.empty()) {
-      return std::ptrdiff_t{-1};
-    }
-    const std::size_t count = from.rest.size() < capacity ? from.rest.size() : capacity;
-    from.rest.copy(into, count);
-    from.rest.remove_prefix(count);
-    return static_cast<std::ptrdiff_t>(count);
-  };
   struct Row {
     std::string name;
     ReadFunction read;
@@ -498,14 +432,7 @@ TEST(binary_formats, report_a_read_error_as_the_file_s) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    Source source{row.input};
-    std::vector<char> buffer(4096);
-    Input input(refill, &source, buffer.data(), buffer.size());
-    auto list = std::make_unique<snes_color::palette::ColourList>();
-    const std::optional<Failure> failure = row.read(input, *list);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->place, Place::file);
-    EXPECT_EQ(failure->what.view(), "read error");
+    expect_read_error(row.read, row.input);
   }
 }
 

@@ -69,14 +69,18 @@ TEST(input_format_by_content, tells_the_formats_with_a_signature) {
       {"-", "", "(none)"},
   };
   for (const auto &[path, first_bytes, format] : cases) {
-    const auto choice = snes_color::palette::input_format_by_content(path, first_bytes);
+    Options options;
+    options.input = path;
+    const auto choice = snes_color::palette::input_format_by_content(options, first_bytes);
     EXPECT_EQ(name_of(choice), format) << path << ": " << first_bytes;
     EXPECT_EQ(choice.error.view().empty(), format != "(none)");
   }
 }
 
 TEST(input_format_by_content, names_from_bin_for_a_pal_it_cannot_tell) {
-  const auto choice = snes_color::palette::input_format_by_content("dump.pal", "\x01\x02");
+  Options options;
+  options.input = "dump.pal";
+  const auto choice = snes_color::palette::input_format_by_content(options, "\x01\x02");
   EXPECT_NE(choice.error.view().find("--from bin"), std::string_view::npos) << choice.error.view();
 }
 
@@ -195,6 +199,21 @@ TEST(append_error, names_the_file_and_the_place) {
             "snes-palette: a.act: colour 3: 3 values expected (R G B), found 2\n");
   EXPECT_EQ(error_line("a.gpl", {Place::file, 0, what}),
             "snes-palette: a.gpl: 3 values expected (R G B), found 2\n");
+}
+
+TEST(append_count, separates_the_thousands_with_commas) {
+  const struct {
+    std::uint64_t value;
+    std::string_view text;
+  } cases[] = {
+      {0, "0"},          {999, "999"},           {1000, "1,000"},
+      {65536, "65,536"}, {1002003, "1,002,003"}, {UINT64_MAX, "18,446,744,073,709,551,615"},
+  };
+  for (const auto &[value, text] : cases) {
+    snes_color::palette::Message written;
+    snes_color::palette::append_count(written, value);
+    EXPECT_EQ(written.view(), text);
+  }
 }
 
 TEST(append_warnings, says_each_kind_once_with_how_many_more) {

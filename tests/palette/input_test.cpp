@@ -6,30 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/palette_formats.hpp"
+
 namespace {
 
 using snes_color::palette::Input;
 using snes_color::palette::LineStatus;
 using snes_color::palette::max_line_length;
-
-// Hands out the text `chunk` bytes a refill, as a pipe may.
-struct ChunkedSource {
-  std::string_view rest;
-  std::size_t chunk;
-  bool fail_at_end = false;
-};
-
-std::ptrdiff_t refill(void *opaque, char *into, std::size_t capacity) noexcept {
-  auto &source = *static_cast<ChunkedSource *>(opaque);
-  if (source.rest.empty()) {
-    return source.fail_at_end ? -1 : 0;
-  }
-  std::size_t count = source.rest.size() < source.chunk ? source.rest.size() : source.chunk;
-  count = count < capacity ? count : capacity;
-  source.rest.copy(into, count);
-  source.rest.remove_prefix(count);
-  return static_cast<std::ptrdiff_t>(count);
-}
+using snes_color::testing::ChunkedSource;
+using snes_color::testing::refill_from;
 
 std::vector<std::string> lines_of(Input &input) {
   std::vector<std::string> lines;
@@ -64,7 +49,7 @@ TEST(input_lines, split_at_lf_and_crlf_without_the_line_ends) {
     for (const std::size_t chunk : {1u, 2u, 5u}) {
       ChunkedSource source{text, chunk};
       std::vector<char> buffer(64);
-      Input piped(refill, &source, buffer.data(), buffer.size());
+      Input piped(refill_from, &source, buffer.data(), buffer.size());
       EXPECT_EQ(lines_of(piped), lines) << "chunk " << chunk;
     }
   }
@@ -82,7 +67,7 @@ TEST(input_lines, refuse_a_line_longer_than_the_limit) {
   const std::string text = "a\n" + longest + "\n" + longest + "x\nb\n";
   ChunkedSource source{text, 4096};
   std::vector<char> buffer(max_line_length + 4096);
-  Input input(refill, &source, buffer.data(), buffer.size());
+  Input input(refill_from, &source, buffer.data(), buffer.size());
   EXPECT_EQ(input.next_line().text, "a");
   EXPECT_EQ(input.next_line().text.size(), max_line_length);
   EXPECT_EQ(input.next_line().status, LineStatus::too_long);
@@ -92,7 +77,7 @@ TEST(input_lines, refuse_a_line_longer_than_the_limit) {
 TEST(input_lines, tell_a_read_error_from_the_end) {
   ChunkedSource source{"a\nb", 1, true};
   std::vector<char> buffer(64);
-  Input input(refill, &source, buffer.data(), buffer.size());
+  Input input(refill_from, &source, buffer.data(), buffer.size());
   EXPECT_EQ(input.next_line().text, "a");
   EXPECT_EQ(input.next_line().status, LineStatus::read_error);
   EXPECT_TRUE(input.failed());
@@ -102,7 +87,7 @@ TEST(input_bytes, read_skip_and_peek_across_refills) {
   const std::string text = "0123456789abcdef";
   ChunkedSource source{text, 3};
   std::vector<char> buffer(8);
-  Input input(refill, &source, buffer.data(), buffer.size());
+  Input input(refill_from, &source, buffer.data(), buffer.size());
   EXPECT_EQ(input.peek(4), "0123");
   unsigned char bytes[5] = {};
   ASSERT_EQ(input.read(bytes, 5), 5u);

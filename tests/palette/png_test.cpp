@@ -26,17 +26,19 @@ using snes_color::SnesColor;
 using snes_color::palette::Output;
 using snes_color::palette::Place;
 using snes_color::palette::WriteSettings;
-using snes_color::testing::read_in_chunks_with;
+using snes_color::testing::be32;
+using snes_color::testing::expect_same_in_chunks;
+using snes_color::testing::Finished;
+using snes_color::testing::packed;
 using snes_color::testing::read_with;
+using snes_color::testing::rgb_bytes;
+using snes_color::testing::run;
+using snes_color::testing::TemporaryDirectory;
+using snes_color::testing::tool_found;
 using snes_color::testing::write_with;
 namespace png = snes_color::palette::png;
 
 const std::string signature("\x89PNG\r\n\x1A\n", 8);
-
-std::string be32(std::uint32_t value) {
-  return {static_cast<char>(value >> 24u & 0xFFu), static_cast<char>(value >> 16u & 0xFFu),
-          static_cast<char>(value >> 8u & 0xFFu), static_cast<char>(value & 0xFFu)};
-}
 
 std::uint32_t read_be32(std::string_view bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -84,19 +86,7 @@ std::string ihdr(unsigned depth, unsigned colour_type = 3) {
   return chunk("IHDR", header_data(7, 3, depth, colour_type));
 }
 
-std::string palette_data(const std::vector<RgbColor> &colours) {
-  std::string data;
-  for (const RgbColor colour : colours) {
-    data += static_cast<char>(colour.red);
-    data += static_cast<char>(colour.green);
-    data += static_cast<char>(colour.blue);
-  }
-  return data;
-}
-
-std::string plte(const std::vector<RgbColor> &colours) {
-  return chunk("PLTE", palette_data(colours));
-}
+std::string plte(const std::vector<RgbColor> &colours) { return chunk("PLTE", rgb_bytes(colours)); }
 
 // Image data is never decoded, so any bytes do; these are an empty zlib stream.
 std::string idat(std::string_view data = std::string_view("\x78\x9C\x03\x00\x00\x00\x00\x01", 8)) {
@@ -122,15 +112,6 @@ std::vector<RgbColor> colours(std::size_t count) {
                               static_cast<std::uint8_t>(i * 13u + 101u)});
   }
   return result;
-}
-
-std::vector<std::uint16_t> packed(const std::vector<RgbColor> &colours) {
-  std::vector<std::uint16_t> words;
-  words.reserve(colours.size());
-  for (const RgbColor colour : colours) {
-    words.push_back(snes_color::rgb_to_snes(colour));
-  }
-  return words;
 }
 
 std::string indexed_png(unsigned depth, const std::vector<RgbColor> &entries) {
@@ -201,7 +182,7 @@ std::vector<FaultRow> fault_rows() {
   const auto header_with = [](const std::string &data) {
     return signature + chunk("IHDR", data) + plte(colours(2)) + idat() + iend();
   };
-  const std::string bad_crc_palette = chunk_with_crc("PLTE", palette_data(four), 0);
+  const std::string bad_crc_palette = chunk_with_crc("PLTE", rgb_bytes(four), 0);
   const std::string long_image = chunk("IDAT", std::string(100, 'z'));
   return {
       {"not a PNG", std::string("GIF89a\x01\x00\x01\x00", 10), 0,
@@ -214,7 +195,7 @@ std::vector<FaultRow> fault_rows() {
        "PNG signature expected (89 50 4E 47 0D 0A 1A 0A), found 89 50 4E 47 0A 1A 0A 00"},
       {"a bad CRC", body.substr(0, after_header) + bad_crc_palette + image + iend(),
        after_header + 8 + 12,
-       "chunk \"PLTE\": CRC " + hex8(crc_of("PLTE" + palette_data(four))) +
+       "chunk \"PLTE\": CRC " + hex8(crc_of("PLTE" + rgb_bytes(four))) +
            " expected, found 00000000"},
       {"a bad CRC in an ancillary chunk",
        body + chunk_with_crc("tEXt", std::string_view("a\0b", 3), 0x12345678) + image + iend(),
@@ -323,26 +304,17 @@ TEST(png_read, reports_each_fault_where_it_shows) {
 }
 
 TEST(png_read, reads_the_same_through_a_pipe) {
-  std::vector<std::string> files{
+  const std::string files[] = {
       indexed_png(8, colours(256)),
       png_of({ihdr(4), chunk("zTXt", std::string(9000, 'q')), plte(colours(9)),
               idat(std::string(70000, 'i')), idat(std::string(4097, 'j')), iend()}),
   };
-  for (const FaultRow &row : fault_rows()) {
-    files.push_back(row.file);
-  }
   for (const std::string &file : files) {
-    const auto whole = read_with(png::read, file);
-    for (const std::size_t chunk_size : {std::size_t{1}, std::size_t{7}}) {
-      SCOPED_TRACE(testing::Message() << file.size() << " bytes, " << chunk_size << " at a time");
-      const auto piecewise = read_in_chunks_with(png::read, file, chunk_size);
-      EXPECT_EQ(piecewise.words, whole.words);
-      ASSERT_EQ(piecewise.failure.has_value(), whole.failure.has_value());
-      if (whole.failure) {
-        EXPECT_EQ(piecewise.failure->at, whole.failure->at);
-        EXPECT_EQ(piecewise.failure->what.view(), whole.failure->what.view());
-      }
-    }
+    expect_same_in_chunks(png::read, file);
+  }
+  for (const FaultRow &row : fault_rows()) {
+    SCOPED_TRACE(row.what);
+    expect_same_in_chunks(png::read, row.file);
   }
 }
 
@@ -520,33 +492,6 @@ TEST(png_write, refuses_a_palette_that_no_plte_holds) {
   }
 }
 
-struct Finished {
-  int status;
-  std::string output;
-};
-
-// Runs the command through the shell, as a user would; its standard error joined to its
-// standard output.
-Finished run(const std::string &command) {
-  Finished result{-1, {}};
-  // NOLINTNEXTLINE(cert-env33-c): the commands are this test's own, run as a user would.
-  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    return result;
-  }
-  char block[4096];
-  for (std::size_t count = 0; (count = std::fread(block, 1, sizeof block, pipe)) != 0;) {
-    result.output.append(block, count);
-  }
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-bool tool_found(const std::string &name) {
-  return run("command -v " + name + " >/dev/null").status == 0;
-}
-
 // Pillow comes with the system's Python; a Python of one's own found first on the path may
 // lack it.
 std::optional<std::string> python_with_pillow() {
@@ -568,29 +513,22 @@ public:
   };
 
   SwatchFiles() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "png_test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    if (directory_.path().empty()) {
       ADD_FAILURE() << "no temporary directory";
       return;
     }
-    directory_ = pattern;
     for (const std::size_t count : {1u, 16u, 17u, 256u}) {
-      File file{some_words(count), (directory_ / ("swatch" + std::to_string(count) + ".png"))};
+      File file{some_words(count),
+                (directory_.path() / ("swatch" + std::to_string(count) + ".png")).string()};
       std::ofstream(file.path, std::ios::binary) << write_with(png::write, file.words);
       files_.push_back(file);
     }
   }
-  ~SwatchFiles() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-  SwatchFiles(const SwatchFiles &) = delete;
-  SwatchFiles &operator=(const SwatchFiles &) = delete;
 
   const std::vector<File> &files() const { return files_; }
 
 private:
-  std::filesystem::path directory_;
+  TemporaryDirectory directory_{"png_test."};
   std::vector<File> files_;
 };
 

@@ -1,6 +1,9 @@
 // Every format reads back what it writes, and a palette converted from any format to any other
 // keeps its words, its order and its duplicates.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -57,19 +60,23 @@ TEST(round_trip, every_pair_of_formats_keeps_the_words) {
   }
 }
 
-TEST(round_trip, every_word_survives_the_rgb_formats) {
-  std::vector<std::uint16_t> all(32768);
-  for (std::size_t word = 0; word != all.size(); ++word) {
-    all[word] = static_cast<std::uint16_t>(word);
-  }
-  for (const Format &format : formats()) {
-    if (format.limit < all.size()) {
-      continue;
+// Every word, written and read back in pieces of as many as the format holds, is the same
+// word, with either unpacking: both keep a field's top five bits.
+TEST(round_trip, every_word_reads_back_as_itself) {
+  constexpr std::size_t every_word = 32768;
+  for (const bool full_range : {false, true}) {
+    const WriteSettings settings{.name = "pal", .directive = ".word", .full_range = full_range};
+    for (const Format &format : formats()) {
+      SCOPED_TRACE(testing::Message() << format.name << (full_range ? " full range" : ""));
+      const std::size_t piece = std::min(format.limit, every_word);
+      for (std::size_t first = 0; first < every_word; first += piece) {
+        std::vector<std::uint16_t> words(std::min(piece, every_word - first));
+        std::iota(words.begin(), words.end(), static_cast<std::uint16_t>(first));
+        const auto back = read_with(format.read, write_with(format.write, words, settings));
+        ASSERT_FALSE(back.failure.has_value()) << back.failure->what.view();
+        ASSERT_EQ(back.words, words) << "from word " << first;
+      }
     }
-    SCOPED_TRACE(format.name);
-    const auto back = read_with(format.read, write_with(format.write, all));
-    ASSERT_FALSE(back.failure.has_value()) << back.failure->what.view();
-    EXPECT_EQ(back.words, all);
   }
 }
 

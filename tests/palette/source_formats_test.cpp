@@ -1,3 +1,5 @@
+// The source formats asm and c: what each reader takes and where it stops, each writer's exact
+// lines, what each recogniser tells from the first bytes, and what the two have alike.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,9 +15,16 @@ namespace {
 
 using snes_color::palette::Place;
 using snes_color::palette::ReadFunction;
+using snes_color::palette::RecogniseFunction;
+using snes_color::palette::WriteFunction;
 using snes_color::palette::WriteSettings;
-using snes_color::testing::read_in_chunks_with;
+using snes_color::testing::at_line;
+using snes_color::testing::expect_high_bit;
+using snes_color::testing::expect_read;
+using snes_color::testing::expect_recognises;
+using snes_color::testing::expect_same_in_chunks;
 using snes_color::testing::read_with;
+using snes_color::testing::repeated;
 using snes_color::testing::write_with;
 namespace assembler = snes_color::palette::assembler;
 namespace c_source = snes_color::palette::c_source;
@@ -33,20 +42,10 @@ struct FailsAt {
   std::string_view what;
 };
 
-void expect_reads(ReadFunction read, const ReadsAs &row) {
-  SCOPED_TRACE(testing::Message() << "input: \"" << row.text.substr(0, 80) << "\"");
-  const auto result = read_with(read, row.text);
-  ASSERT_FALSE(result.failure.has_value()) << result.failure->what.view();
-  EXPECT_EQ(result.words, row.words);
-}
+void expect_reads(ReadFunction read, const ReadsAs &row) { expect_read(read, row.text, row.words); }
 
 void expect_fails(ReadFunction read, const FailsAt &row) {
-  SCOPED_TRACE(testing::Message() << "input: \"" << row.text.substr(0, 80) << "\"");
-  const auto result = read_with(read, row.text);
-  ASSERT_TRUE(result.failure.has_value());
-  EXPECT_EQ(result.failure->place, Place::line);
-  EXPECT_EQ(result.failure->at, row.line);
-  EXPECT_EQ(result.failure->what.view(), row.what);
+  expect_read(read, row.text, {}, at_line(row.line, std::string(row.what)));
 }
 
 // `count` words, each different, spread over the 15 bits.
@@ -124,46 +123,6 @@ TEST(asm_read, fails_at_the_line_of_a_directive_without_values) {
   }
 }
 
-TEST(asm_read, clears_bit_15_and_notes_the_first_such_word) {
-  const auto result =
-      read_with(assembler::read, ".word $1, $FFFF\n.word 32768, %1000000000000001\n");
-  ASSERT_FALSE(result.failure.has_value());
-  EXPECT_EQ(result.words, (std::vector<std::uint16_t>{1, 0x7FFF, 0, 1}));
-  ASSERT_TRUE(result.list->has_high_bit());
-  EXPECT_EQ(result.list->high_bit().index, 1u);
-  EXPECT_EQ(result.list->high_bit().value, 0xFFFFu);
-  EXPECT_EQ(result.list->high_bit().more, 2u);
-}
-
-TEST(asm_read, reads_the_same_through_a_pipe) {
-  std::string text = "pal:\n";
-  for (int line = 0; line != 300; ++line) {
-    text += "\t.word $0001, $7FFF, %11111, 992 ; row\n";
-  }
-  const auto whole = read_with(assembler::read, text);
-  const auto piped = read_in_chunks_with(assembler::read, text, 7);
-  ASSERT_FALSE(piped.failure.has_value());
-  EXPECT_EQ(piped.words.size(), 1200u);
-  EXPECT_EQ(piped.words, whole.words);
-}
-
-TEST(asm_read, fails_at_the_line_of_the_colour_past_65536) {
-  std::string text;
-  for (int line = 0; line != 8193; ++line) {
-    text += ".word 1, 2, 3, 4, 5, 6, 7, 8\n";
-  }
-  const auto result = read_with(assembler::read, text);
-  ASSERT_TRUE(result.failure.has_value());
-  EXPECT_EQ(result.failure->place, Place::line);
-  EXPECT_EQ(result.failure->at, 8193u);
-  EXPECT_EQ(result.words.size(), 65536u);
-}
-
-TEST(asm_read, refuses_a_line_longer_than_the_buffer) {
-  const std::string text = ".word 1\n.word " + std::string((std::size_t{1} << 20) + 1, '1') + "\n";
-  expect_fails(assembler::read, {text, 2, "line longer than 1,048,576 bytes"});
-}
-
 TEST(asm_write, writes_eight_words_a_line_after_the_label) {
   EXPECT_EQ(write_with(assembler::write,
                        {0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x0001, 0x0ABC, 0x4210, 0x1234}),
@@ -178,46 +137,28 @@ TEST(asm_write, writes_eight_words_a_line_after_the_label) {
             "\tdw $0001, $0002, $0003, $0004, $0005, $0006, $0007, $7FFF\n");
 }
 
-TEST(asm_write, reads_back_as_the_same_words) {
-  for (const std::string_view directive : {".word", "dw", ".dw", ".dcw"}) {
-    WriteSettings settings;
-    settings.directive = directive;
-    const auto words = words_for(17);
-    const auto result = read_with(assembler::read, write_with(assembler::write, words, settings));
-    ASSERT_FALSE(result.failure.has_value()) << directive;
-    EXPECT_EQ(result.words, words) << directive;
-  }
-}
-
 TEST(asm_recognise, takes_a_directive_line_before_any_c) {
-  const struct {
-    std::string_view first_bytes;
-    bool taken;
-  } rows[] = {
-      {"pal:\n\t.word $0000, $7FFF\n", true},
-      {"; palette\n.segment \"RODATA\"\n\npal: dw $1F, 0x3E0\n", true},
-      {"\xEF\xBB\xBF.WORD 1\r\n", true},
-      {".word foo\n.word 1\n", true},
-      {".word $1234, $5678\n.word $12", true},
-      {".word 31", true},
-      {"#include <stdint.h>\n.word 1\n", false},
-      {"// .word 1\n.word 1\n", false},
-      {"/* palette */\n.word 1\n", false},
-      {"const uint16_t pal[1] = {\n.word 1\n", false},
-      {".word foo\n", false},
-      {".word 1,\n", false},
-      {".words 1\n.dwx 2\n", false},
-      {".byte 1, 2\nlda #$00\n", false},
-      {"GIMP Palette\nName: x\n255 0 0\tRed\n", false},
-      {"FF0000\n#00FF00\n", false},
-      {"7FFF\n001F\n", false},
-      {"", false},
-  };
-  for (const auto &row : rows) {
-    EXPECT_EQ(assembler::recognise(row.first_bytes), row.taken) << row.first_bytes;
-  }
-  EXPECT_TRUE(assembler::recognise(write_with(assembler::write, words_for(9))));
-  EXPECT_FALSE(assembler::recognise(write_with(c_source::write, words_for(9))));
+  expect_recognises(assembler::recognise,
+                    {
+                        {"pal:\n\t.word $0000, $7FFF\n", true},
+                        {"; palette\n.segment \"RODATA\"\n\npal: dw $1F, 0x3E0\n", true},
+                        {"\xEF\xBB\xBF.WORD 1\r\n", true},
+                        {".word foo\n.word 1\n", true},
+                        {".word $1234, $5678\n.word $12", true},
+                        {".word 31", true},
+                        {"#include <stdint.h>\n.word 1\n", false},
+                        {"// .word 1\n.word 1\n", false},
+                        {"/* palette */\n.word 1\n", false},
+                        {"const uint16_t pal[1] = {\n.word 1\n", false},
+                        {".word foo\n", false},
+                        {".word 1,\n", false},
+                        {".words 1\n.dwx 2\n", false},
+                        {".byte 1, 2\nlda #$00\n", false},
+                        {"GIMP Palette\nName: x\n255 0 0\tRed\n", false},
+                        {"FF0000\n#00FF00\n", false},
+                        {"7FFF\n001F\n", false},
+                        {"", false},
+                    });
 }
 
 TEST(c_read, reads_the_literals_between_the_first_braces) {
@@ -285,47 +226,6 @@ TEST(c_read, fails_at_the_line_of_anything_else) {
   }
 }
 
-TEST(c_read, clears_bit_15_and_notes_the_first_such_word) {
-  const auto result = read_with(c_source::read, "{1, 0xFFFF, 32768u, 0x8001}");
-  ASSERT_FALSE(result.failure.has_value());
-  EXPECT_EQ(result.words, (std::vector<std::uint16_t>{1, 0x7FFF, 0, 1}));
-  ASSERT_TRUE(result.list->has_high_bit());
-  EXPECT_EQ(result.list->high_bit().index, 1u);
-  EXPECT_EQ(result.list->high_bit().value, 0xFFFFu);
-  EXPECT_EQ(result.list->high_bit().more, 2u);
-}
-
-TEST(c_read, reads_the_same_through_a_pipe) {
-  std::string text = "/* made by hand */\nconst uint16_t pal[] = {\n";
-  for (int line = 0; line != 300; ++line) {
-    text += "    0x0001, 0x7FFF, 31u, /* row */ 992, // row\n";
-  }
-  text += "};\n";
-  const auto whole = read_with(c_source::read, text);
-  const auto piped = read_in_chunks_with(c_source::read, text, 5);
-  ASSERT_FALSE(piped.failure.has_value());
-  EXPECT_EQ(piped.words.size(), 1200u);
-  EXPECT_EQ(piped.words, whole.words);
-}
-
-TEST(c_read, fails_at_the_line_of_the_colour_past_65536) {
-  std::string text = "{\n";
-  for (int line = 0; line != 8193; ++line) {
-    text += "1, 2, 3, 4, 5, 6, 7, 8,\n";
-  }
-  text += "}\n";
-  const auto result = read_with(c_source::read, text);
-  ASSERT_TRUE(result.failure.has_value());
-  EXPECT_EQ(result.failure->place, Place::line);
-  EXPECT_EQ(result.failure->at, 8194u);
-  EXPECT_EQ(result.words.size(), 65536u);
-}
-
-TEST(c_read, refuses_a_line_longer_than_the_buffer) {
-  const std::string text = "{\n1,\n" + std::string((std::size_t{1} << 20) + 1, ' ') + "\n}\n";
-  expect_fails(c_source::read, {text, 3, "line longer than 1,048,576 bytes"});
-}
-
 TEST(c_write, writes_a_const_array_eight_words_a_line) {
   EXPECT_EQ(write_with(c_source::write,
                        {0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x0001, 0x0ABC, 0x4210, 0x1234}),
@@ -345,41 +245,126 @@ TEST(c_write, writes_a_const_array_eight_words_a_line) {
             "};\n");
 }
 
-TEST(c_write, reads_back_as_the_same_words) {
-  const auto words = words_for(17);
-  const auto result = read_with(c_source::read, write_with(c_source::write, words));
-  ASSERT_FALSE(result.failure.has_value());
-  EXPECT_EQ(result.words, words);
+TEST(c_recognise, takes_an_initialised_array_or_an_include) {
+  expect_recognises(c_source::recognise,
+                    {
+                        {"const u16 pal[] = {1};", true},
+                        {"static const unsigned short p[2] = {\n 1, 2 };", true},
+                        {"/* { */ int x[] = {1};", true},
+                        {"// licence\n#include \"palette.h\"\n\nstruct s x {", true},
+                        {"#  include <stdint.h>\n\nconst uint16_t pal[3] = {", true},
+                        {"\xEF\xBB\xBFuint16_t p[] = {", true},
+                        {"struct colour x = {", false},
+                        {"short p[] {1}", false},
+                        {"const uint16_t pal[] = 1;\n", false},
+                        {"#include <stdint.h>\n", false},
+                        {"#define OPEN {\n", false},
+                        {"// uint16_t p[] = {\n", false},
+                        {"/* uint16_t p[] = {", false},
+                        {"const char *s = \"{\"; short x = 1;\n", false},
+                        {"; .word {1}\n", false},
+                        {"pal:\n\t.word $0000\n", false},
+                        {"", false},
+                    });
 }
 
-TEST(c_recognise, takes_an_initialised_array_or_an_include) {
+// What asm and c have alike: bit 15 of a word is cleared and noted for the warning, a long
+// input reads the same through a pipe, the colour past 65,536 stops the reading at its line,
+// and what the writer makes reads back as the same words and as its own format.
+struct SourceFormat {
+  const char *name;
+  ReadFunction read;
+  WriteFunction write;
+  RecogniseFunction recognise;
+};
+
+const SourceFormat asm_format{"asm", assembler::read, assembler::write, assembler::recognise};
+const SourceFormat c_format{"c", c_source::read, c_source::write, c_source::recognise};
+
+TEST(source_read, clears_bit_15_and_notes_the_first_such_word) {
   const struct {
-    std::string_view first_bytes;
-    bool taken;
+    const SourceFormat &format;
+    std::string_view input;
   } rows[] = {
-      {"const u16 pal[] = {1};", true},
-      {"static const unsigned short p[2] = {\n 1, 2 };", true},
-      {"/* { */ int x[] = {1};", true},
-      {"// licence\n#include \"palette.h\"\n\nstruct s x {", true},
-      {"#  include <stdint.h>\n\nconst uint16_t pal[3] = {", true},
-      {"\xEF\xBB\xBFuint16_t p[] = {", true},
-      {"struct colour x = {", false},
-      {"short p[] {1}", false},
-      {"const uint16_t pal[] = 1;\n", false},
-      {"#include <stdint.h>\n", false},
-      {"#define OPEN {\n", false},
-      {"// uint16_t p[] = {\n", false},
-      {"/* uint16_t p[] = {", false},
-      {"const char *s = \"{\"; short x = 1;\n", false},
-      {"; .word {1}\n", false},
-      {"pal:\n\t.word $0000\n", false},
-      {"", false},
+      {asm_format, ".word $1, $FFFF\n.word 32768, %1000000000000001\n"},
+      {c_format, "{1, 0xFFFF, 32768u, 0x8001}"},
   };
-  for (const auto &row : rows) {
-    EXPECT_EQ(c_source::recognise(row.first_bytes), row.taken) << row.first_bytes;
+  for (const auto &[format, input] : rows) {
+    SCOPED_TRACE(format.name);
+    const auto result = read_with(format.read, input);
+    ASSERT_FALSE(result.failure.has_value());
+    EXPECT_EQ(result.words, (std::vector<std::uint16_t>{1, 0x7FFF, 0, 1}));
+    expect_high_bit(result, {.index = 1, .value = 0xFFFF, .more = 2});
   }
-  EXPECT_TRUE(c_source::recognise(write_with(c_source::write, words_for(9))));
-  EXPECT_FALSE(c_source::recognise(write_with(assembler::write, words_for(9))));
+}
+
+TEST(source_read, reads_the_same_through_a_pipe) {
+  const struct {
+    const SourceFormat &format;
+    std::string text;
+    std::size_t chunk;
+  } rows[] = {
+      {asm_format, "pal:\n" + repeated("\t.word $0001, $7FFF, %11111, 992 ; row\n", 300), 7},
+      {c_format,
+       "/* made by hand */\nconst uint16_t pal[] = {\n" +
+           repeated("    0x0001, 0x7FFF, 31u, /* row */ 992, // row\n", 300) + "};\n",
+       5},
+  };
+  for (const auto &[format, text, chunk] : rows) {
+    SCOPED_TRACE(format.name);
+    const auto whole = read_with(format.read, text);
+    ASSERT_FALSE(whole.failure.has_value());
+    EXPECT_EQ(whole.words.size(), 1200u);
+    expect_same_in_chunks(format.read, text, {chunk});
+  }
+}
+
+TEST(source_read, fails_at_the_line_of_the_colour_past_65536) {
+  const struct {
+    const SourceFormat &format;
+    std::string text;
+    std::uint64_t line;
+  } rows[] = {
+      {asm_format, repeated(".word 1, 2, 3, 4, 5, 6, 7, 8\n", 8193), 8193},
+      {c_format, "{\n" + repeated("1, 2, 3, 4, 5, 6, 7, 8,\n", 8193) + "}\n", 8194},
+  };
+  for (const auto &[format, text, line] : rows) {
+    SCOPED_TRACE(format.name);
+    const auto result = read_with(format.read, text);
+    ASSERT_TRUE(result.failure.has_value());
+    EXPECT_EQ(result.failure->place, Place::line);
+    EXPECT_EQ(result.failure->at, line);
+    EXPECT_EQ(result.words.size(), 65536u);
+  }
+}
+
+TEST(source_write, reads_back_as_the_same_words) {
+  const struct {
+    const SourceFormat &format;
+    std::string_view directive; // asm's alone
+  } rows[] = {
+      {asm_format, ".word"}, {asm_format, "dw"},  {asm_format, ".dw"},
+      {asm_format, ".dcw"},  {c_format, ".word"},
+  };
+  const auto words = words_for(17);
+  for (const auto &[format, directive] : rows) {
+    SCOPED_TRACE(testing::Message() << format.name << " " << directive);
+    WriteSettings settings;
+    settings.directive = directive;
+    const auto result = read_with(format.read, write_with(format.write, words, settings));
+    ASSERT_FALSE(result.failure.has_value());
+    EXPECT_EQ(result.words, words);
+  }
+}
+
+TEST(source_write, is_recognised_as_its_own_format_alone) {
+  for (const SourceFormat *written : {&asm_format, &c_format}) {
+    const std::string text = write_with(written->write, words_for(9));
+    for (const SourceFormat *recogniser : {&asm_format, &c_format}) {
+      SCOPED_TRACE(testing::Message() << written->name << " by " << recogniser->name);
+      EXPECT_EQ(recogniser->recognise(text), written == recogniser);
+    }
+  }
 }
 
 } // namespace

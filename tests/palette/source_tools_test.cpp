@@ -16,52 +16,20 @@
 
 namespace {
 
+using snes_color::palette::WriteFunction;
 using snes_color::palette::WriteSettings;
+using snes_color::testing::file_contents;
+using snes_color::testing::Finished;
+using snes_color::testing::le16;
+using snes_color::testing::run;
+using snes_color::testing::TemporaryDirectory;
+using snes_color::testing::tool_found;
 using snes_color::testing::write_with;
-
-bool tool_found(const std::string &name) {
-  // The shell is the point: it is what finds the tool on the PATH, as a user's would.
-  // NOLINTNEXTLINE(cert-env33-c,concurrency-mt-unsafe)
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A directory of its own under the system's temporary one, removed with all it holds.
-class TemporaryDirectory {
-public:
-  TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "source_tools_XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
-    }
-  }
-  TemporaryDirectory(const TemporaryDirectory &) = delete;
-  TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
-  ~TemporaryDirectory() {
-    if (!path_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path_, ignored);
-    }
-  }
-  const std::filesystem::path &path() const { return path_; }
-
-private:
-  std::filesystem::path path_;
-};
 
 void write_file(const std::filesystem::path &path, const std::string &text) {
   std::ofstream file(path, std::ios::binary);
   file.write(text.data(), static_cast<std::streamsize>(text.size()));
   ASSERT_TRUE(file.good()) << path;
-}
-
-std::string read_file(const std::filesystem::path &path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes;
-  char block[4096];
-  while (file.read(block, sizeof block) || file.gcount() != 0) {
-    bytes.append(block, static_cast<std::size_t>(file.gcount()));
-  }
-  return bytes;
 }
 
 // The path as one word for the shell; the temporary directory's name holds no quote.
@@ -72,31 +40,18 @@ std::string quoted(const std::filesystem::path &path) {
   return word;
 }
 
-struct Finished {
-  int status;
-  std::string output;
-};
-
-// Runs the command through the shell, its standard error joined to its standard output.
-Finished run(const std::string &command) {
-  Finished result{-1, {}};
-  // NOLINTNEXTLINE(cert-env33-c): the commands are this test's own, run as a user would.
-  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    return result;
-  }
-  char block[4096];
-  for (std::size_t count = 0; (count = std::fread(block, 1, sizeof block, pipe)) != 0;) {
-    result.output.append(block, count);
-  }
-  result.status = pclose(pipe);
-  return result;
-}
-
 // Twenty words: the primaries, black and white, and some that tell the bytes apart.
 std::vector<std::uint16_t> twenty_words() {
   return {0x0000, 0x7FFF, 0x001F, 0x03E0, 0x7C00, 0x1234, 0x0ABC, 0x4210, 0x0001, 0x0100,
           0x7F00, 0x00FF, 0x5555, 0x2AAA, 0x6318, 0x3DEF, 0x0421, 0x7BDE, 0x1F1F, 0x7E01};
+}
+
+// Writes the twenty words into the file as the writer makes them, named pal, after `before`.
+void write_twenty_words(const std::filesystem::path &path, WriteFunction write,
+                        const std::string &before = {}) {
+  WriteSettings settings;
+  settings.name = "pal";
+  write_file(path, before + write_with(write, twenty_words(), settings));
 }
 
 constexpr const char *printing_main = R"(#include <stdio.h>
@@ -118,13 +73,9 @@ void expect_compiled_program_prints_the_words(const std::string &compiler,
   if (!tool_found(compiler)) {
     GTEST_SKIP() << compiler << " not found";
   }
-  const TemporaryDirectory directory;
+  const TemporaryDirectory directory("source_tools_");
   ASSERT_FALSE(directory.path().empty());
-  const auto words = twenty_words();
-  WriteSettings settings;
-  settings.name = "pal";
-  write_file(directory.path() / "pal.h",
-             write_with(snes_color::palette::c_source::write, words, settings));
+  write_twenty_words(directory.path() / "pal.h", snes_color::palette::c_source::write);
   write_file(directory.path() / "main.c", printing_main);
   const auto program = directory.path() / "main";
   const Finished compiled = run(compiler + " " + flags + " -o " + quoted(program) + " " +
@@ -133,6 +84,7 @@ void expect_compiled_program_prints_the_words(const std::string &compiler,
   EXPECT_EQ(compiled.output, "");
   const Finished ran = run(quoted(program));
   ASSERT_EQ(ran.status, 0) << ran.output;
+  const auto words = twenty_words();
   std::string expected = std::to_string(words.size()) + "\n";
   for (const std::uint16_t word : words) {
     char hex[8];
@@ -163,14 +115,10 @@ TEST(asm_write, assembles_with_ca65_to_the_words_low_byte_first) {
   if (!tool_found("ca65") || !tool_found("ld65")) {
     GTEST_SKIP() << "ca65 or ld65 not found";
   }
-  const TemporaryDirectory directory;
+  const TemporaryDirectory directory("source_tools_");
   ASSERT_FALSE(directory.path().empty());
-  const auto words = twenty_words();
-  WriteSettings settings;
-  settings.name = "pal";
-  write_file(directory.path() / "pal.s",
-             ".segment \"CODE\"\n" +
-                 write_with(snes_color::palette::assembler::write, words, settings));
+  write_twenty_words(directory.path() / "pal.s", snes_color::palette::assembler::write,
+                     ".segment \"CODE\"\n");
   write_file(directory.path() / "pal.cfg", linker_config);
   const Finished assembled = run("ca65 -o " + quoted(directory.path() / "pal.o") + " " +
                                  quoted(directory.path() / "pal.s"));
@@ -180,11 +128,10 @@ TEST(asm_write, assembles_with_ca65_to_the_words_low_byte_first) {
           quoted(directory.path() / "pal.bin") + " " + quoted(directory.path() / "pal.o"));
   ASSERT_EQ(linked.status, 0) << linked.output;
   std::string expected;
-  for (const std::uint16_t word : words) {
-    expected += static_cast<char>(word & 0xFFu);
-    expected += static_cast<char>(word >> 8u);
+  for (const std::uint16_t word : twenty_words()) {
+    expected += le16(word);
   }
-  EXPECT_EQ(read_file(directory.path() / "pal.bin"), expected);
+  EXPECT_EQ(file_contents(directory.path() / "pal.bin"), expected);
 }
 
 } // namespace

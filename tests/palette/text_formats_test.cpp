@@ -1,5 +1,7 @@
 // The text formats hex, gpl, jasc, words and shown: what each reader takes and refuses, and
-// where; the exact bytes of each writer; what each recogniser tells from the first bytes.
+// where; the exact bytes of each writer; what each recogniser tells from the first bytes. And
+// what every reader of text, asm and c too, does with a line too long or an input that cannot
+// be read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,61 +20,21 @@
 
 namespace {
 
-using snes_color::palette::Input;
 using snes_color::palette::Place;
 using snes_color::palette::ReadFunction;
-using snes_color::palette::RecogniseFunction;
-using snes_color::palette::WriteFunction;
 using snes_color::palette::WriteSettings;
-using snes_color::testing::read_in_chunks_with;
+using snes_color::testing::expect_high_bit;
+using snes_color::testing::expect_read_error;
+using snes_color::testing::expect_reads;
+using snes_color::testing::expect_recognises;
+using snes_color::testing::expect_same_in_chunks;
+using snes_color::testing::file_contents;
 using snes_color::testing::read_with;
+using snes_color::testing::reads;
+using snes_color::testing::refuses;
+using snes_color::testing::repeated;
 using snes_color::testing::write_with;
 namespace palette = snes_color::palette;
-
-// One input and what comes of it: the words, or a failure at a line with its message.
-struct ReadCase {
-  std::string input;
-  std::vector<std::uint16_t> words;
-  std::uint64_t failure_line; // 0: the whole input is read
-  std::string what;
-};
-
-ReadCase reads(std::string input, std::vector<std::uint16_t> words) {
-  return {std::move(input), std::move(words), 0, {}};
-}
-
-ReadCase refuses(std::string input, std::uint64_t line, std::string what) {
-  return {std::move(input), {}, line, std::move(what)};
-}
-
-void expect_reads(ReadFunction read, const std::vector<ReadCase> &cases) {
-  for (const ReadCase &row : cases) {
-    SCOPED_TRACE(::testing::PrintToString(row.input));
-    const auto result = read_with(read, row.input);
-    if (row.failure_line == 0) {
-      EXPECT_FALSE(result.failure.has_value())
-          << (result.failure ? result.failure->what.view() : "");
-      EXPECT_EQ(result.words, row.words);
-    } else {
-      ASSERT_TRUE(result.failure.has_value());
-      EXPECT_EQ(result.failure->place, Place::line);
-      EXPECT_EQ(result.failure->at, row.failure_line);
-      EXPECT_EQ(result.failure->what.view(), row.what);
-    }
-  }
-}
-
-struct RecogniseCase {
-  std::string first_bytes;
-  bool recognised;
-};
-
-void expect_recognises(RecogniseFunction recognise, const std::vector<RecogniseCase> &cases) {
-  for (const RecogniseCase &row : cases) {
-    EXPECT_EQ(recognise(row.first_bytes), row.recognised)
-        << ::testing::PrintToString(row.first_bytes);
-  }
-}
 
 // Black, pure red, white, and a mid grey-red whose fields (16, 8, 8) unpack differently with
 // --full-range.
@@ -82,15 +44,6 @@ WriteSettings full_range() {
   WriteSettings settings;
   settings.full_range = true;
   return settings;
-}
-
-std::string repeated(std::string_view line, std::size_t times) {
-  std::string text;
-  text.reserve(line.size() * times);
-  for (std::size_t at = 0; at != times; ++at) {
-    text += line;
-  }
-  return text;
 }
 
 TEST(hex_read, reads_colours_and_refuses_anything_else) {
@@ -164,14 +117,6 @@ TEST(gpl_read, reads_entries_after_the_header_and_refuses_broken_lines) {
       });
 }
 
-std::string contents_of(const std::filesystem::path &file) {
-  std::ifstream stream(file, std::ios::binary);
-  std::string text(std::filesystem::file_size(file), '\0');
-  stream.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(stream.gcount()));
-  return text;
-}
-
 // The palettes that GIMP ships, where installed: each reads whole, a colour for each line
 // that starts with a number.
 TEST(gpl_read, reads_the_palettes_that_gimp_ships) {
@@ -189,7 +134,7 @@ TEST(gpl_read, reads_the_palettes_that_gimp_ships) {
   }
   for (const auto &file : files) {
     SCOPED_TRACE(file.string());
-    const std::string text = contents_of(file);
+    const std::string text = file_contents(file);
     std::size_t entries = 0;
     for (std::size_t start = 0; start < text.size();) {
       const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -278,15 +223,6 @@ TEST(words_read, reads_words_with_or_without_a_prefix_and_refuses_anything_else)
       });
 }
 
-TEST(words_read, clears_bit_15_and_notes_it) {
-  const auto result = read_with(palette::words::read, "0001\n$8000\n0xFFFF\n");
-  EXPECT_EQ(result.words, (std::vector<std::uint16_t>{0x0001, 0x0000, 0x7FFF}));
-  ASSERT_TRUE(result.list->has_high_bit());
-  EXPECT_EQ(result.list->high_bit().index, 1u);
-  EXPECT_EQ(result.list->high_bit().value, 0x8000u);
-  EXPECT_EQ(result.list->high_bit().more, 1u);
-}
-
 TEST(shown_read, reads_words_low_byte_first_and_nothing_else) {
   const std::string found = "word expected as 4 hex digits, low byte first, found ";
   expect_reads(
@@ -306,16 +242,34 @@ TEST(shown_read, reads_words_low_byte_first_and_nothing_else) {
       });
 }
 
-TEST(shown_read, notes_bit_15_of_the_word_it_shows) {
-  const auto result = read_with(palette::shown::read, "1F00\n1F80\n");
-  EXPECT_EQ(result.words, (std::vector<std::uint16_t>{0x001F, 0x001F}));
-  ASSERT_TRUE(result.list->has_high_bit());
-  EXPECT_EQ(result.list->high_bit().index, 1u);
-  EXPECT_EQ(result.list->high_bit().value, 0x801Fu);
+// Bit 15 of a word is cleared and noted for the warning; the shown form's word is the one it
+// shows, its bytes exchanged.
+TEST(word_lines_read, clear_bit_15_and_note_the_first_such_word) {
+  const struct {
+    ReadFunction read;
+    std::string input;
+    std::vector<std::uint16_t> words;
+    palette::HighBit first;
+  } rows[] = {
+      {palette::words::read,
+       "0001\n$8000\n0xFFFF\n",
+       {0x0001, 0x0000, 0x7FFF},
+       {.index = 1, .value = 0x8000, .more = 1}},
+      {palette::shown::read,
+       "1F00\n1F80\n",
+       {0x001F, 0x001F},
+       {.index = 1, .value = 0x801F, .more = 0}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.input);
+    const auto result = read_with(row.read, row.input);
+    EXPECT_EQ(result.words, row.words);
+    expect_high_bit(result, row.first);
+  }
 }
 
-// Every reader the same way: a line past the longest allowed, and an input that cannot be
-// read, stop it with the failure the program reports.
+// Every reader of text the same way: a line past the longest allowed, and an input that
+// cannot be read, stop it with the failure the program reports.
 struct ReaderPrefix {
   ReadFunction read;
   std::string valid_start;
@@ -329,6 +283,8 @@ const std::vector<ReaderPrefix> readers_with_a_valid_start = {
     {palette::jasc::read, "JASC-PAL\n0100\n2\n0 0 0\n", 5},
     {palette::words::read, "7FFF\n", 2},
     {palette::shown::read, "1F00\n", 2},
+    {palette::assembler::read, ".word 1\n", 2},
+    {palette::c_source::read, "{\n1,\n", 3},
 };
 
 TEST(text_read, refuses_a_line_longer_than_the_limit_at_that_line) {
@@ -345,29 +301,9 @@ TEST(text_read, refuses_a_line_longer_than_the_limit_at_that_line) {
 }
 
 TEST(text_read, reports_a_read_error_of_the_file) {
-  struct Source {
-    std::string_view rest;
-  };
-  const auto refill = [](void *opaque, char *into, std::size_t capacity) noexcept {
-    auto &from = *static_cast<Source *>(opaque);
-    if (from.rest.empty()) {
-      return std::ptrdiff_t{-1};
-    }
-    const std::size_t count = from.rest.size() < capacity ? from.rest.size() : capacity;
-    from.rest.copy(into, count);
-    from.rest.remove_prefix(count);
-    return static_cast<std::ptrdiff_t>(count);
-  };
   for (const ReaderPrefix &reader : readers_with_a_valid_start) {
     SCOPED_TRACE(reader.valid_start);
-    Source source{reader.valid_start};
-    std::vector<char> buffer(palette::max_line_length + 4096);
-    Input input(refill, &source, buffer.data(), buffer.size());
-    auto list = std::make_unique<palette::ColourList>();
-    const auto failure = reader.read(input, *list);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->place, Place::file);
-    EXPECT_EQ(failure->what.view(), "read error");
+    expect_read_error(reader.read, reader.valid_start);
   }
 }
 
@@ -385,17 +321,7 @@ TEST(text_read, reads_the_same_in_chunks_as_in_memory) {
       {palette::shown::read, "1F00\r\n\r\nFF7F\r\n007C"},
   };
   for (const auto &[read, text] : inputs) {
-    SCOPED_TRACE(::testing::PrintToString(text));
-    const auto whole = read_with(read, text);
-    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}}) {
-      const auto piecewise = read_in_chunks_with(read, text, chunk);
-      EXPECT_EQ(piecewise.words, whole.words);
-      ASSERT_EQ(piecewise.failure.has_value(), whole.failure.has_value());
-      if (whole.failure) {
-        EXPECT_EQ(piecewise.failure->at, whole.failure->at);
-        EXPECT_EQ(piecewise.failure->what.view(), whole.failure->what.view());
-      }
-    }
+    expect_same_in_chunks(read, text);
   }
 }
 
@@ -450,36 +376,6 @@ TEST(words_write, writes_four_upper_case_digits_a_line) {
 
 TEST(shown_write, writes_each_word_low_byte_first) {
   EXPECT_EQ(write_with(palette::shown::write, small_palette), "0000\n1F00\nFF7F\n1021\n");
-}
-
-// Every word, written and read back, is the same word: both unpackings of the RGB formats
-// keep a field's top five bits.
-TEST(text_write, every_word_reads_back_as_itself) {
-  struct Format {
-    WriteFunction write;
-    ReadFunction read;
-    std::size_t limit;
-  };
-  const std::vector<Format> formats = {
-      {palette::hex::write, palette::hex::read, 32768},
-      {palette::gpl::write, palette::gpl::read, 32768},
-      {palette::jasc::write, palette::jasc::read, 256},
-      {palette::words::write, palette::words::read, 32768},
-      {palette::shown::write, palette::shown::read, 32768},
-  };
-  for (const WriteSettings &settings : {WriteSettings{}, full_range()}) {
-    for (const Format &format : formats) {
-      for (std::size_t first = 0; first < 32768; first += format.limit) {
-        std::vector<std::uint16_t> words(format.limit);
-        for (std::size_t at = 0; at != words.size(); ++at) {
-          words[at] = static_cast<std::uint16_t>(first + at);
-        }
-        const auto result = read_with(format.read, write_with(format.write, words, settings));
-        ASSERT_FALSE(result.failure.has_value()) << result.failure->what.view();
-        ASSERT_EQ(result.words, words) << "from word " << first;
-      }
-    }
-  }
 }
 
 TEST(gpl_recognise, knows_the_signature_line) {

@@ -1,18 +1,37 @@
-// Runs one format's reader on bytes in memory, or its writer on a list of words, so that the
-// format tests are tables of inputs and what comes of them.
+// Runs one format's reader on bytes in memory or through a pipe, or its writer on a list of
+// words, so that the format tests are tables of inputs and what comes of them; and what those
+// tests share besides: the checks of what a read comes to, the bytes of the binary formats,
+// and the running of the real tools that read what the writers make.
 #ifndef SNES_COLOR_TESTS_PALETTE_FORMATS_HPP
 #define SNES_COLOR_TESTS_PALETTE_FORMATS_HPP
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include <snes_color.hpp>
 
 #include "colour_list.hpp"
 #include "formats.hpp"
+#include "input.hpp"
 
 namespace snes_color::palette {
 
@@ -41,39 +60,59 @@ struct ReadResult {
   std::unique_ptr<palette::ColourList> list;
 };
 
-inline ReadResult read_with(palette::ReadFunction read, std::string_view bytes,
-                            palette::Packing packing = palette::Packing::truncate) {
+// Hands out the bytes `chunk` at a time, as a pipe may; then the end of the input, or, with
+// fail_at_end, a read error, as a broken pipe or a bad disk gives.
+struct ChunkedSource {
+  std::string_view rest;
+  std::size_t chunk = std::string_view::npos;
+  bool fail_at_end = false;
+};
+
+// Input's refill function over a ChunkedSource.
+inline std::ptrdiff_t refill_from(void *opaque, char *into, std::size_t capacity) noexcept {
+  auto &source = *static_cast<ChunkedSource *>(opaque);
+  if (source.rest.empty()) {
+    return source.fail_at_end ? -1 : 0;
+  }
+  const std::size_t count = std::min({source.rest.size(), source.chunk, capacity});
+  source.rest.copy(into, count);
+  source.rest.remove_prefix(count);
+  return static_cast<std::ptrdiff_t>(count);
+}
+
+inline ReadResult read_into_list(palette::ReadFunction read, palette::Input &input,
+                                 palette::Packing packing) {
   ReadResult result{{}, {}, std::make_unique<palette::ColourList>(packing)};
-  palette::Input input(bytes);
   result.failure = read(input, *result.list);
   const auto words = result.list->words();
   result.words.assign(words.begin(), words.end());
   return result;
 }
 
+inline ReadResult read_with(palette::ReadFunction read, std::string_view bytes,
+                            palette::Packing packing = palette::Packing::truncate) {
+  palette::Input input(bytes);
+  return read_into_list(read, input, packing);
+}
+
+// The input of the source, read through a refill function into a buffer that holds the
+// longest line, as the program reads.
+inline ReadResult read_from(palette::ReadFunction read, ChunkedSource source) {
+  std::vector<char> buffer(palette::max_line_length + 4096);
+  palette::Input input(refill_from, &source, buffer.data(), buffer.size());
+  return read_into_list(read, input, palette::Packing::truncate);
+}
+
 // The same input, but read through a refill function that hands out `chunk` bytes at a time,
 // as a pipe may.
 inline ReadResult read_in_chunks_with(palette::ReadFunction read, std::string_view bytes,
                                       std::size_t chunk) {
-  struct Source {
-    std::string_view rest;
-    std::size_t chunk;
-  } source{bytes, chunk};
-  const auto refill = [](void *opaque, char *into, std::size_t capacity) noexcept {
-    auto &from = *static_cast<Source *>(opaque);
-    std::size_t count = from.rest.size() < from.chunk ? from.rest.size() : from.chunk;
-    count = count < capacity ? count : capacity;
-    from.rest.copy(into, count);
-    from.rest.remove_prefix(count);
-    return static_cast<std::ptrdiff_t>(count);
-  };
-  std::vector<char> buffer(palette::max_line_length + 4096);
-  ReadResult result{{}, {}, std::make_unique<palette::ColourList>()};
-  palette::Input input(refill, &source, buffer.data(), buffer.size());
-  result.failure = read(input, *result.list);
-  const auto words = result.list->words();
-  result.words.assign(words.begin(), words.end());
-  return result;
+  return read_from(read, ChunkedSource{bytes, chunk});
+}
+
+// The input's bytes, and then a read error instead of its end.
+inline ReadResult read_then_fail_with(palette::ReadFunction read, std::string_view bytes) {
+  return read_from(read, ChunkedSource{bytes, std::string_view::npos, true});
 }
 
 inline std::string write_with(palette::WriteFunction write, const std::vector<std::uint16_t> &words,
@@ -82,6 +121,215 @@ inline std::string write_with(palette::WriteFunction write, const std::vector<st
   palette::Output output(storage.data(), storage.size());
   write(words, settings, output);
   return std::string(output.view());
+}
+
+// Where a read is refused and what it says.
+struct Fault {
+  palette::Place place;
+  std::uint64_t at;
+  std::string what;
+};
+
+inline Fault at_line(std::uint64_t line, std::string what) {
+  return Fault{palette::Place::line, line, std::move(what)};
+}
+
+inline Fault at_byte(std::uint64_t offset, std::string what) {
+  return Fault{palette::Place::byte, offset, std::move(what)};
+}
+
+// Reads the input whole: it must come to the words, or, when a fault is given, be refused so.
+inline void expect_read(palette::ReadFunction read, std::string_view input,
+                        const std::vector<std::uint16_t> &words,
+                        const std::optional<Fault> &fault = std::nullopt) {
+  SCOPED_TRACE(::testing::Message()
+               << "input: " << ::testing::PrintToString(std::string(input.substr(0, 80))));
+  const auto result = read_with(read, input);
+  if (fault) {
+    ASSERT_TRUE(result.failure.has_value());
+    EXPECT_EQ(result.failure->place, fault->place);
+    EXPECT_EQ(result.failure->at, fault->at);
+    EXPECT_EQ(result.failure->what.view(), fault->what);
+  } else {
+    EXPECT_FALSE(result.failure.has_value()) << (result.failure ? result.failure->what.view() : "");
+    EXPECT_EQ(result.words, words);
+  }
+}
+
+// One input of a text format and what comes of it: the words, or a failure at a line.
+struct ReadCase {
+  std::string input;
+  std::vector<std::uint16_t> words;
+  std::optional<Fault> fault;
+};
+
+inline ReadCase reads(std::string input, std::vector<std::uint16_t> words) {
+  return {std::move(input), std::move(words), std::nullopt};
+}
+
+inline ReadCase refuses(std::string input, std::uint64_t line, std::string what) {
+  return {std::move(input), {}, at_line(line, std::move(what))};
+}
+
+inline void expect_reads(palette::ReadFunction read, const std::vector<ReadCase> &cases) {
+  for (const ReadCase &row : cases) {
+    expect_read(read, row.input, row.words, row.fault);
+  }
+}
+
+// Reads the input whole, and then a few bytes at a time for each chunk size, as from a pipe:
+// each time it must come to the same words, and to the same failure if any.
+inline void expect_same_in_chunks(palette::ReadFunction read, std::string_view input,
+                                  std::initializer_list<std::size_t> chunks = {1, 7}) {
+  const auto whole = read_with(read, input);
+  for (const std::size_t chunk : chunks) {
+    SCOPED_TRACE(::testing::Message() << input.size() << " bytes, " << chunk << " at a time");
+    const auto piecewise = read_in_chunks_with(read, input, chunk);
+    EXPECT_EQ(piecewise.words, whole.words);
+    ASSERT_EQ(piecewise.failure.has_value(), whole.failure.has_value());
+    if (whole.failure) {
+      EXPECT_EQ(piecewise.failure->place, whole.failure->place);
+      EXPECT_EQ(piecewise.failure->at, whole.failure->at);
+      EXPECT_EQ(piecewise.failure->what.view(), whole.failure->what.view());
+    }
+  }
+}
+
+// Reads the input's bytes and then meets a read error: the reader must stop with the failure of
+// the file that the program reports in the system's words.
+inline void expect_read_error(palette::ReadFunction read, std::string_view bytes) {
+  const auto result = read_then_fail_with(read, bytes);
+  ASSERT_TRUE(result.failure.has_value());
+  EXPECT_EQ(result.failure->place, palette::Place::file);
+  EXPECT_EQ(result.failure->what.view(), "read error");
+}
+
+// The first word read with bit 15 set, as the list notes it for the warning: its index, its
+// value as read, and how many more such words followed.
+inline void expect_high_bit(const ReadResult &result, const palette::HighBit &expected) {
+  ASSERT_TRUE(result.list->has_high_bit());
+  EXPECT_EQ(result.list->high_bit().index, expected.index);
+  EXPECT_EQ(result.list->high_bit().value, expected.value);
+  EXPECT_EQ(result.list->high_bit().more, expected.more);
+}
+
+struct RecogniseCase {
+  std::string first_bytes;
+  bool recognised;
+};
+
+inline void expect_recognises(palette::RecogniseFunction recognise,
+                              const std::vector<RecogniseCase> &cases) {
+  for (const RecogniseCase &row : cases) {
+    EXPECT_EQ(recognise(row.first_bytes), row.recognised)
+        << ::testing::PrintToString(row.first_bytes);
+  }
+}
+
+// `times` times the text.
+inline std::string repeated(std::string_view text, std::size_t times) {
+  std::string whole;
+  whole.reserve(text.size() * times);
+  for (std::size_t at = 0; at != times; ++at) {
+    whole += text;
+  }
+  return whole;
+}
+
+inline std::string le16(unsigned value) {
+  return {static_cast<char>(value & 0xFFu), static_cast<char>(value >> 8u & 0xFFu)};
+}
+
+inline std::string be16(unsigned value) {
+  return {static_cast<char>(value >> 8u & 0xFFu), static_cast<char>(value & 0xFFu)};
+}
+
+inline std::string le32(std::uint32_t value) { return le16(value & 0xFFFFu) + le16(value >> 16u); }
+
+inline std::string be32(std::uint32_t value) { return be16(value >> 16u) + be16(value & 0xFFFFu); }
+
+// The colours as R G B bytes, as act and PNG's PLTE hold them.
+inline std::string rgb_bytes(const std::vector<RgbColor> &colours) {
+  std::string bytes;
+  for (const RgbColor colour : colours) {
+    bytes += static_cast<char>(colour.red);
+    bytes += static_cast<char>(colour.green);
+    bytes += static_cast<char>(colour.blue);
+  }
+  return bytes;
+}
+
+// The words that the colours become, truncated.
+inline std::vector<std::uint16_t> packed(const std::vector<RgbColor> &colours) {
+  std::vector<std::uint16_t> words;
+  words.reserve(colours.size());
+  std::ranges::transform(colours, std::back_inserter(words),
+                         [](RgbColor colour) { return rgb_to_snes(colour); });
+  return words;
+}
+
+// How a command run through the shell ended, and what it wrote.
+struct Finished {
+  int status;
+  std::string output;
+};
+
+// Runs the command through the shell, as a user would; its standard error joined to its
+// standard output. The status is the command's exit status, or -1.
+inline Finished run(const std::string &command) {
+  Finished result{-1, {}};
+  // NOLINTNEXTLINE(cert-env33-c): the commands are the tests' own, run as a user would.
+  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) {
+    return result;
+  }
+  char block[4096];
+  for (std::size_t count = 0; (count = std::fread(block, 1, sizeof block, pipe)) != 0;) {
+    result.output.append(block, count);
+  }
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// Whether the shell finds the tool on the PATH, as a user's would.
+inline bool tool_found(const std::string &name) {
+  return run("command -v " + name + " >/dev/null").status == 0;
+}
+
+// A directory of its own under the system's temporary one, removed with all it holds; its
+// path is empty when it could not be made.
+class TemporaryDirectory {
+public:
+  explicit TemporaryDirectory(const std::string &prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+    }
+  }
+  TemporaryDirectory(const TemporaryDirectory &) = delete;
+  TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
+  ~TemporaryDirectory() {
+    if (!path_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    }
+  }
+  const std::filesystem::path &path() const { return path_; }
+
+private:
+  std::filesystem::path path_;
+};
+
+// The whole of a file's bytes; none when it cannot be read.
+inline std::string file_contents(const std::filesystem::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes;
+  char block[4096];
+  while (file.read(block, sizeof block) || file.gcount() != 0) {
+    bytes.append(block, static_cast<std::size_t>(file.gcount()));
+  }
+  return bytes;
 }
 
 } // namespace snes_color::testing
