@@ -41,9 +41,9 @@ const Format *format_with_extension(std::string_view extension) noexcept {
   return found;
 }
 
-Message quoted(std::string_view text) noexcept {
+Message named(std::string_view text) noexcept {
   Message result;
-  append_quoted_name(result, text);
+  append_name(result, text);
   return result;
 }
 
@@ -111,7 +111,7 @@ FormatChoice input_format_by_content(const Options &options,
     }
   }
   FormatChoice choice;
-  choice.error = quoted(path);
+  choice.error = named(path);
   if (shared) {
     choice.error.append(": neither a JASC-PAL nor a RIFF palette; for raw CGRAM data use "
                         "--from bin");
@@ -134,7 +134,7 @@ FormatChoice output_format_by_name(const Options &options) noexcept {
   const std::string_view extension = extension_of(options.output);
   if (same_extension(extension, shared_extension)) {
     FormatChoice choice;
-    choice.error = quoted(options.output);
+    choice.error = named(options.output);
     choice.error.append(": a .pal file may be jasc, riff or bin; name the format with --to");
     return choice;
   }

@@ -25,7 +25,8 @@ enum Status : int { converted = 0, failed = 1, usage = 2 };
 // largest file a palette of 65,536 colours can make, with room for long names.
 char input_buffer[max_line_length + 65536];
 char output_buffer[std::size_t{16} << 20];
-char message_buffer[4096];
+// A message holds a file's name as given, and an argument may be as long as 128 KiB.
+char message_buffer[std::size_t{256} << 10];
 char name_buffer[4096];
 SnesColor selected_words[max_colours];
 ColourList list;
@@ -116,6 +117,9 @@ Status run(int argc, char **argv) noexcept {
 
   list.set_packing(options.packing);
   const ReadOutcome outcome = from.read(input, list);
+  // Closed before the output is put in place: Windows renames nothing over a file that is open,
+  // and the output may be the input itself.
+  platform::close_input(file);
   if (input.failed()) {
     return error_with_reason(input_name, message("cannot be read"), platform::last_read_error());
   }

@@ -16,7 +16,7 @@ public:
   std::string_view view() const noexcept { return {text_, size_}; }
 
 private:
-  char text_[160] = {};
+  char text_[480] = {};
   std::size_t size_ = 0;
 };
 
@@ -34,6 +34,9 @@ InputFile standard_input() noexcept;
 // Opens the file at a UTF-8 path for reading. A directory cannot be opened.
 bool open_input(const char *path, InputFile &file, Reason &why) noexcept;
 
+// Closes a file that open_input() opened; standard input is left open.
+void close_input(InputFile file) noexcept;
+
 // Reads at most capacity bytes, waiting for at least one: how many, 0 at the end, or a
 // negative number when the file cannot be read, with the reason kept for last_read_error().
 std::ptrdiff_t read_input(InputFile file, char *into, std::size_t capacity) noexcept;
@@ -44,8 +47,9 @@ const Reason &last_read_error() noexcept;
 // Whether standard output is a terminal or console, to which binary data is not written.
 bool standard_output_is_terminal() noexcept;
 
-// Writes all of data to standard output as it is, byte for byte. Returns false, with the
-// reason, when standard output cannot take it; a reader that went away is such a case too.
+// Writes all of data to standard output as it is, byte for byte (text to a Windows console
+// goes as the wide characters of its UTF-8). Returns false, with the reason, when standard
+// output cannot take it; a reader that went away is such a case too.
 bool write_standard_output(std::string_view data, Reason &why) noexcept;
 
 // Writes a text to standard error; a failure there cannot be told to anyone and is ignored.

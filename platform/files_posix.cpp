@@ -155,6 +155,12 @@ bool open_input(const char *path, InputFile &file, Reason &why) noexcept {
   return true;
 }
 
+void close_input(InputFile file) noexcept {
+  if (descriptor_of(file) != STDIN_FILENO) {
+    ::close(descriptor_of(file));
+  }
+}
+
 std::ptrdiff_t read_input(InputFile file, char *into, std::size_t capacity) noexcept {
   const std::ptrdiff_t count = posix::read_some(descriptor_of(file), into, capacity);
   if (count < 0) {

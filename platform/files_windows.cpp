@@ -18,25 +18,30 @@ namespace {
 
 Reason read_error; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
+// In the system's own words, as UTF-8 like every other text of the program: the wide form,
+// since the narrow one comes in the ANSI code page of a Windows in any language.
 void set_from_code(Reason &why, DWORD code) noexcept {
-  char text[160] = {};
-  DWORD size =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                     MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+  wchar_t wide[160] = {};
+  constexpr DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD size = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                              wide, sizeof wide / sizeof wide[0], nullptr);
   if (size == 0) {
-    size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                          0, text, sizeof text, nullptr);
+    size = FormatMessageW(flags, nullptr, code, 0, wide, sizeof wide / sizeof wide[0], nullptr);
   }
   // The system's texts end in a full stop and a line end, which a message line has no room for.
-  while (size != 0 && (text[size - 1] == '\n' || text[size - 1] == '\r' || text[size - 1] == '.' ||
-                       text[size - 1] == ' ')) {
+  while (size != 0 && (wide[size - 1] == L'\n' || wide[size - 1] == L'\r' ||
+                       wide[size - 1] == L'.' || wide[size - 1] == L' ')) {
     --size;
   }
-  if (size == 0) {
+  char text[480] = {};
+  const int length = size == 0 ? 0
+                               : WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(size), text,
+                                                     sizeof text, nullptr, nullptr);
+  if (length <= 0) {
     why.set("system error");
     return;
   }
-  why.set({text, size});
+  why.set({text, static_cast<std::size_t>(length)});
 }
 
 void set_from_last_error(Reason &why) noexcept { set_from_code(why, GetLastError()); }
@@ -177,6 +182,12 @@ bool open_input(const char *path, InputFile &file, Reason &why) noexcept {
   }
   file.handle = reinterpret_cast<std::intptr_t>(handle);
   return true;
+}
+
+void close_input(InputFile file) noexcept {
+  if (handle_of(file) != GetStdHandle(STD_INPUT_HANDLE)) {
+    CloseHandle(handle_of(file));
+  }
 }
 
 std::ptrdiff_t read_input(InputFile file, char *into, std::size_t capacity) noexcept {

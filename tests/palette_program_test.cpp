@@ -457,15 +457,15 @@ TEST(palette_program_formats, a_pal_file_or_a_pipe_that_cannot_be_told_is_a_usag
       {{"dump.pal", std::string(512, '\0')},
        {"dump.pal"},
        "",
-       "\"dump.pal\": neither a JASC-PAL nor a RIFF palette; for raw CGRAM data use --from bin"},
+       "dump.pal: neither a JASC-PAL nor a RIFF palette; for raw CGRAM data use --from bin"},
       {{"four.gpl", four_gpl},
        {"-o", "out.pal", "four.gpl"},
        "",
-       "\"out.pal\": a .pal file may be jasc, riff or bin; name the format with --to"},
+       "out.pal: a .pal file may be jasc, riff or bin; name the format with --to"},
       {{"four.gpl", four_gpl},
        {},
        four_cgram,
-       "\"-\": cannot tell the format from the name or the content; name it with --from (gpl, "
+       "-: cannot tell the format from the name or the content; name it with --from (gpl, "
        "jasc, riff, act, hex, png, bin, asm, c, words, shown)"},
   };
   for (const auto &[file, arguments, input, what] : cases) {
@@ -765,6 +765,19 @@ TEST(palette_program_output_file, may_be_the_input_itself) {
   expect_output(run_in(scratch, {"--skip=1", "-o", "four.bin", "four.bin"}), "");
   EXPECT_EQ(scratch.read("four.bin"), cgram({0x03E0, 0x7C00, 0x7FFF}));
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.bin", "four.gpl"}));
+}
+
+TEST(palette_program_output_file, through_a_symbolic_link_replaces_the_file_it_names) {
+  const Scratch scratch;
+  scratch.write({"four.gpl", four_gpl});
+  scratch.write({"target.bin", "old"});
+  ASSERT_EQ(::symlink("target.bin", (scratch.path() + "/link.bin").c_str()), 0);
+  expect_output(run_in(scratch, {"-o", "link.bin", "four.gpl"}), "");
+  EXPECT_EQ(scratch.read("target.bin"), four_cgram);
+  struct stat status {};
+  ASSERT_EQ(::lstat((scratch.path() + "/link.bin").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", "link.bin", "target.bin"}));
 }
 
 struct TerminalResult {
