@@ -78,7 +78,9 @@ private:
   SnesColor words_[max_colours] = {};
   // For the collision warning: each colour's RGB as read, and for each word the first colour
   // that became it.
-  RgbColor colours_[max_colours] = {};
+  // Packed as 0xBBGGRR: a store of it, unlike one of bytes, cannot change anything else the
+  // compiler holds in registers.
+  std::uint32_t colours_[max_colours] = {};
   std::uint64_t word_seen_[32768 / 64] = {};
   std::uint16_t first_with_word_[32768] = {};
   std::size_t collisions_ = 0;
@@ -87,6 +89,45 @@ private:
   HighBit first_high_bit_;
   bool assumed_act_count_ = false;
 };
+
+// Inline: a reader adds every colour through one of these, and a call costs as much as the
+// work.
+inline bool ColourList::add_rgb(RgbColor color) noexcept {
+  if (full()) {
+    return false;
+  }
+  const SnesColor word =
+      packing_ == Packing::round ? rgb_to_snes_rounded(color) : rgb_to_snes(color);
+  const std::size_t index = size_;
+  const std::uint32_t packed = std::uint32_t{color.red} | std::uint32_t{color.green} << 8u |
+                               std::uint32_t{color.blue} << 16u;
+  std::uint64_t &seen = word_seen_[word / 64u];
+  const std::uint64_t bit = std::uint64_t{1} << (word % 64u);
+  if ((seen & bit) == 0) {
+    seen |= bit;
+    first_with_word_[word] = static_cast<std::uint16_t>(index);
+  } else if (const std::size_t earlier = first_with_word_[word]; colours_[earlier] != packed) {
+    if (collisions_++ == 0) {
+      first_collision_ = Collision{earlier, index, word, 0};
+    }
+  }
+  colours_[index] = packed;
+  words_[size_++] = word;
+  return true;
+}
+
+inline bool ColourList::add_word(std::uint16_t value) noexcept {
+  if (full()) {
+    return false;
+  }
+  if ((value & 0x8000u) != 0) {
+    if (high_bits_++ == 0) {
+      first_high_bit_ = HighBit{size_, value, 0};
+    }
+  }
+  words_[size_++] = static_cast<SnesColor>(value & 0x7FFFu);
+  return true;
+}
 
 } // namespace snes_color::palette
 

@@ -47,19 +47,6 @@ std::size_t Input::available(std::uint64_t wanted) noexcept {
   return wanted < buffered ? static_cast<std::size_t>(wanted) : buffered;
 }
 
-LineRead Input::take_line(std::size_t end, std::size_t resume) noexcept {
-  std::string_view text(data_ + next_, end - next_);
-  next_ = resume;
-  ++line_number_;
-  if (!text.empty() && text.back() == '\r') {
-    text.remove_suffix(1);
-  }
-  if (text.size() > max_line_length) {
-    return {LineStatus::too_long, {}};
-  }
-  return {LineStatus::line, text};
-}
-
 LineRead Input::last_line() noexcept {
   if (failed_) {
     return {LineStatus::read_error, {}};
@@ -75,7 +62,7 @@ LineRead Input::last_line() noexcept {
   return take_line(filled_, filled_);
 }
 
-LineRead Input::next_line() noexcept {
+LineRead Input::seek_line() noexcept {
   if (!started_) {
     started_ = true;
     if (peek(byte_order_mark.size()) == byte_order_mark) {

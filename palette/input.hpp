@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace snes_color::palette {
@@ -40,7 +41,16 @@ public:
 
   // The next line, without its LF or CR LF. A last line without a line end counts; a UTF-8
   // byte order mark before the first line is dropped.
-  LineRead next_line() noexcept;
+  LineRead next_line() noexcept {
+    // Most lines lie whole in the buffer: those are taken here, without a call.
+    if (started_ && next_ != filled_) {
+      if (const void *found = std::memchr(data_ + next_, '\n', filled_ - next_)) {
+        const auto end = static_cast<std::size_t>(static_cast<const char *>(found) - data_);
+        return take_line(end, end + 1);
+      }
+    }
+    return seek_line();
+  }
   // The number of the line that next_line() returned last, from 1.
   std::uint64_t line_number() const noexcept { return line_number_; }
 
@@ -68,7 +78,20 @@ private:
   std::size_t available(std::uint64_t wanted) noexcept;
   // The line from the current position up to `end`, where its line end or the input's end
   // is, as next_line() gives it; the reading goes on at `resume`.
-  LineRead take_line(std::size_t end, std::size_t resume) noexcept;
+  LineRead take_line(std::size_t end, std::size_t resume) noexcept {
+    std::string_view text(data_ + next_, end - next_);
+    next_ = resume;
+    ++line_number_;
+    if (!text.empty() && text.back() == '\r') {
+      text.remove_suffix(1);
+    }
+    if (text.size() > max_line_length) {
+      return {LineStatus::too_long, {}};
+    }
+    return {LineStatus::line, text};
+  }
+  // next_line() for a line that the buffer does not hold whole, or the first.
+  LineRead seek_line() noexcept;
   // What next_line() gives when no line end is left and no more can be read.
   LineRead last_line() noexcept;
 

@@ -4,6 +4,8 @@
 #define SNES_COLOR_PALETTE_OUTPUT_HPP
 
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <string_view>
 
 #include "text.hpp"
@@ -22,9 +24,18 @@ public:
       overflowed_ = true;
       return;
     }
-    for (const char c : text) {
-      storage_[size_++] = c;
+    if (std::is_constant_evaluated()) {
+      for (const char c : text) {
+        storage_[size_++] = c;
+      }
+      return;
     }
+    if (text.empty()) {
+      return;
+    }
+    // Most appends are a few bytes; memcpy is what a copy of them costs least as.
+    std::memcpy(storage_ + size_, text.data(), text.size());
+    size_ += text.size();
   }
 
   // Room for up to `count` bytes, to be filled directly (by a compressor) and then committed.

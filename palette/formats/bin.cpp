@@ -18,7 +18,7 @@ constexpr std::size_t piece_size = 1024;
 // An empty input is an empty list. Stops at the first word past a full list, and refuses an
 // odd length at its lone last byte.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
-  unsigned char piece[piece_size] = {};
+  unsigned char piece[piece_size];
   for (;;) {
     const std::uint64_t start = input.offset();
     const std::size_t got = input.read(piece, piece_size);
@@ -26,11 +26,14 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
       return read_error();
     }
     const std::size_t whole = got - got % 2u;
-    for (std::size_t at = 0; at != whole; at += 2) {
-      const auto value = static_cast<std::uint16_t>(piece[at] | piece[at + 1] << 8u);
-      if (!list.add_word(value)) {
-        return too_many_colours(Place::byte, start + at);
-      }
+    // Only as many as the list still takes: one more is the failure.
+    const std::size_t room = (max_colours - list.size()) * 2u;
+    const std::size_t taken = whole < room ? whole : room;
+    for (std::size_t at = 0; at != taken; at += 2) {
+      (void)list.add_word(static_cast<std::uint16_t>(piece[at] | piece[at + 1] << 8u));
+    }
+    if (taken != whole) {
+      return too_many_colours(Place::byte, start + taken);
     }
     if (whole != got) {
       const std::uint64_t length = start + got;
@@ -47,9 +50,18 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
            Output &output) noexcept {
   (void)settings;
+  // A block at a time: the output takes fewer, larger appends.
+  char block[1024];
+  std::size_t used = 0;
   for (const SnesColor word : words) {
-    append_le16(output, word & 0x7FFFu);
+    block[used++] = static_cast<char>(word & 0xFFu);
+    block[used++] = static_cast<char>((word >> 8u) & 0x7Fu);
+    if (used == sizeof block) {
+      output.append({block, used});
+      used = 0;
+    }
   }
+  output.append({block, used});
 }
 
 // Raw data has no signature, so it is never recognised.

@@ -43,6 +43,15 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
   Channels channels = rgb;
   bool in_header = true;
   return text_lines::read_lines(input, [&](std::string_view line) noexcept -> ReadOutcome {
+    std::uint8_t components[4] = {};
+    std::string_view name;
+    if (text_lines::quick_components(line, channels.count, components, name)) {
+      in_header = false;
+      if (!list.add_rgb(RgbColor{components[0], components[1], components[2]})) {
+        return too_many_colours(Place::line, input.line_number());
+      }
+      return std::nullopt;
+    }
     if (!text_lines::content_of(line, '#')) {
       return std::nullopt;
     }

@@ -14,16 +14,19 @@ std::optional<RgbColor> colour_of(std::string_view text) noexcept {
   if (text.size() != 6) {
     return std::nullopt;
   }
-  std::uint8_t components[3] = {};
-  for (std::size_t at = 0; at != 3; ++at) {
-    const text_lines::Digits component =
-        text_lines::read_digits(slice(text, 2 * at, 2), text_lines::Base::hexadecimal, 0xFFu);
-    if (component.status != text_lines::DigitsStatus::value) {
-      return std::nullopt;
-    }
-    components[at] = static_cast<std::uint8_t>(component.value);
+  unsigned digits[6] = {};
+  unsigned any_other = 0;
+  for (std::size_t at = 0; at != 6; ++at) {
+    digits[at] = text_lines::digit_value(text[at]);
+    // Only a byte that is no hex digit has the value 16.
+    any_other |= digits[at];
   }
-  return RgbColor{components[0], components[1], components[2]};
+  if ((any_other & 16u) != 0) {
+    return std::nullopt;
+  }
+  return RgbColor{static_cast<std::uint8_t>(digits[0] << 4u | digits[1]),
+                  static_cast<std::uint8_t>(digits[2] << 4u | digits[3]),
+                  static_cast<std::uint8_t>(digits[4] << 4u | digits[5])};
 }
 
 } // namespace

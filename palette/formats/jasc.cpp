@@ -13,6 +13,14 @@ constexpr unsigned most_colours = 256;
 
 // Adds the colour of an entry line (not blank), or says what is wrong with it.
 ReadOutcome read_entry(const Input &input, std::string_view line, ColourList &list) noexcept {
+  std::uint8_t components[4] = {};
+  std::string_view rest;
+  if (text_lines::quick_components(line, 3, components, rest) && text_lines::trim(rest).empty()) {
+    if (!list.add_rgb(RgbColor{components[0], components[1], components[2]})) {
+      return too_many_colours(Place::line, input.line_number());
+    }
+    return std::nullopt;
+  }
   // Some writers add a fourth value (an alpha or a flag); it is read past and not kept.
   std::string_view fields[4];
   const text_lines::DecimalFields found = text_lines::decimal_fields(line, fields);

@@ -4,6 +4,7 @@
 // ever held whole whatever its size. Writing makes a swatch of the palette that any image
 // program shows and that reads back as the same palette.
 #include "formats.hpp"
+#include "swatch_image.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -24,9 +25,8 @@ constexpr std::size_t max_entries = 256;
 constexpr std::size_t piece_size = 4096;
 
 // The swatch: 16 colours a row, each a square of 16 by 16 pixels, a byte a pixel.
-constexpr std::size_t cells_a_row = 16;
-constexpr std::uint32_t cell_size = 16;
-constexpr std::uint32_t max_width = cells_a_row * cell_size;
+constexpr std::size_t cells_a_row = swatch_image::cells_a_row;
+constexpr std::uint32_t cell_size = swatch_image::cell_size;
 
 constexpr unsigned indexed = 3;
 
@@ -78,11 +78,8 @@ std::uint32_t update_crc(std::uint32_t crc, const unsigned char *bytes,
 }
 
 std::uint32_t update_crc(std::uint32_t crc, std::string_view text) noexcept {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    crc = update_crc(crc, &byte, 1);
-  }
-  return crc;
+  return update_crc(crc, static_cast<const unsigned char *>(static_cast<const void *>(text.data())),
+                    text.size());
 }
 
 // A chunk being read: where it starts, what its header says, and its CRC so far.
@@ -391,18 +388,12 @@ ReadOutcome skip_ancillary(Input &input, Chunk &chunk, Layout &layout) noexcept 
   return std::nullopt;
 }
 
-// The `<unsigned char *>` view of the output's room that zlib writes to.
-unsigned char *as_bytes(char *text) noexcept {
-  return static_cast<unsigned char *>(static_cast<void *>(text));
-}
-
 void put_chunk(Output &output, std::string_view type, const unsigned char *data,
                std::size_t length) noexcept {
   append_be32(output, static_cast<std::uint32_t>(length));
   output.append(type);
-  for (std::size_t at = 0; at != length; ++at) {
-    append_byte(output, data[at]);
-  }
+  const std::string_view bytes(static_cast<const char *>(static_cast<const void *>(data)), length);
+  output.append(bytes);
   append_be32(output, update_crc(update_crc(0, type), data, length));
 }
 
@@ -420,59 +411,26 @@ Swatch swatch_of(std::size_t count) noexcept {
   return Swatch{count, columns * cell_size, rows * cell_size};
 }
 
-// Row y of the swatch: filter type 0 (none), then the index of each pixel. The cells of the
-// last row past the last colour show index 0, the first colour.
-void fill_row(unsigned char *row, const Swatch &swatch, std::uint32_t y) noexcept {
-  row[0] = 0;
-  const std::size_t first = std::size_t{y / cell_size} * cells_a_row;
-  for (std::uint32_t x = 0; x != swatch.width; ++x) {
-    const std::size_t index = first + x / cell_size;
-    row[1 + x] = static_cast<unsigned char>(index < swatch.count ? index : 0);
-  }
-}
-
-// The IDAT chunk: the rows deflated straight into the output, its length patched in and its
-// CRC taken once the size of the zlib stream is known.
+// The IDAT chunk: the zlib stream written straight into the output, its length patched in
+// and its CRC taken once the size of the stream is known.
 void put_image(Output &output, const Swatch &swatch) noexcept {
   const std::size_t length_at = output.size();
   append_be32(output, 0);
   output.append("IDAT");
+  const std::size_t data_at = output.size();
+  swatch_image::append_zlib_stream(output, swatch.count);
   if (output.overflowed()) {
     return;
   }
-  z_stream stream{};
-  if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) {
-    // Only when memory ran out; the output cannot be made, as when it does not fit.
-    output.set_overflowed();
-    return;
-  }
-  unsigned char *const compressed = as_bytes(output.room());
-  const std::size_t room = output.room_size();
-  stream.next_out = compressed;
-  // An output of more than 4 GiB is given as 4 GiB, which is still far more than is needed.
-  stream.avail_out = room < UINT_MAX ? static_cast<uInt>(room) : UINT_MAX;
-  unsigned char row[1 + max_width] = {};
-  bool fits = true;
-  for (std::uint32_t y = 0; y != swatch.height && fits; ++y) {
-    fill_row(row, swatch, y);
-    stream.next_in = row;
-    stream.avail_in = 1u + swatch.width;
-    // deflate() takes all of the row unless the output is full.
-    (void)deflate(&stream, Z_NO_FLUSH);
-    fits = stream.avail_in == 0;
-  }
-  fits = fits && deflate(&stream, Z_FINISH) == Z_STREAM_END;
-  const auto size = static_cast<std::size_t>(stream.total_out);
-  (void)deflateEnd(&stream);
-  if (!fits) {
-    output.set_overflowed();
-    return;
-  }
-  output.commit(size);
+  const std::size_t size = output.size() - data_at;
   Text<4> length;
   append_be32(length, static_cast<std::uint32_t>(size));
   output.patch(length_at, length.view());
-  append_be32(output, update_crc(update_crc(0, "IDAT"), compressed, size));
+  const std::string_view data = slice(output.view(), data_at);
+  append_be32(output,
+              update_crc(update_crc(0, "IDAT"),
+                         static_cast<const unsigned char *>(static_cast<const void *>(data.data())),
+                         data.size()));
 }
 
 } // namespace

@@ -34,18 +34,26 @@ constexpr bool is_decimal_digit(char c) noexcept { return c >= '0' && c <= '9'; 
 // The bases that numbers are written in.
 enum class Base : std::uint8_t { binary = 2, decimal = 10, hexadecimal = 16 };
 
-// The digit's value, 0..15 for 0-9, then a-f in either case; 16 for anything else.
+// Every byte's value as a digit, 0..15 for 0-9, then a-f in either case; 16 for anything
+// else. A table, since a digit is looked up for every byte of most palettes.
+struct DigitTable {
+  std::uint8_t values[256];
+};
+
+inline constexpr DigitTable digit_table = [] {
+  DigitTable table{};
+  for (unsigned byte = 0; byte != 256u; ++byte) {
+    const char c = static_cast<char>(byte);
+    table.values[byte] = c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
+                         : c >= 'a' && c <= 'f' ? static_cast<std::uint8_t>(c - 'a' + 10)
+                         : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
+                                                : std::uint8_t{16};
+  }
+  return table;
+}();
+
 constexpr unsigned digit_value(char c) noexcept {
-  if (c >= '0' && c <= '9') {
-    return static_cast<unsigned>(c - '0');
-  }
-  if (c >= 'a' && c <= 'f') {
-    return static_cast<unsigned>(c - 'a') + 10u;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return static_cast<unsigned>(c - 'A') + 10u;
-  }
-  return 16u;
+  return digit_table.values[static_cast<unsigned char>(c)];
 }
 
 enum class DigitsStatus : std::uint8_t {
@@ -122,14 +130,21 @@ constexpr std::string_view trim(std::string_view text) noexcept {
 // The value of 1 to 4 hexadecimal digits, or nothing when the text is empty, longer, or holds
 // anything else.
 constexpr std::optional<std::uint16_t> hex_word(std::string_view digits) noexcept {
-  if (digits.size() > 4) {
+  if (digits.empty() || digits.size() > 4) {
     return std::nullopt;
   }
-  const Digits read = word_digits(digits, Base::hexadecimal);
-  if (read.status != DigitsStatus::value) {
+  unsigned value = 0;
+  unsigned any_other = 0;
+  for (const char c : digits) {
+    const unsigned digit = digit_value(c);
+    // Only a byte that is no hex digit has the value 16.
+    any_other |= digit;
+    value = value << 4u | (digit & 15u);
+  }
+  if ((any_other & 16u) != 0) {
     return std::nullopt;
   }
-  return static_cast<std::uint16_t>(read.value);
+  return static_cast<std::uint16_t>(value);
 }
 
 // The value of a run of decimal digits, any number of them, when it is at most `most`;
@@ -181,6 +196,38 @@ constexpr DecimalFields decimal_fields(std::string_view line,
   }
   found.rest = rest;
   return found;
+}
+
+// The first `count` (at most 4) components of an entry line in their most usual form, read in
+// one pass: each 1 to 3 decimal digits making 0 to 255, after any blanks and before a blank, a
+// tab or the end of the line. True, with the components and what follows the last of them,
+// when the line starts so; false for anything else, which the full reading (decimal_fields()
+// and add_components()) then looks at and tells what is wrong with. Only a quicker way to the
+// same result: a line that it takes, the full reading takes alike.
+constexpr bool quick_components(std::string_view line, std::size_t count,
+                                std::uint8_t (&components)[4], std::string_view &rest) noexcept {
+  const char *at = line.data();
+  const char *const end = at + line.size();
+  // A digit's value, or more than 9 for any other byte.
+  const auto digit = [](char c) noexcept { return static_cast<unsigned>(c) - unsigned{'0'}; };
+  for (std::size_t field = 0; field != count && field != 4u; ++field) {
+    while (at != end && is_blank(*at)) {
+      ++at;
+    }
+    if (at == end || digit(*at) > 9u) {
+      return false;
+    }
+    unsigned value = digit(*at++);
+    for (unsigned more = 0; more != 2u && at != end && digit(*at) <= 9u; ++more) {
+      value = value * 10u + digit(*at++);
+    }
+    if (value > 255u || (at != end && !is_blank(*at))) {
+      return false;
+    }
+    components[field] = static_cast<std::uint8_t>(value);
+  }
+  rest = std::string_view(at, static_cast<std::size_t>(end - at));
+  return true;
 }
 
 // The line without its blanks and tabs, or nothing when it is blank or a comment, that is
@@ -302,6 +349,14 @@ template <class EntryOf>
 ReadOutcome read_entry_lines(Input &input, ColourList &list, std::optional<char> comment,
                              std::string_view expected, EntryOf &&entry_of) noexcept {
   return read_lines(input, [&](std::string_view line) noexcept -> ReadOutcome {
+    // The usual line is the entry and nothing else; an entry holds no blank and starts with
+    // no comment, so what entry_of() takes of the line as it is, it takes of its content too.
+    if (const auto entry = entry_of(line)) {
+      if (!add_entry(list, *entry)) {
+        return too_many_colours(Place::line, input.line_number());
+      }
+      return std::nullopt;
+    }
     const auto content = content_of(line, comment);
     if (!content) {
       return std::nullopt;

@@ -27,9 +27,17 @@ Digits digits_of(std::string_view text) noexcept {
 // Reads a word from each line that is not blank and not a ';' comment: 1 to 4 hex digits,
 // maybe after `$` or `0x`. Any other line is an error at that line.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
-  return text_lines::read_entry_lines(
-      input, list, ';', "word expected as 1 to 4 hex digits",
-      [](std::string_view text) noexcept { return text_lines::hex_word(digits_of(text).digits); });
+  return text_lines::read_entry_lines(input, list, ';', "word expected as 1 to 4 hex digits",
+                                      [](std::string_view text) noexcept {
+                                        // Four bare digits, the usual word, are read without
+                                        // looking for a prefix first.
+                                        if (text.size() == 4) {
+                                          if (const auto word = text_lines::hex_word(text)) {
+                                            return word;
+                                          }
+                                        }
+                                        return text_lines::hex_word(digits_of(text).digits);
+                                      });
 }
 
 // Writes each word as 4 upper-case hex digits, a line each.
