@@ -4,12 +4,13 @@
 # empty program's:
 #  - instructions, counted by valgrind's callgrind: the same count on a busy machine as on an
 #    idle one;
-#  - wall time, the median of RUNS runs (default 300) as hyperfine measures it, from its JSON;
+#  - wall time, the median of RUNS runs (default 300) as hyperfine measures it, from its JSON,
+#    the empty program's measured again beside each;
 #  - peak resident memory, the largest of PEAK_RUNS runs (default 20) under GNU time.
 # The runs: snes-color in each direction, replies from a pipe; snes-palette converting a
 # 256-colour GIMP palette to CGRAM data, and a 512-byte CGRAM dump to a PNG swatch. Then what
 # reading costs as the input grows: the instructions per input byte of the largest palette,
-# 65,536 colours, as hex, words and gpl, beyond a run on one colour; the peak memory of
+# 65,536 colours, as hex, words and gpl, beyond a run on one colour, with one word written; the peak memory of
 # snes-color after 256 MiB of blanks; and the programs' stripped sizes. Builds the bench
 # preset first.
 #
@@ -49,15 +50,18 @@ instructions() {
   sed -n 's/.*Collected : *//p' "$scratch/log"
 }
 
-# median_us INPUT COMMAND...: hyperfine's median wall time of a run, in microseconds; the shell
-# that gives the input is measured by hyperfine and taken off.
-median_us() {
+# medians_us INPUT COMMAND...: hyperfine's median wall times of a run of the empty program and
+# of the command, in microseconds, both measured in one go so that the machine's load falls on
+# both alike; the shell that gives the input is measured by hyperfine and taken off.
+medians_us() {
   local input=$1
   shift
   hyperfine --runs "$runs" --warmup 20 --style none --export-json "$scratch/times.json" \
+    "$(printf '%q' "$empty") <$(printf '%q' "$input") >/dev/null" \
     "$(printf '%q ' "$@") <$(printf '%q' "$input") >/dev/null" >/dev/null 2>&1
   python3 -c 'import json, sys
-print("%.1f" % (json.load(open(sys.argv[1]))["results"][0]["median"] * 1e6))' "$scratch/times.json"
+print(" ".join("%.1f" % (r["median"] * 1e6) for r in json.load(open(sys.argv[1]))["results"]))' \
+    "$scratch/times.json"
 }
 
 # peak_kib INPUT COMMAND...: the largest peak resident memory of PEAK_RUNS runs, in KiB.
@@ -82,7 +86,6 @@ row() {
 
 printf '' >"$scratch/nothing"
 empty_instructions=$(instructions "$scratch/nothing" "$empty")
-empty_us=$(median_us "$scratch/nothing" "$empty")
 empty_kib=$(peak_kib "$scratch/nothing" "$empty")
 
 # run NAME INPUT EXPECTED COMMAND...: checks that the command answers INPUT with output that
@@ -96,7 +99,9 @@ run() {
   fi
   echo "$name:"
   row "instructions" "$empty_instructions" "$(instructions "$input" "$@")" ""
-  row "wall time, median of $runs" "$empty_us" "$(median_us "$input" "$@")" " us"
+  local empty_us program_us
+  read -r empty_us program_us <<<"$(medians_us "$input" "$@")"
+  row "wall time, median of $runs" "$empty_us" "$program_us" " us"
   local kib
   kib=$(peak_kib "$input" "$@")
   row "peak resident memory" "$empty_kib" "$kib" " KiB" "($(printf '%+d' $((kib - empty_kib))) KiB)"
@@ -142,13 +147,14 @@ run "snes-palette, a 256-colour GIMP palette to bin" "$scratch/256.gpl" "" \
 run "snes-palette, a 512-byte CGRAM dump to png" "$scratch/cgram.bin" "PNG" \
   "$palette" -q --from bin --to png
 
-echo "snes-palette reading the largest palette, 65,536 colours, through a pipe to words:"
+# --count 1 keeps the writing to one word, so that what grows is the reading alone.
+echo "snes-palette reading the largest palette, 65,536 colours, through a pipe (--count 1):"
 for format in hex txt gpl; do
   large=$scratch/65536.$format
   small=$scratch/1.$format
   name=$([ "$format" = txt ] && echo words || echo "$format")
-  many=$(instructions "$large" "$palette" -q --from "$name" --to words)
-  one=$(instructions "$small" "$palette" -q --from "$name" --to words)
+  many=$(instructions "$large" "$palette" -q --from "$name" --to bin --count 1)
+  one=$(instructions "$small" "$palette" -q --from "$name" --to bin --count 1)
   bytes=$(stat -c %s "$large")
   awk -v name="$name" -v many="$many" -v one="$one" -v bytes="$bytes" 'BEGIN {
     printf "  %-6s %10d bytes %15d instructions  %6.1f instructions a byte beyond one colour\n",

@@ -28,12 +28,11 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
     const std::size_t whole = got - got % 2u;
     // Only as many as the list still takes: one more is the failure.
     const std::size_t room = (max_colours - list.size()) * 2u;
-    const std::size_t taken = whole < room ? whole : room;
-    for (std::size_t at = 0; at != taken; at += 2) {
+    for (std::size_t at = 0; at != whole && at != room; at += 2) {
       (void)list.add_word(static_cast<std::uint16_t>(piece[at] | piece[at + 1] << 8u));
     }
-    if (taken != whole) {
-      return too_many_colours(Place::byte, start + taken);
+    if (whole > room) {
+      return too_many_colours(Place::byte, start + room);
     }
     if (whole != got) {
       const std::uint64_t length = start + got;

@@ -30,6 +30,22 @@ ReadOutcome read_entry(const Input &input, std::string_view line, const Channels
   return text_lines::add_components(input, wanted, list);
 }
 
+// Adds the colour of a line in the usual form of an entry, read at once (see
+// quick_components()): the reading of that line, done. Nothing when the line is in another
+// form, which read_entry() then looks at.
+std::optional<ReadOutcome> read_usual_entry(const Input &input, std::string_view line,
+                                            const Channels &channels, ColourList &list) noexcept {
+  std::uint8_t components[4] = {};
+  std::string_view name;
+  if (!text_lines::quick_components(line, channels.count, components, name)) {
+    return std::nullopt;
+  }
+  if (!list.add_rgb(RgbColor{components[0], components[1], components[2]})) {
+    return ReadOutcome{too_many_colours(Place::line, input.line_number())};
+  }
+  return ReadOutcome{};
+}
+
 } // namespace
 
 // Reads a GIMP palette: the signature line, then header lines (Name, Columns, Channels) up to
@@ -43,14 +59,9 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
   Channels channels = rgb;
   bool in_header = true;
   return text_lines::read_lines(input, [&](std::string_view line) noexcept -> ReadOutcome {
-    std::uint8_t components[4] = {};
-    std::string_view name;
-    if (text_lines::quick_components(line, channels.count, components, name)) {
+    if (auto quick = read_usual_entry(input, line, channels, list)) {
       in_header = false;
-      if (!list.add_rgb(RgbColor{components[0], components[1], components[2]})) {
-        return too_many_colours(Place::line, input.line_number());
-      }
-      return std::nullopt;
+      return *quick;
     }
     if (!text_lines::content_of(line, '#')) {
       return std::nullopt;
