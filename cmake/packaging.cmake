@@ -110,10 +110,6 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME}
           COMPONENT development EXCLUDE_FROM_ALL)
-  # The lintian tags that the package earns on purpose, each with its reason in the file.
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/snes-color.lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-          RENAME ${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} COMPONENT runtime EXCLUDE_FROM_ALL)
 endif()
 
 include(CPack)

@@ -43,7 +43,6 @@ debian_files() { # PACKAGE: what Debian asks of every package
 snes_color_deb_files() {
   program_files
   debian_files snes-color
-  echo share/lintian/overrides/snes-color
 }
 development_deb_files() {
   development_files
