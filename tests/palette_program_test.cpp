@@ -5,9 +5,6 @@
 //   palette_program_test PROGRAM
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,11 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +24,7 @@
 #include "support/expectations.hpp"
 #include "support/process.hpp"
 #include "support/program_under_test.hpp"
+#include "support/terminal.hpp"
 
 namespace {
 
@@ -780,89 +774,12 @@ TEST(palette_program_output_file, through_a_symbolic_link_replaces_the_file_it_n
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", "link.bin", "target.bin"}));
 }
 
-struct TerminalResult {
-  std::string screen;
-  ProcessResult process;
-};
-
-void read_into(int &descriptor, std::string &into) {
-  std::array<char, 4096> chunk{};
-  const ssize_t count = ::read(descriptor, chunk.data(), chunk.size());
-  if (count > 0) {
-    into.append(chunk.data(), static_cast<std::size_t>(count));
-  } else if (count == 0 || errno != EINTR) {
-    ::close(descriptor);
-    descriptor = -1;
-  }
-}
-
-// Runs the program in the directory with its standard output on a pseudo-terminal in raw mode,
-// so that the screen shows its bytes as they were written, its standard input from /dev/null
-// and its standard error on a pipe.
-TerminalResult run_on_terminal(const Scratch &scratch, const Arguments &arguments) {
-  TerminalResult result;
-  termios settings{};
-  ::cfmakeraw(&settings);
-  int terminal = -1;
-  int device = -1;
-  std::array<int, 2> error{-1, -1};
-  if (::openpty(&terminal, &device, nullptr, &settings, nullptr) != 0 ||
-      ::pipe2(error.data(), O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal or pipe";
-    return result;
-  }
+// The program in the directory with its standard input and output on a pseudo-terminal;
+// ProcessResult::output is what the terminal shows.
+ProcessResult run_on_terminal(const Scratch &scratch, const Arguments &arguments) {
   Arguments command{program()};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  std::vector<char *> argv;
-  std::ranges::transform(command, std::back_inserter(argv),
-                         [](std::string &argument) { return argument.data(); });
-  argv.push_back(nullptr);
-  const std::string directory = scratch.path();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int nothing = ::open("/dev/null", O_RDONLY);
-    if (::chdir(directory.c_str()) != 0 || ::dup2(nothing, STDIN_FILENO) < 0 ||
-        ::dup2(device, STDOUT_FILENO) < 0 || ::dup2(error[1], STDERR_FILENO) < 0) {
-      ::_exit(127);
-    }
-    ::close(terminal);
-    ::close(device);
-    ::close(nothing);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(device);
-  ::close(error[1]);
-  // The terminal ends its reads with an error once no process holds it open.
-  int error_end = error[0];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((terminal >= 0 || error_end >= 0) && std::chrono::steady_clock::now() < deadline) {
-    std::array<pollfd, 2> watched{{{terminal, POLLIN, 0}, {error_end, POLLIN, 0}}};
-    if (::poll(watched.data(), watched.size(), 100) <= 0) {
-      continue;
-    }
-    if (watched[0].revents != 0) {
-      read_into(terminal, result.screen);
-    }
-    if (watched[1].revents != 0) {
-      read_into(error_end, result.process.error_output);
-    }
-  }
-  result.process.timed_out = terminal >= 0 || error_end >= 0;
-  if (result.process.timed_out) {
-    ::kill(child, SIGKILL);
-  }
-  for (const int descriptor : {terminal, error_end}) {
-    if (descriptor >= 0) {
-      ::close(descriptor);
-    }
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  result.process.exited = WIFEXITED(status);
-  result.process.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.process.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  return result;
+  return snes_color::testing::run_on_terminal(command, {.working_directory = scratch.path()});
 }
 
 TEST(palette_program_on_a_terminal, refuses_binary_formats_and_says_what_to_do) {
@@ -870,17 +787,17 @@ TEST(palette_program_on_a_terminal, refuses_binary_formats_and_says_what_to_do) 
     SCOPED_TRACE(format);
     const Scratch scratch;
     scratch.write({"four.gpl", four_gpl});
-    const TerminalResult result = run_on_terminal(scratch, {"-t", format, "four.gpl"});
-    expect_usage_error(result.process, std::string(format) +
-                                           " is binary data and is not written to a terminal; "
-                                           "use -o FILE or a pipe");
-    EXPECT_EQ(result.screen, "");
+    const ProcessResult result = run_on_terminal(scratch, {"-t", format, "four.gpl"});
+    expect_usage_error(result, std::string(format) +
+                                   " is binary data and is not written to a terminal; "
+                                   "use -o FILE or a pipe");
+    EXPECT_EQ(result.output, "");
   }
   const Scratch scratch;
   scratch.write({"four.gpl", four_gpl});
-  const TerminalResult to_file = run_on_terminal(scratch, {"-t", "bin", "-o", "x.bin", "four.gpl"});
-  expect_clean_exit(to_file.process);
-  EXPECT_EQ(to_file.screen, "");
+  const ProcessResult to_file = run_on_terminal(scratch, {"-t", "bin", "-o", "x.bin", "four.gpl"});
+  expect_clean_exit(to_file);
+  EXPECT_EQ(to_file.output, "");
   EXPECT_EQ(scratch.read("x.bin"), four_cgram);
 }
 
@@ -898,9 +815,9 @@ TEST(palette_program_on_a_terminal, writes_text_formats) {
     SCOPED_TRACE(joined(arguments));
     const Scratch scratch;
     scratch.write({"four.gpl", four_gpl});
-    const TerminalResult result = run_on_terminal(scratch, arguments);
-    expect_clean_exit(result.process);
-    EXPECT_EQ(result.screen, screen);
+    const ProcessResult result = run_on_terminal(scratch, arguments);
+    expect_clean_exit(result);
+    EXPECT_EQ(result.output, screen);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -24,6 +25,24 @@ struct TerminalSetup {
   // sends no SIGHUP when it hangs up, so that only the stream's behaviour is seen.
   bool controlling = true;
 };
+
+struct TerminalCommandSetup {
+  // Standard error to the terminal too, instead of into ProcessResult::error_output.
+  bool error_to_terminal = false;
+  // When not empty: the directory that the program starts in.
+  std::string working_directory = {};
+  // The terminal's size, as a window would give it; 0 leaves it unset.
+  unsigned short rows = 0;
+  unsigned short columns = 0;
+};
+
+// Runs command[0] with the arguments that follow, with standard input and output on a
+// pseudo-terminal (the program's controlling terminal, in raw mode, so that what is read is
+// what was written), until it has ended and every program started on the terminal has let go
+// of it, or kills it after 30 seconds. ProcessResult::output is everything that reached the
+// terminal.
+ProcessResult run_on_terminal(const std::vector<std::string> &command,
+                              const TerminalCommandSetup &setup = {});
 
 class TerminalRun {
 public:

@@ -243,25 +243,6 @@ Screen Terminal::screen() const {
   return screen;
 }
 
-void close_if_open(int &descriptor) {
-  if (descriptor >= 0) {
-    ::close(descriptor);
-    descriptor = -1;
-  }
-}
-
-// Appends what can be read; closes the descriptor at its end, which a terminal whose other
-// side no program holds any more reports as an error.
-void append_available(int &descriptor, std::string &into) {
-  char chunk[4096];
-  const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
-  if (count > 0) {
-    into.append(chunk, static_cast<std::size_t>(count));
-  } else if (count == 0 || errno != EINTR) {
-    close_if_open(descriptor);
-  }
-}
-
 } // namespace
 
 std::string text_of(const Screen &screen) {
@@ -288,80 +269,6 @@ Screen screen_of_text(std::string_view text) {
     written += c;
   }
   return screen_after(written);
-}
-
-ProcessResult run_on_terminal(const std::vector<std::string> &command, const ConsoleSetup &setup) {
-  ProcessResult result;
-  termios settings{};
-  ::cfmakeraw(&settings);
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(terminal_rows);
-  size.ws_col = static_cast<unsigned short>(terminal_columns);
-  int terminal = -1;
-  int device = -1;
-  int error[2] = {-1, -1};
-  if (::openpty(&terminal, &device, nullptr, &settings, &size) != 0 ||
-      ::pipe2(error, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal or no pipe";
-    return result;
-  }
-  std::vector<std::string> arguments = command;
-  std::vector<char *> argv;
-  std::transform(arguments.begin(), arguments.end(), std::back_inserter(argv),
-                 [](std::string &argument) { return argument.data(); });
-  argv.push_back(nullptr);
-
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ADD_FAILURE() << "cannot start " << command[0];
-    return result;
-  }
-  if (child == 0) {
-    ::setsid();
-    ::ioctl(device, TIOCSCTTY, 0);
-    if (!setup.working_directory.empty() && ::chdir(setup.working_directory.c_str()) != 0) {
-      ::_exit(127);
-    }
-    ::dup2(device, STDIN_FILENO);
-    ::dup2(device, STDOUT_FILENO);
-    ::dup2(setup.error_to_terminal ? device : error[1], STDERR_FILENO);
-    ::close(terminal);
-    ::close(device);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(device);
-  ::close(error[1]);
-  int error_output = error[0];
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (terminal >= 0 || error_output >= 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      result.timed_out = true;
-      ::kill(-child, SIGKILL);
-      break;
-    }
-    pollfd watched[2] = {{terminal, POLLIN, 0}, {error_output, POLLIN, 0}};
-    if (::poll(watched, 2, 100) <= 0) {
-      continue;
-    }
-    if (watched[0].revents != 0) {
-      append_available(terminal, result.output);
-    }
-    if (watched[1].revents != 0) {
-      append_available(error_output, result.error_output);
-    }
-  }
-  close_if_open(terminal);
-  close_if_open(error_output);
-
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.exited = WIFEXITED(status);
-  result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
-  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  return result;
 }
 
 } // namespace snes_color::testing

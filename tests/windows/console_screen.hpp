@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/process.hpp"
+#include "support/terminal.hpp"
 
 namespace snes_color::testing {
 
@@ -36,20 +36,11 @@ Screen screen_after(std::string_view written);
 // What a console shows of a text whose line ends are "\n".
 Screen screen_of_text(std::string_view text);
 
-struct ConsoleSetup {
-  // Standard error to the terminal too, instead of into ProcessResult::error_output.
-  bool error_to_terminal = false;
-  // When not empty: the directory that the program starts in.
-  std::string working_directory = {};
-};
-
-// Runs command[0] with the arguments that follow, with standard input and output on a
-// pseudo-terminal, until it has ended and every program started on the terminal has let go of
-// it, or kills it after 30 seconds. ProcessResult::output is everything that reached the
-// terminal.
-ProcessResult run_on_terminal(const std::vector<std::string> &command, const ConsoleSetup &setup);
-inline ProcessResult run_on_terminal(const std::vector<std::string> &command) {
-  return run_on_terminal(command, ConsoleSetup{});
+// The pseudo-terminal that wine draws the console on, of the size that Screen assumes.
+inline TerminalCommandSetup console_terminal(TerminalCommandSetup setup = {}) {
+  setup.rows = static_cast<unsigned short>(terminal_rows);
+  setup.columns = static_cast<unsigned short>(terminal_columns);
+  return setup;
 }
 
 } // namespace snes_color::testing

@@ -17,7 +17,7 @@
 
 namespace {
 
-using snes_color::testing::ConsoleSetup;
+using snes_color::testing::console_terminal;
 using snes_color::testing::expect_clean_exit;
 using snes_color::testing::Folder;
 using snes_color::testing::menu;
@@ -159,7 +159,7 @@ TEST(console_under_wine, end_of_input_ends_only_the_read_in_progress) {
     SCOPED_TRACE(what);
     std::vector<std::string> command = {wine, console_typist, windows_path(snes_color_program)};
     command.insert(command.end(), dialogue.replies.begin(), dialogue.replies.end());
-    const ProcessResult result = run_on_terminal(command);
+    const ProcessResult result = run_on_terminal(command, console_terminal());
     expect_screen(result, screen_of_text(dialogue.screen));
     expect_clean_exit(result);
   }
@@ -170,7 +170,7 @@ TEST(console_under_wine, end_of_input_ends_only_the_read_in_progress) {
 TEST(palette_on_a_console, shows_text_in_any_language_and_refuses_binary_data) {
   const Folder folder;
   folder.write("paleta_ñ_東京.gpl", "GIMP Palette\n255 0 0\n0 0 255\n");
-  const ConsoleSetup inside{.working_directory = folder.path().string()};
+  const auto inside = console_terminal({.working_directory = folder.path().string()});
   const std::string input = "paleta_ñ_東京.gpl";
 
   const ProcessResult text =
@@ -191,7 +191,7 @@ TEST(palette_on_a_console, shows_text_in_any_language_and_refuses_binary_data) {
 
   const ProcessResult message = run_on_terminal(
       {wine, snes_palette_program, "fehlt_ö.gpl"},
-      ConsoleSetup{.error_to_terminal = true, .working_directory = inside.working_directory});
+      console_terminal({.error_to_terminal = true, .working_directory = inside.working_directory}));
   const Screen shown = screen_after(message.output);
   ASSERT_EQ(shown.rows.size(), 2u) << text_of(shown);
   EXPECT_TRUE(shown.rows[0].starts_with("snes-palette: fehlt_ö.gpl: cannot be opened: "))
