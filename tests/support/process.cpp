@@ -55,16 +55,6 @@ void place(int from, int to) {
   }
 }
 
-void append_available(int &descriptor, std::string &into) {
-  char chunk[4096];
-  const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
-  if (count > 0) {
-    into.append(chunk, static_cast<std::size_t>(count));
-  } else if (count == 0 || errno != EINTR) {
-    close_if_open(descriptor);
-  }
-}
-
 // The test itself may have been started with a standard stream closed; the pipes made here
 // must not land on descriptors 0 to 2, where the child's streams are put.
 void occupy_standard_descriptors() {
@@ -252,10 +242,10 @@ void exchange(pid_t child, const ProcessSetup &setup, Streams &streams, ProcessR
       continue;
     }
     if (watched[0].revents != 0) {
-      append_available(streams.output.read_end, result.output);
+      drain_available(streams.output.read_end, result.output);
     }
     if (watched[1].revents != 0) {
-      append_available(streams.error.read_end, result.error_output);
+      drain_available(streams.error.read_end, result.error_output);
     }
     if (watched[2].revents != 0) {
       feed(streams.input.write_end, setup.input, written);
@@ -292,6 +282,16 @@ ProcessResult run_process(const std::vector<std::string> &command, const Process
   close_if_open(streams.error.read_end);
   wait_for_end(child, result);
   return result;
+}
+
+void drain_available(int &descriptor, std::string &into) {
+  char chunk[4096];
+  const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+  if (count > 0) {
+    into.append(chunk, static_cast<std::size_t>(count));
+  } else if (count == 0 || errno != EINTR) {
+    close_if_open(descriptor);
+  }
 }
 
 } // namespace snes_color::testing

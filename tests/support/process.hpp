@@ -65,6 +65,10 @@ struct ProcessResult {
 // the timeout has passed.
 ProcessResult run_process(const std::vector<std::string> &command, const ProcessSetup &setup);
 
+// Appends what can be read from the descriptor; at its end, or when it fails (as a terminal
+// that no program holds any more does), closes it and sets it to -1.
+void drain_available(int &descriptor, std::string &into);
+
 } // namespace snes_color::testing
 
 #endif // SNES_COLOR_TESTS_PROCESS_HPP

@@ -39,18 +39,6 @@ void append_available(int descriptor, std::string &into) {
   }
 }
 
-// Appends what can be read; closes the descriptor at its end, which a terminal whose other
-// side no program holds any more reports as an error.
-void drain_available(int &descriptor, std::string &into) {
-  char chunk[4096];
-  const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
-  if (count > 0) {
-    into.append(chunk, static_cast<std::size_t>(count));
-  } else if (count == 0 || errno != EINTR) {
-    close_if_open(descriptor);
-  }
-}
-
 } // namespace
 
 TerminalRun::TerminalRun(const std::string &program, TerminalSetup setup) {
