@@ -51,16 +51,20 @@ constexpr void convert_rgb_to_snes(Reader auto &in, Writer auto &out) noexcept {
   color.green = ask_component(in, out, texts::green_prompt);
   color.blue = ask_component(in, out, texts::blue_prompt);
   const std::uint16_t shown = swap_bytes(rgb_to_snes(color));
-  out.write(Text<24>{}
-                .append(texts::snes_result_label)
-                .append_hex4(shown)
-                .append(texts::line_end)
-                .view());
+  Text<24> line;
+  line.append(texts::snes_result_label);
+  append_hex(line, shown, 4);
+  line.append(texts::line_end);
+  out.write(line.view());
 }
 
 constexpr void write_component(Writer auto &out, std::string_view label,
                                std::uint8_t component) noexcept {
-  out.write(Text<16>{}.append(label).append_decimal(component).append(texts::line_end).view());
+  Text<16> line;
+  line.append(label);
+  append_decimal(line, component);
+  line.append(texts::line_end);
+  out.write(line.view());
 }
 
 constexpr void convert_snes_to_rgb(Reader auto &in, Writer auto &out) noexcept {

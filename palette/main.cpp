@@ -15,6 +15,8 @@
 namespace {
 
 using namespace snes_color::palette;
+using snes_color::message;
+using snes_color::Message;
 using snes_color::SnesColor;
 namespace platform = snes_color::platform;
 

@@ -190,7 +190,7 @@ std::string error_line(std::string_view file, const Failure &failure) {
 }
 
 TEST(append_error, names_the_file_and_the_place) {
-  const auto what = snes_color::palette::message("3 values expected (R G B), found 2");
+  const auto what = snes_color::message("3 values expected (R G B), found 2");
   EXPECT_EQ(error_line("palette.gpl", {Place::line, 7, what}),
             "snes-palette: palette.gpl:7: 3 values expected (R G B), found 2\n");
   EXPECT_EQ(error_line("-", {Place::byte, 511, what}),
@@ -210,8 +210,8 @@ TEST(append_count, separates_the_thousands_with_commas) {
       {65536, "65,536"}, {1002003, "1,002,003"}, {UINT64_MAX, "18,446,744,073,709,551,615"},
   };
   for (const auto &[value, text] : cases) {
-    snes_color::palette::Message written;
-    snes_color::palette::append_count(written, value);
+    snes_color::Message written;
+    snes_color::append_count(written, value);
     EXPECT_EQ(written.view(), text);
   }
 }

@@ -1,7 +1,7 @@
-// Appending numbers and bytes to anything that takes text, so that messages and file contents
-// are formatted the same way without printf.
-#ifndef SNES_COLOR_PALETTE_TEXT_HPP
-#define SNES_COLOR_PALETTE_TEXT_HPP
+// Appending numbers and bytes to anything that takes text, so that both programs' result lines,
+// messages and file contents are formatted the same way without printf.
+#ifndef SNES_COLOR_TEXT_HPP
+#define SNES_COLOR_TEXT_HPP
 
 #include <concepts>
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace snes_color::palette {
+namespace snes_color {
 
 // Something that takes text: a message being formatted, or the output being made.
 template <class S>
@@ -184,13 +184,14 @@ template <TextSink S> constexpr void append_quoted_name(S &sink, std::string_vie
 // is cut off, which only a message could ever need.
 template <std::size_t Capacity> class Text {
 public:
-  constexpr void append(std::string_view part) noexcept {
+  constexpr Text &append(std::string_view part) noexcept {
     for (const char c : part) {
       if (size_ == Capacity) {
-        return;
+        break;
       }
       data_[size_++] = c;
     }
+    return *this;
   }
   constexpr std::string_view view() const noexcept { return {data_, size_}; }
 
@@ -218,6 +219,6 @@ template <class... Parts> constexpr Message message(const Parts &...parts) noexc
   return text;
 }
 
-} // namespace snes_color::palette
+} // namespace snes_color
 
-#endif // SNES_COLOR_PALETTE_TEXT_HPP
+#endif // SNES_COLOR_TEXT_HPP
