@@ -1,8 +1,7 @@
-# zlib for snes-palette's PNG reader and writer: CRC-32 for every chunk, deflate for the
-# swatch's image data. Linked statically, so that the program still loads only the C library
-# at run time and the Windows executable needs no zlib1.dll: on Debian the libz.a of
-# zlib1g-dev, in the Windows cross build that of libz-mingw-w64-dev (found under the
-# toolchain's CMAKE_FIND_ROOT_PATH).
+# zlib for snes-palette's PNG reader and writer: the CRC-32 of every chunk. Linked
+# statically, so that the program still loads only the C library at run time and the Windows
+# executable needs no zlib1.dll: on Debian the libz.a of zlib1g-dev, in the Windows cross
+# build that of libz-mingw-w64-dev (found under the toolchain's CMAKE_FIND_ROOT_PATH).
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 

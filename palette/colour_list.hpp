@@ -36,13 +36,13 @@ struct HighBit {
 };
 
 // At most max_colours words, in the order they were added, duplicates kept. Large (about
-// 450 KiB), so it lives in static storage or on the heap, never on the stack; of its arrays
+// 330 KiB), so it lives in static storage or on the heap, never on the stack; of its arrays
 // only what a palette reaches is ever touched.
 class ColourList {
 public:
   // constexpr, so that a list in static storage needs no code at start-up and lies in memory
   // that no page of is touched before it is used.
-  constexpr explicit ColourList(Packing packing = Packing::truncate) noexcept : packing_(packing) {}
+  constexpr ColourList() noexcept = default;
 
   // How RGB colours are packed from now on.
   void set_packing(Packing packing) noexcept { packing_ = packing; }
@@ -73,16 +73,15 @@ public:
   bool assumed_act_count() const noexcept { return assumed_act_count_; }
 
 private:
-  Packing packing_;
+  Packing packing_ = Packing::truncate;
   std::size_t size_ = 0;
   SnesColor words_[max_colours] = {};
-  // For the collision warning: each colour's RGB as read, and for each word the first colour
-  // that became it.
-  // Packed as 0xBBGGRR: a store of it, unlike one of bytes, cannot change anything else the
-  // compiler holds in registers.
-  std::uint32_t colours_[max_colours] = {};
+  // For the collision warning: for each word, whether a colour became it, the first that did,
+  // and that colour's RGB packed as 0xBBGGRR (a store of it, unlike one of bytes, cannot change
+  // anything else the compiler holds in registers).
   std::uint64_t word_seen_[32768 / 64] = {};
   std::uint16_t first_with_word_[32768] = {};
+  std::uint32_t first_colour_[32768] = {};
   std::size_t collisions_ = 0;
   Collision first_collision_;
   std::size_t high_bits_ = 0;
@@ -106,12 +105,12 @@ inline bool ColourList::add_rgb(RgbColor color) noexcept {
   if ((seen & bit) == 0) {
     seen |= bit;
     first_with_word_[word] = static_cast<std::uint16_t>(index);
-  } else if (const std::size_t earlier = first_with_word_[word]; colours_[earlier] != packed) {
+    first_colour_[word] = packed;
+  } else if (first_colour_[word] != packed) {
     if (collisions_++ == 0) {
-      first_collision_ = Collision{earlier, index, word, 0};
+      first_collision_ = Collision{first_with_word_[word], index, word, 0};
     }
   }
-  colours_[index] = packed;
   words_[size_++] = word;
   return true;
 }

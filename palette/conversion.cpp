@@ -162,7 +162,7 @@ std::string_view palette_name(const Options &options, const Format &output, char
   const bool identifier = output.name == "asm" || output.name == "c";
   std::size_t size = 0;
   if (identifier && !name.empty() && !identifier_character(name[0], true) &&
-      identifier_character(name[0], false) && size < capacity) {
+      identifier_character(name[0], false)) {
     storage[size++] = '_';
   }
   for (const char c : name) {

@@ -4,12 +4,6 @@
 
 namespace snes_color::palette {
 
-namespace {
-
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
-} // namespace
-
 Input::Input(std::string_view whole) noexcept
     : data_(whole.data()), capacity_(whole.size()), filled_(whole.size()), at_end_(true) {}
 

@@ -11,6 +11,9 @@
 
 namespace snes_color::palette {
 
+// UTF-8's byte order mark, which a text may start with; next_line() drops it.
+inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 // The longest line that a text format may hold. Longer ones are refused, so that no input can
 // make the program hold more than its buffer.
 inline constexpr std::size_t max_line_length = std::size_t{1} << 20;

@@ -255,10 +255,6 @@ ParsedCommandLine parse_command_line(int argc, char **argv) noexcept {
   return parsed;
 }
 
-} // namespace snes_color::palette
-
-namespace snes_color::palette {
-
 void write_help(Output &output) noexcept {
   output.append("Usage: snes-palette [OPTION]... [INPUT]\n"
                 "Convert a palette between its file formats, through SNES colour words (BGR555).\n"

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
 #include "text.hpp"
 
@@ -19,15 +18,9 @@ public:
 
   // Appends the text whole, or, when it does not fit, nothing, and the output counts as
   // overflowed from then on.
-  constexpr void append(std::string_view text) noexcept {
+  void append(std::string_view text) noexcept {
     if (overflowed_ || text.size() > capacity_ - size_) {
       overflowed_ = true;
-      return;
-    }
-    if (std::is_constant_evaluated()) {
-      for (const char c : text) {
-        storage_[size_++] = c;
-      }
       return;
     }
     if (text.empty()) {
@@ -38,10 +31,6 @@ public:
     size_ += text.size();
   }
 
-  // Room for up to `count` bytes, to be filled directly (by a compressor) and then committed.
-  constexpr char *room() noexcept { return storage_ + size_; }
-  constexpr std::size_t room_size() const noexcept { return overflowed_ ? 0 : capacity_ - size_; }
-  constexpr void commit(std::size_t count) noexcept { size_ += count; }
   constexpr void set_overflowed() noexcept { overflowed_ = true; }
 
   // Overwrites bytes already appended, such as a length that is known only at the end.

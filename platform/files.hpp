@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace snes_color::platform {
@@ -12,7 +13,10 @@ namespace snes_color::platform {
 // Why a call failed, in the system's own words ("No such file or directory").
 class Reason {
 public:
-  void set(std::string_view text) noexcept;
+  void set(std::string_view text) noexcept {
+    size_ = text.size() < sizeof text_ ? text.size() : sizeof text_;
+    std::memcpy(text_, text.data(), size_);
+  }
   std::string_view view() const noexcept { return {text_, size_}; }
 
 private:

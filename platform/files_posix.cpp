@@ -41,12 +41,8 @@ int descriptor_of(InputFile file) noexcept { return static_cast<int>(file.handle
 // A failed write must become an error to report, not a signal that ends the program: for a
 // reader that has gone away, and for a file that may grow no further.
 void ignore_output_signals() noexcept {
-  static bool done = false;
-  if (!done) {
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-    done = true;
-  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // The permissions a new file gets from open(2) with 0666, which mkstemp's 0600 is not.
@@ -129,11 +125,6 @@ bool replace_at(const char *path, std::string_view data, Reason &why) noexcept {
 }
 
 } // namespace
-
-void Reason::set(std::string_view text) noexcept {
-  size_ = text.size() < sizeof text_ ? text.size() : sizeof text_;
-  std::memcpy(text_, text.data(), size_);
-}
 
 char **utf8_arguments(int /*argc*/, char **argv) noexcept { return argv; }
 

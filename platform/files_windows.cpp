@@ -52,13 +52,13 @@ HANDLE handle_of(InputFile file) noexcept {
 
 // A UTF-8 path as the wide-character API takes it, in memory from malloc; null when it is not
 // valid UTF-8 or memory is short.
-wchar_t *wide_path(const char *path, std::size_t extra) noexcept {
+wchar_t *wide_path(const char *path) noexcept {
   const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
   if (needed <= 0) {
     return nullptr;
   }
-  auto *wide = static_cast<wchar_t *>(
-      std::malloc((static_cast<std::size_t>(needed) + extra) * sizeof(wchar_t)));
+  auto *wide =
+      static_cast<wchar_t *>(std::malloc(static_cast<std::size_t>(needed) * sizeof(wchar_t)));
   if (wide != nullptr &&
       MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, needed) != needed) {
     std::free(wide);
@@ -131,11 +131,6 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 } // namespace
 
-void Reason::set(std::string_view text) noexcept {
-  size_ = text.size() < sizeof text_ ? text.size() : sizeof text_;
-  std::memcpy(text_, text.data(), size_);
-}
-
 char **utf8_arguments(int argc, char **argv) noexcept {
   int count = 0;
   wchar_t **wide = nullptr;
@@ -168,7 +163,7 @@ InputFile standard_input() noexcept {
 }
 
 bool open_input(const char *path, InputFile &file, Reason &why) noexcept {
-  wchar_t *wide = wide_path(path, 0);
+  wchar_t *wide = wide_path(path);
   if (wide == nullptr) {
     set_from_code(why, ERROR_NO_UNICODE_TRANSLATION);
     return false;
@@ -222,7 +217,7 @@ void write_standard_error(std::string_view text) noexcept {
 
 bool replace_file(const char *path, std::string_view data, Reason &why) noexcept {
   constexpr std::size_t suffix_length = 8; // ".XXXXXX" and its terminating zero
-  wchar_t *wide = wide_path(path, suffix_length);
+  wchar_t *wide = wide_path(path);
   if (wide == nullptr) {
     set_from_code(why, ERROR_NO_UNICODE_TRANSLATION);
     return false;

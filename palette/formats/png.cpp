@@ -7,7 +7,6 @@
 #include "swatch_image.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 

@@ -20,8 +20,6 @@
 
 namespace snes_color::palette::text_lines {
 
-// UTF-8's byte order mark, which a text may start with; Input drops it, a recogniser sees it.
-inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 // The largest value that a data word of source code may be written as.
 inline constexpr std::uint32_t largest_word = 0xFFFFu;

@@ -19,8 +19,9 @@ std::vector<std::uint16_t> words_of(const ColourList &list) {
 
 TEST(colour_list, packs_by_truncating_or_rounding) {
   const RgbColor colours[] = {{255, 255, 255}, {7, 8, 15}, {4, 5, 251}};
-  const auto truncating = std::make_unique<ColourList>(Packing::truncate);
-  const auto rounding = std::make_unique<ColourList>(Packing::round);
+  const auto truncating = std::make_unique<ColourList>();
+  const auto rounding = std::make_unique<ColourList>();
+  rounding->set_packing(Packing::round);
   for (const RgbColor colour : colours) {
     ASSERT_TRUE(truncating->add_rgb(colour));
     ASSERT_TRUE(rounding->add_rgb(colour));

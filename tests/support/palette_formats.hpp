@@ -82,7 +82,8 @@ inline std::ptrdiff_t refill_from(void *opaque, char *into, std::size_t capacity
 
 inline ReadResult read_into_list(palette::ReadFunction read, palette::Input &input,
                                  palette::Packing packing) {
-  ReadResult result{{}, {}, std::make_unique<palette::ColourList>(packing)};
+  ReadResult result{{}, {}, std::make_unique<palette::ColourList>()};
+  result.list->set_packing(packing);
   result.failure = read(input, *result.list);
   const auto words = result.list->words();
   result.words.assign(words.begin(), words.end());
