@@ -102,9 +102,10 @@ run() {
   local empty_us program_us
   read -r empty_us program_us <<<"$(medians_us "$input" "$@")"
   row "wall time, median of $runs" "$empty_us" "$program_us" " us"
-  local kib
-  kib=$(peak_kib "$input" "$@")
-  row "peak resident memory" "$empty_kib" "$kib" " KiB" "($(printf '%+d' $((kib - empty_kib))) KiB)"
+  # Kept for the comparison with the long run below.
+  last_kib=$(peak_kib "$input" "$@")
+  row "peak resident memory" "$empty_kib" "$last_kib" " KiB" \
+    "($(printf '%+d' $((last_kib - empty_kib))) KiB)"
 }
 
 python3 - "$scratch" <<'PYTHON'
@@ -123,14 +124,14 @@ def rgb(word):
     return ((word & 31) << 3, (word >> 5 & 31) << 3, (word >> 10 & 31) << 3)
 with open(scratch + "/65536.hex", "w") as out:
     out.writelines("%02x%02x%02x\n" % rgb(w) for w in words)
-with open(scratch + "/65536.txt", "w") as out:
+with open(scratch + "/65536.words", "w") as out:
     out.writelines("%04X\n" % w for w in words)
 with open(scratch + "/65536.gpl", "w") as out:
     out.write("GIMP Palette\nName: largest\nColumns: 16\n#\n")
     out.writelines("%3d %3d %3d\t$%04X\n" % (rgb(w) + (w,)) for w in words)
 with open(scratch + "/1.hex", "w") as out:
     out.write("ff0000\n")
-with open(scratch + "/1.txt", "w") as out:
+with open(scratch + "/1.words", "w") as out:
     out.write("001F\n")
 with open(scratch + "/1.gpl", "w") as out:
     out.write("GIMP Palette\n255 0 0\n")
@@ -141,6 +142,7 @@ printf '  %-30s %15s %15s %8s\n' "" "empty program" "the program" "ratio"
 printf '1\n255\n0\n0\n' >"$scratch/rgb"
 printf '2\n1F00\n' >"$scratch/word"
 run "snes-color, RGB to SNES, replies through a pipe" "$scratch/rgb" "Snes Color = 1F00" "$colour"
+short_kib=$last_kib
 run "snes-color, SNES to RGB, replies through a pipe" "$scratch/word" "Red - 248" "$colour"
 run "snes-palette, a 256-colour GIMP palette to bin" "$scratch/256.gpl" "" \
   "$palette" -q --from gpl --to bin
@@ -149,10 +151,9 @@ run "snes-palette, a 512-byte CGRAM dump to png" "$scratch/cgram.bin" "PNG" \
 
 # --count 1 keeps the writing to one word, so that what grows is the reading alone.
 echo "snes-palette reading the largest palette, 65,536 colours, through a pipe (--count 1):"
-for format in hex txt gpl; do
-  large=$scratch/65536.$format
-  small=$scratch/1.$format
-  name=$([ "$format" = txt ] && echo words || echo "$format")
+for name in hex words gpl; do
+  large=$scratch/65536.$name
+  small=$scratch/1.$name
   many=$(instructions "$large" "$palette" -q --from "$name" --to bin --count 1)
   one=$(instructions "$small" "$palette" -q --from "$name" --to bin --count 1)
   bytes=$(stat -c %s "$large")
@@ -164,8 +165,8 @@ done
 echo "snes-color after 256 MiB of blanks, through a pipe:"
 head -c $((256 * 1024 * 1024)) /dev/zero | tr '\0' ' ' >"$scratch/blanks"
 cat "$scratch/rgb" >>"$scratch/blanks"
-short_kib=$(peak_kib "$scratch/rgb" "$colour")
-long_kib=$(PEAK_RUNS=3 peak_runs=3 peak_kib "$scratch/blanks" "$colour")
+# At most 3 runs of 256 MiB each.
+long_kib=$(peak_runs=$((peak_runs < 3 ? peak_runs : 3)) peak_kib "$scratch/blanks" "$colour")
 row "peak resident memory" "$empty_kib" "$long_kib" " KiB" \
   "($(printf '%+d' $((long_kib - short_kib))) KiB beside the run without blanks)"
 

@@ -1,10 +1,10 @@
 #include "conversion.hpp"
 
+#include <algorithm>
+
 namespace snes_color::palette {
 
 namespace {
-
-constexpr std::string_view shared_extension = ".pal";
 
 // The directory part ends at the last '/', and on Windows at a '\' or a drive's ':' too;
 // neither occurs in a file name that a palette would have elsewhere.
@@ -25,20 +25,26 @@ bool same_extension(std::string_view written, std::string_view known) noexcept {
   return !known.empty() && same_ignoring_case(written, known);
 }
 
+bool has_extension(const Format &format, std::string_view extension) noexcept {
+  return std::ranges::any_of(format.extensions, [&](std::string_view known) noexcept {
+    return same_extension(extension, known);
+  });
+}
+
+// How many formats of the table have this extension: more than one for ".pal", which their
+// content tells apart.
+std::size_t formats_with_extension(std::string_view extension) noexcept {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      formats(), [&](const Format &format) noexcept { return has_extension(format, extension); }));
+}
+
 // The one format with this extension, or null when none or several have it.
 const Format *format_with_extension(std::string_view extension) noexcept {
-  const Format *found = nullptr;
-  for (const Format &format : formats()) {
-    for (const std::string_view known : format.extensions) {
-      if (same_extension(extension, known)) {
-        if (found != nullptr) {
-          return nullptr;
-        }
-        found = &format;
-      }
-    }
+  if (formats_with_extension(extension) != 1) {
+    return nullptr;
   }
-  return found;
+  return &*std::ranges::find_if(
+      formats(), [&](const Format &format) noexcept { return has_extension(format, extension); });
 }
 
 Message named(std::string_view text) noexcept {
@@ -102,10 +108,10 @@ FormatChoice input_format_by_name(const Options &options) noexcept {
 FormatChoice input_format_by_content(const Options &options,
                                      std::string_view first_bytes) noexcept {
   const std::string_view path = options.input;
-  const bool shared = same_extension(extension_of(path), shared_extension);
+  const std::string_view extension = extension_of(path);
+  const bool shared = formats_with_extension(extension) > 1;
   for (const Format &format : formats()) {
-    const bool candidate = !shared || same_extension(format.extensions[0], shared_extension) ||
-                           same_extension(format.extensions[1], shared_extension);
+    const bool candidate = !shared || has_extension(format, extension);
     if (candidate && format.recognise != nullptr && format.recognise(first_bytes)) {
       return {&format, {}};
     }
@@ -132,7 +138,7 @@ FormatChoice output_format_by_name(const Options &options) noexcept {
     return {};
   }
   const std::string_view extension = extension_of(options.output);
-  if (same_extension(extension, shared_extension)) {
+  if (formats_with_extension(extension) > 1) {
     FormatChoice choice;
     choice.error = named(options.output);
     choice.error.append(": a .pal file may be jasc, riff or bin; name the format with --to");
