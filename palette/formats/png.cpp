@@ -23,10 +23,6 @@ constexpr std::size_t header_length = 13;
 constexpr std::size_t max_entries = 256;
 constexpr std::size_t piece_size = 4096;
 
-// The swatch: 16 colours a row, each a square of 16 by 16 pixels, a byte a pixel.
-constexpr std::size_t cells_a_row = swatch_image::cells_a_row;
-constexpr std::uint32_t cell_size = swatch_image::cell_size;
-
 constexpr unsigned indexed = 3;
 
 struct ColourType {
@@ -57,13 +53,6 @@ const ColourType *colour_type_of(unsigned value) noexcept {
 std::uint32_t be32(const unsigned char *bytes) noexcept {
   return std::uint32_t{bytes[0]} << 24u | std::uint32_t{bytes[1]} << 16u |
          std::uint32_t{bytes[2]} << 8u | std::uint32_t{bytes[3]};
-}
-
-void put_be32(unsigned char *into, std::uint32_t value) noexcept {
-  into[0] = static_cast<unsigned char>(value >> 24u);
-  into[1] = static_cast<unsigned char>(value >> 16u);
-  into[2] = static_cast<unsigned char>(value >> 8u);
-  into[3] = static_cast<unsigned char>(value);
 }
 
 // The CRC carried on over `count` bytes, fewer than 4 GiB. zlib's crc32() restarts when
@@ -387,49 +376,25 @@ ReadOutcome skip_ancillary(Input &input, Chunk &chunk, Layout &layout) noexcept 
   return std::nullopt;
 }
 
-void put_chunk(Output &output, std::string_view type, const unsigned char *data,
-               std::size_t length) noexcept {
-  append_be32(output, static_cast<std::uint32_t>(length));
-  output.append(type);
-  const std::string_view bytes(static_cast<const char *>(static_cast<const void *>(data)), length);
-  output.append(bytes);
-  append_be32(output, update_crc(update_crc(0, type), data, length));
-}
-
-// The swatch of `count` colours, 1 to 256: as many columns of cells as colours up to 16, and
-// as many rows as it takes.
-struct Swatch {
-  std::size_t count;
-  std::uint32_t width;
-  std::uint32_t height;
-};
-
-Swatch swatch_of(std::size_t count) noexcept {
-  const auto columns = static_cast<std::uint32_t>(count < cells_a_row ? count : cells_a_row);
-  const auto rows = static_cast<std::uint32_t>((count + cells_a_row - 1) / cells_a_row);
-  return Swatch{count, columns * cell_size, rows * cell_size};
-}
-
-// The IDAT chunk: the zlib stream written straight into the output, its length patched in
-// and its CRC taken once the size of the stream is known.
-void put_image(Output &output, const Swatch &swatch) noexcept {
-  const std::size_t length_at = output.size();
+// A chunk is begun with its length left 0, then its type; end_chunk() fills in the length and
+// appends the CRC of the type and the data once the data is in the output. Returns where the
+// chunk begins.
+std::size_t begin_chunk(Output &output, std::string_view type) noexcept {
+  const std::size_t at = output.size();
   append_be32(output, 0);
-  output.append("IDAT");
-  const std::size_t data_at = output.size();
-  swatch_image::append_zlib_stream(output, swatch.count);
+  output.append(type);
+  return at;
+}
+
+void end_chunk(Output &output, std::size_t at) noexcept {
   if (output.overflowed()) {
     return;
   }
-  const std::size_t size = output.size() - data_at;
+  const std::string_view type_and_data = slice(output.view(), at + 4u);
   Text<4> length;
-  append_be32(length, static_cast<std::uint32_t>(size));
-  output.patch(length_at, length.view());
-  const std::string_view data = slice(output.view(), data_at);
-  append_be32(output,
-              update_crc(update_crc(0, "IDAT"),
-                         static_cast<const unsigned char *>(static_cast<const void *>(data.data())),
-                         data.size()));
+  append_be32(length, static_cast<std::uint32_t>(type_and_data.size() - 4u));
+  output.patch(at, length.view());
+  append_be32(output, update_crc(0, type_and_data));
 }
 
 } // namespace
@@ -488,24 +453,31 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
     output.set_overflowed();
     return;
   }
-  const Swatch swatch = swatch_of(count);
   output.append(signature);
-  unsigned char header[header_length] = {};
-  put_be32(header, swatch.width);
-  put_be32(header + 4, swatch.height);
-  header[8] = 8;
-  header[9] = indexed;
-  put_chunk(output, "IHDR", header, header_length);
-  unsigned char palette[max_entries * 3] = {};
+  const std::size_t header = begin_chunk(output, "IHDR");
+  append_be32(output, static_cast<std::uint32_t>(swatch_image::columns_of(count) *
+                                                 swatch_image::cell_size));
+  append_be32(output,
+              static_cast<std::uint32_t>(swatch_image::bands_of(count) * swatch_image::cell_size));
+  // Bit depth 8, indexed; compression, filter and interlace methods 0.
+  for (const unsigned field : {8u, indexed, 0u, 0u, 0u}) {
+    append_byte(output, field);
+  }
+  end_chunk(output, header);
+  const std::size_t palette_chunk = begin_chunk(output, "PLTE");
+  char palette[max_entries * 3] = {};
   for (std::size_t index = 0; index != count; ++index) {
     const RgbColor colour = unpack(words[index], settings);
-    palette[index * 3] = colour.red;
-    palette[index * 3 + 1] = colour.green;
-    palette[index * 3 + 2] = colour.blue;
+    palette[index * 3] = static_cast<char>(colour.red);
+    palette[index * 3 + 1] = static_cast<char>(colour.green);
+    palette[index * 3 + 2] = static_cast<char>(colour.blue);
   }
-  put_chunk(output, "PLTE", palette, count * 3);
-  put_image(output, swatch);
-  put_chunk(output, "IEND", nullptr, 0);
+  output.append({palette, count * 3});
+  end_chunk(output, palette_chunk);
+  const std::size_t image = begin_chunk(output, "IDAT");
+  swatch_image::append_zlib_stream(output, count);
+  end_chunk(output, image);
+  end_chunk(output, begin_chunk(output, "IEND"));
 }
 
 // The 8-byte PNG signature.

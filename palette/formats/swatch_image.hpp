@@ -21,6 +21,15 @@ namespace snes_color::palette::swatch_image {
 inline constexpr unsigned cells_a_row = 16;
 inline constexpr unsigned cell_size = 16;
 
+// The swatch of `count` colours (1 to 256): as many columns of cells as colours up to 16, and
+// as many bands of cells as it takes.
+constexpr unsigned columns_of(std::size_t count) noexcept {
+  return static_cast<unsigned>(count < cells_a_row ? count : cells_a_row);
+}
+constexpr unsigned bands_of(std::size_t count) noexcept {
+  return static_cast<unsigned>((count + cells_a_row - 1u) / cells_a_row);
+}
+
 // A string of bits as deflate packs them, least significant first: a code (whose bits go
 // from the most significant down, so it is stored reversed here) with any extra bits after it.
 struct Bits {
@@ -181,8 +190,8 @@ private:
 // square the index of its colour; the squares of the last band past the last colour show index
 // 0. The stream ends with the Adler-32 of those rows.
 inline void append_zlib_stream(Output &output, std::size_t count) noexcept {
-  const auto columns = static_cast<unsigned>(count < cells_a_row ? count : cells_a_row);
-  const auto bands = static_cast<unsigned>((count + cells_a_row - 1u) / cells_a_row);
+  const unsigned columns = columns_of(count);
+  const unsigned bands = bands_of(count);
   const unsigned row_length = 1u + columns * cell_size;
   // A window of 32 KiB and the "maximum compression" level, whose check bits make the
   // header a multiple of 31.
