@@ -20,7 +20,6 @@
 
 namespace snes_color::palette::text_lines {
 
-
 // The largest value that a data word of source code may be written as.
 inline constexpr std::uint32_t largest_word = 0xFFFFu;
 
