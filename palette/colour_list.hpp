@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include <snes_color.hpp>
@@ -15,9 +16,42 @@ inline constexpr std::size_t max_colours = 65536;
 
 // How an RGB colour becomes a word.
 enum class Packing : std::uint8_t {
-  truncate, // each component keeps its top five bits, as snes-color does
-  round,    // each component goes to the nearest of the 32 levels
+  truncate = 0, // each component keeps its top five bits, as snes-color does
+  round = 1,    // each component goes to the nearest of the 32 levels
 };
+
+// A packing as what each component adds to the word, every value's share worked out when the
+// program is compiled: the components are packed each on its own, so a word is the three
+// shares together, which costs a reader less to look up than to work out for every colour.
+struct ComponentShares {
+  std::uint16_t red[256];
+  std::uint16_t green[256];
+  std::uint16_t blue[256];
+};
+
+constexpr ComponentShares shares_of(Packing packing) noexcept {
+  const auto pack = [packing](RgbColor colour) noexcept {
+    return packing == Packing::round ? rgb_to_snes_rounded(colour) : rgb_to_snes(colour);
+  };
+  ComponentShares shares{};
+  for (unsigned value = 0; value != 256u; ++value) {
+    const auto component = static_cast<std::uint8_t>(value);
+    shares.red[value] = pack(RgbColor{component, 0, 0});
+    shares.green[value] = pack(RgbColor{0, component, 0});
+    shares.blue[value] = pack(RgbColor{0, 0, component});
+  }
+  return shares;
+}
+
+// Indexed by the packing's value.
+inline constexpr ComponentShares packing_shares[2] = {shares_of(Packing::truncate),
+                                                      shares_of(Packing::round)};
+
+// The word of a colour, packed by its shares.
+constexpr SnesColor pack(RgbColor colour, const ComponentShares &shares) noexcept {
+  return static_cast<SnesColor>(shares.red[colour.red] | shares.green[colour.green] |
+                                shares.blue[colour.blue]);
+}
 
 // Two different RGB colours of the input that became the same word: the first such case and
 // how many more colours met the same fate.
@@ -36,7 +70,7 @@ struct HighBit {
 };
 
 // At most max_colours words, in the order they were added, duplicates kept. Large (about
-// 330 KiB), so it lives in static storage or on the heap, never on the stack; of its arrays
+// 520 KiB), so it lives in static storage or on the heap, never on the stack; of its arrays
 // only what a palette reaches is ever touched.
 class ColourList {
 public:
@@ -50,6 +84,11 @@ public:
   // Packs the colour and adds its word. Returns false, adding nothing, when the list is full:
   // the reader then fails with too_many_colours().
   [[nodiscard]] bool add_rgb(RgbColor color) noexcept;
+
+  // Adds the colours that `next` gives, one a call (true, and the colour in its argument),
+  // until it gives none or the list is full. For a reader's run of many colours: the list's
+  // place and packing stay at hand through the run, not looked up again for each colour.
+  template <typename Next> void add_rgb_run(Next &&next) noexcept;
 
   // Adds a word as the input holds it; bit 15 is cleared, and noted for the warning. Returns
   // false, adding nothing, when the list is full.
@@ -65,25 +104,38 @@ public:
   bool full() const noexcept { return size_ == max_colours; }
   std::span<const SnesColor> words() const noexcept { return {words_, size_}; }
 
-  // Warnings, if any: the count of cases is 1 + more.
-  bool has_collision() const noexcept { return collisions_ != 0; }
-  Collision collision() const noexcept;
+  // Warnings, if any: the count of cases is 1 + more. The collision is looked for when it is
+  // asked for, since a run that warns of nothing never asks.
+  std::optional<Collision> collision() const noexcept;
   bool has_high_bit() const noexcept { return high_bits_ != 0; }
   HighBit high_bit() const noexcept;
   bool assumed_act_count() const noexcept { return assumed_act_count_; }
 
 private:
+  void put_rgb(std::size_t index, RgbColor color, const ComponentShares &shares) noexcept {
+    colours_[index] = std::uint32_t{color.red} | std::uint32_t{color.green} << 8u |
+                      std::uint32_t{color.blue} << 16u | std::uint32_t{1} << 24u;
+    words_[index] = pack(color, shares);
+  }
+
+  bool added_as_word(std::size_t index) const noexcept {
+    return ((added_as_word_[index / 64u] >> (index % 64u)) & 1u) != 0;
+  }
+
+  // A packing, not a pointer to its shares: a list of only zeros at first lies in memory that
+  // the program file holds nothing of.
   Packing packing_ = Packing::truncate;
   std::size_t size_ = 0;
   SnesColor words_[max_colours] = {};
-  // For the collision warning: for each word, whether a colour became it, the first that did,
-  // and that colour's RGB packed as 0xBBGGRR (a store of it, unlike one of bytes, cannot change
-  // anything else the compiler holds in registers).
-  std::uint64_t word_seen_[32768 / 64] = {};
-  std::uint16_t first_with_word_[32768] = {};
-  std::uint32_t first_colour_[32768] = {};
-  std::size_t collisions_ = 0;
-  Collision first_collision_;
+  // The colour that each word was packed from, and which words were added as words, which no
+  // collision is about: one bit each, so that adding a colour costs nothing here.
+  // Each as 0xBBGGRR with bit 24 set, so that 0 is none; stored as a whole, since a store of
+  // bytes could change anything the compiler holds, even the packing.
+  std::uint32_t colours_[max_colours] = {};
+  std::uint64_t added_as_word_[max_colours / 64] = {};
+  // Room for collision() to note, for each word, the first of colours_ that became it. All 0
+  // between calls, and touched only by them: a run that warns of nothing never touches it.
+  mutable std::uint32_t first_colour_[32768] = {};
   std::size_t high_bits_ = 0;
   HighBit first_high_bit_;
   bool assumed_act_count_ = false;
@@ -95,24 +147,18 @@ inline bool ColourList::add_rgb(RgbColor color) noexcept {
   if (full()) {
     return false;
   }
-  const SnesColor word =
-      packing_ == Packing::round ? rgb_to_snes_rounded(color) : rgb_to_snes(color);
-  const std::size_t index = size_;
-  const std::uint32_t packed = std::uint32_t{color.red} | std::uint32_t{color.green} << 8u |
-                               std::uint32_t{color.blue} << 16u;
-  std::uint64_t &seen = word_seen_[word / 64u];
-  const std::uint64_t bit = std::uint64_t{1} << (word % 64u);
-  if ((seen & bit) == 0) {
-    seen |= bit;
-    first_with_word_[word] = static_cast<std::uint16_t>(index);
-    first_colour_[word] = packed;
-  } else if (first_colour_[word] != packed) {
-    if (collisions_++ == 0) {
-      first_collision_ = Collision{first_with_word_[word], index, word, 0};
-    }
-  }
-  words_[size_++] = word;
+  put_rgb(size_++, color, packing_shares[static_cast<std::size_t>(packing_)]);
   return true;
+}
+
+template <typename Next> void ColourList::add_rgb_run(Next &&next) noexcept {
+  const ComponentShares &shares = packing_shares[static_cast<std::size_t>(packing_)];
+  std::size_t size = size_;
+  RgbColor color;
+  while (size != max_colours && next(color)) {
+    put_rgb(size++, color, shares);
+  }
+  size_ = size;
 }
 
 inline bool ColourList::add_word(std::uint16_t value) noexcept {
@@ -124,6 +170,7 @@ inline bool ColourList::add_word(std::uint16_t value) noexcept {
       first_high_bit_ = HighBit{size_, value, 0};
     }
   }
+  added_as_word_[size_ / 64u] |= std::uint64_t{1} << (size_ % 64u);
   words_[size_++] = static_cast<SnesColor>(value & 0x7FFFu);
   return true;
 }

@@ -99,7 +99,7 @@ FormatChoice input_format_by_name(const Options &options) noexcept {
   if (options.from != nullptr) {
     return {options.from, {}};
   }
-  if (options.input == "-") {
+  if (is_standard_stream(options.input)) {
     return {};
   }
   return {format_with_extension(extension_of(options.input)), {}};
@@ -134,7 +134,7 @@ FormatChoice output_format_by_name(const Options &options) noexcept {
   if (options.to != nullptr) {
     return {options.to, {}};
   }
-  if (options.output == "-") {
+  if (is_standard_stream(options.output)) {
     return {};
   }
   const std::string_view extension = extension_of(options.output);
@@ -157,7 +157,7 @@ std::string_view palette_name(const Options &options, const Format &output, char
   std::string_view name = options.name;
   if (!options.has_name) {
     name = "palette";
-    if (options.input != "-") {
+    if (!is_standard_stream(options.input)) {
       const std::string_view file = file_name(options.input);
       const std::string_view extension = extension_of(file);
       if (file.size() > extension.size()) {
@@ -240,8 +240,8 @@ void append_error(Output &line, std::string_view file, const Failure &failure) n
 }
 
 void append_warnings(Output &lines, std::string_view file, const ColourList &list) noexcept {
-  if (list.has_collision()) {
-    const Collision collision = list.collision();
+  if (const std::optional<Collision> found = list.collision()) {
+    const Collision &collision = *found;
     append_warning_start(lines, file);
     lines.append("colours ");
     append_decimal(lines, collision.earlier);

@@ -37,12 +37,28 @@ TEST(colour_list, notes_the_first_of_different_colours_that_share_a_word) {
   for (const RgbColor colour : colours) {
     ASSERT_TRUE(list->add_rgb(colour));
   }
-  ASSERT_TRUE(list->has_collision());
   const auto collision = list->collision();
-  EXPECT_EQ(collision.earlier, 0u);
-  EXPECT_EQ(collision.later, 3u);
-  EXPECT_EQ(collision.word, 0x0001u);
-  EXPECT_EQ(collision.more, 1u);
+  ASSERT_TRUE(collision);
+  EXPECT_EQ(collision->earlier, 0u);
+  EXPECT_EQ(collision->later, 3u);
+  EXPECT_EQ(collision->word, 0x0001u);
+  EXPECT_EQ(collision->more, 1u);
+}
+
+TEST(colour_list, tells_the_same_collision_again_and_none_once_cleared) {
+  const auto list = std::make_unique<ColourList>();
+  ASSERT_TRUE(list->add_rgb({8, 0, 0}));
+  ASSERT_TRUE(list->add_rgb({9, 0, 0}));
+  const auto first = list->collision();
+  const auto second = list->collision();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(second->earlier, first->earlier);
+  EXPECT_EQ(second->later, first->later);
+  EXPECT_EQ(second->more, first->more);
+  // The new list holds only the second colour: the first one's note must not remain.
+  list->clear();
+  ASSERT_TRUE(list->add_rgb({9, 0, 0}));
+  EXPECT_FALSE(list->collision());
 }
 
 TEST(colour_list, duplicates_of_one_colour_are_no_collision) {
@@ -50,7 +66,7 @@ TEST(colour_list, duplicates_of_one_colour_are_no_collision) {
   for (int copy = 0; copy != 3; ++copy) {
     ASSERT_TRUE(list->add_rgb({200, 100, 50}));
   }
-  EXPECT_FALSE(list->has_collision());
+  EXPECT_FALSE(list->collision());
   EXPECT_EQ(list->size(), 3u);
 }
 
