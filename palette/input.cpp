@@ -15,7 +15,10 @@ bool Input::fill() noexcept {
     return false;
   }
   if (next_ != 0) {
-    std::memmove(buffer_, buffer_ + next_, filled_ - next_);
+    // Most often every byte has been taken, and nothing is left to move.
+    if (next_ != filled_) {
+      std::memmove(buffer_, buffer_ + next_, filled_ - next_);
+    }
     consumed_ += next_;
     filled_ -= next_;
     next_ = 0;
@@ -65,9 +68,9 @@ LineRead Input::seek_line() noexcept {
   }
   std::size_t searched = next_;
   for (;;) {
-    const void *found = std::memchr(data_ + searched, '\n', filled_ - searched);
-    if (found != nullptr) {
-      const auto end = static_cast<std::size_t>(static_cast<const char *>(found) - data_);
+    const std::size_t end =
+        searched + find_line_feed(std::string_view(data_ + searched, filled_ - searched));
+    if (end != filled_) {
       return take_line(end, end + 1);
     }
     if (filled_ - next_ > max_line_length) {

@@ -4,10 +4,15 @@
 #ifndef SNES_COLOR_PALETTE_INPUT_HPP
 #define SNES_COLOR_PALETTE_INPUT_HPP
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace snes_color::palette {
 
@@ -24,6 +29,48 @@ enum class LineStatus : std::uint8_t {
   too_long,   // the next line is longer than max_line_length
   read_error, // the input could not be read
 };
+
+// Where the first LF in `text` is, or text.size() when there is none. Sixteen bytes at a time
+// where the processor compares as many at once (every x86-64 does), else eight: lines are
+// short, and for them a call of memchr costs more than the search.
+inline std::size_t find_line_feed(std::string_view text) noexcept {
+  const char *const bytes = text.data();
+  const std::size_t size = text.size();
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i line_feeds = _mm_set1_epi8('\n');
+  for (; size - at >= 16u; at += 16u) {
+    __m128i sixteen;
+    std::memcpy(&sixteen, bytes + at, sizeof sixteen);
+    const auto found =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, line_feeds)));
+    if (found != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(found));
+    }
+  }
+#endif
+  constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7Fu;
+  constexpr std::uint64_t line_feeds_8 = 0x0A0A0A0A0A0A0A0Au;
+  for (; size - at >= 8u; at += 8u) {
+    std::uint64_t eight;
+    std::memcpy(&eight, bytes + at, sizeof eight);
+    const std::uint64_t differences = eight ^ line_feeds_8;
+    // The top bit of each byte that was an LF, and of no other: exact, so that it holds for
+    // either byte order.
+    const std::uint64_t found = ~(((differences & low_bits) + low_bits) | differences | low_bits);
+    if (found != 0) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(found)
+                                                                 : std::countl_zero(found);
+      return at + static_cast<std::size_t>(bit) / 8u;
+    }
+  }
+  for (; at != size; ++at) {
+    if (bytes[at] == '\n') {
+      return at;
+    }
+  }
+  return size;
+}
 
 struct LineRead {
   LineStatus status;
@@ -47,12 +94,24 @@ public:
   LineRead next_line() noexcept {
     // Most lines lie whole in the buffer: those are taken here, without a call.
     if (started_ && next_ != filled_) {
-      if (const void *found = std::memchr(data_ + next_, '\n', filled_ - next_)) {
-        const auto end = static_cast<std::size_t>(static_cast<const char *>(found) - data_);
+      const std::size_t end = next_ + find_line_feed(buffered());
+      if (end != filled_) {
         return take_line(end, end + 1);
       }
     }
     return seek_line();
+  }
+  // The bytes that have been read beyond the current position and not yet taken, once the
+  // first line has been: for a reader that takes the lines in them itself, the commonest ones
+  // at the cost of their bytes alone.
+  std::string_view buffered() const noexcept {
+    return started_ ? std::string_view(data_ + next_, filled_ - next_) : std::string_view();
+  }
+  // Passes over the first `bytes` of buffered(), which hold `lines` whole lines with their
+  // line ends, none longer than max_line_length.
+  void take_lines(std::size_t bytes, std::uint64_t lines) noexcept {
+    next_ += bytes;
+    line_number_ += lines;
   }
   // The number of the line that next_line() returned last, from 1.
   std::uint64_t line_number() const noexcept { return line_number_; }

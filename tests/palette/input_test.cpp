@@ -29,6 +29,27 @@ struct LinesCase {
   std::vector<std::string> lines;
 };
 
+// Where the first LF is, at every place in texts of every length up to past two blocks of
+// sixteen; around it bytes that differ from an LF in one bit, or lie next to it in value.
+TEST(find_line_feed, finds_the_first_lf_at_every_place_or_says_none) {
+  const std::string others = std::string("\x0B\x08\x8A\x00\x1A\x0D\x2A", 7) + "\xFF\x09";
+  for (std::size_t size = 0; size != 41; ++size) {
+    std::string text(size, ' ');
+    for (std::size_t at = 0; at != size; ++at) {
+      text[at] = others[at % others.size()];
+    }
+    EXPECT_EQ(snes_color::palette::find_line_feed(text), size) << "none in " << size;
+    for (std::size_t feed = 0; feed != size; ++feed) {
+      std::string with = text;
+      with[feed] = '\n';
+      if (feed + 1 != size) {
+        with[size - 1] = '\n';
+      }
+      EXPECT_EQ(snes_color::palette::find_line_feed(with), feed) << feed << " in " << size;
+    }
+  }
+}
+
 TEST(input_lines, split_at_lf_and_crlf_without_the_line_ends) {
   const LinesCase cases[] = {
       {"", {}},
