@@ -46,6 +46,108 @@ std::optional<ReadOutcome> read_usual_entry(const Input &input, std::string_view
   return ReadOutcome{};
 }
 
+// GIMP writes every entry as "%3d %3d %3d", then a tab and the name. Read by table, each
+// byte of a component adds what it stands for in its place of the three: a digit its weight, a
+// blank nothing. The marks beside the value make a sum that no entry in that layout gives:
+// any byte but a digit or a blank, a blank at the end, or a blank after a digit (which starts
+// another field), each of which leaves the line to the reading a line at a time. So do a byte
+// between components that is no blank, and one after them that is neither a blank nor the
+// line's end.
+struct LayoutPlaces {
+  std::uint16_t first[256];
+  std::uint16_t second[256];
+  std::uint16_t third[256];
+  std::uint16_t between[256];
+  std::uint16_t after[256];
+};
+
+constexpr std::uint16_t outside_layout = 1u << 14; // more than any sum of marks below it
+constexpr std::uint16_t digit_first = 1u << 11;    // alone, harmless; with blank_second, 1 << 12
+constexpr std::uint16_t blank_second = 1u << 11;
+// What a component's sum may have set: its value (0 to 255) and one of the two marks.
+constexpr unsigned component_bits = 0xFFu | digit_first;
+
+constexpr LayoutPlaces layout_places = [] {
+  LayoutPlaces places{};
+  for (unsigned byte = 0; byte != 256u; ++byte) {
+    const bool digit = text_lines::is_decimal_digit(static_cast<char>(byte));
+    const bool blank = byte == ' ';
+    const auto value = static_cast<std::uint16_t>(byte - '0');
+    places.first[byte] = digit   ? static_cast<std::uint16_t>(100u * value + digit_first)
+                         : blank ? std::uint16_t{0}
+                                 : outside_layout;
+    places.second[byte] = digit   ? static_cast<std::uint16_t>(10u * value)
+                          : blank ? blank_second
+                                  : outside_layout;
+    places.third[byte] = digit ? value : outside_layout;
+    places.between[byte] = blank ? std::uint16_t{0} : outside_layout;
+    // A line end of CR LF right after the components is left to the reading a line at a time.
+    places.after[byte] = text_lines::is_blank(static_cast<char>(byte)) || byte == '\n'
+                             ? std::uint16_t{0}
+                             : outside_layout;
+  }
+  return places;
+}();
+
+// The sum of the three places of a component at `at`.
+inline unsigned layout_component(const char *at) noexcept {
+  return unsigned{layout_places.first[static_cast<unsigned char>(at[0])]} +
+         layout_places.second[static_cast<unsigned char>(at[1])] +
+         layout_places.third[static_cast<unsigned char>(at[2])];
+}
+
+inline unsigned layout_mark(const std::uint16_t (&marks)[256], char byte) noexcept {
+  return marks[static_cast<unsigned char>(byte)];
+}
+
+// Where an entry's name may end for the line to be taken here: a longer name leaves it to the
+// reading a line at a time.
+constexpr std::size_t name_end_within = 48;
+// The bytes that an entry in GIMP's layout is looked at through: the components and the
+// byte after them, where the line end is looked for.
+constexpr std::size_t components_bytes = 11;
+constexpr std::ptrdiff_t layout_bytes = components_bytes + name_end_within;
+
+// Adds the colour of each entry line at the front of the input's buffer that is in GIMP's
+// layout, and passes over those lines: nearly every line of a palette, at the cost of little
+// more than its bytes. Stops at the first line in any other layout, or that the buffer does
+// not hold whole, which the reading a line at a time then takes; what it takes, that reading
+// would have taken alike. Stops, too, when the list is full: the reading a line at a time
+// then fails at the next entry.
+void read_layout_entries(Input &input, ColourList &list) noexcept {
+  const std::string_view buffered = input.buffered();
+  const char *const start = buffered.data();
+  const char *const end = start + buffered.size();
+  const char *line = start;
+  std::uint64_t lines = 0;
+  list.add_rgb_run([&](RgbColor &colour) noexcept {
+    if (end - line < layout_bytes) {
+      return false;
+    }
+    const unsigned red = layout_component(line);
+    const unsigned green = layout_component(line + 4);
+    const unsigned blue = layout_component(line + 8);
+    const unsigned marks = layout_mark(layout_places.between, line[3]) |
+                           layout_mark(layout_places.between, line[7]) |
+                           layout_mark(layout_places.after, line[components_bytes]);
+    if (((red | green | blue | marks) & ~component_bits) != 0) {
+      return false;
+    }
+    // The line end, right after the components or after a blank and the name.
+    const char *const after = line + components_bytes;
+    const std::size_t line_feed = find_line_feed(std::string_view(after, name_end_within));
+    if (line_feed == name_end_within) {
+      return false;
+    }
+    colour = RgbColor{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                      static_cast<std::uint8_t>(blue)};
+    ++lines;
+    line = after + line_feed + 1;
+    return true;
+  });
+  input.take_lines(static_cast<std::size_t>(line - start), lines);
+}
+
 } // namespace
 
 // Reads a GIMP palette: the signature line, then header lines (Name, Columns, Channels) up to
@@ -58,7 +160,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
   }
   Channels channels = rgb;
   bool in_header = true;
-  return text_lines::read_lines(input, [&](std::string_view line) noexcept -> ReadOutcome {
+  const auto take_line = [&](std::string_view line) noexcept -> ReadOutcome {
     if (auto quick = read_usual_entry(input, line, channels, list)) {
       in_header = false;
       return *quick;
@@ -83,7 +185,21 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
       in_header = false;
     }
     return read_entry(input, line, channels, list);
-  });
+  };
+  // GIMP's layout holds three components: a palette with alpha is read a line at a time.
+  const auto take_layout_entries = [&]() noexcept -> ReadOutcome {
+    if (channels.count != rgb.count) {
+      return std::nullopt;
+    }
+    const std::uint64_t before = input.line_number();
+    read_layout_entries(input, list);
+    if (input.line_number() != before) {
+      in_header = false;
+    }
+    return std::nullopt;
+  };
+  return text_lines::read_lines_until(
+      input, take_line, []() noexcept { return false; }, take_layout_entries);
 }
 
 // Writes the header, named as the settings say, and an entry a line: the components in

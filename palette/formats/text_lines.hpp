@@ -309,11 +309,17 @@ inline Failure unreadable_line(const Input &input, LineStatus status) noexcept {
 
 // Reads the input a line at a time, giving the text of each line to `take`, until `done()`,
 // asked before each line, says that the reader has all it wants; or until the input ends, a
-// line cannot be read (the failure of unreadable_line()), or `take` returns a failure. Returns
-// that failure, else nothing.
-template <class Take, class Done>
-ReadOutcome read_lines_until(Input &input, Take &&take, Done &&done) noexcept {
+// line cannot be read (the failure of unreadable_line()), or `take` returns a failure. Before
+// each line, `take_buffered()` may take whole lines from the input's buffer itself, in a form
+// that it reads more quickly than a line at a time. Returns the failure of either, else
+// nothing.
+template <class Take, class Done, class TakeBuffered>
+ReadOutcome read_lines_until(Input &input, Take &&take, Done &&done,
+                             TakeBuffered &&take_buffered) noexcept {
   while (!done()) {
+    if (ReadOutcome failure = take_buffered()) {
+      return failure;
+    }
     const LineRead line = input.next_line();
     if (line.status == LineStatus::end) {
       return std::nullopt;
@@ -326,6 +332,11 @@ ReadOutcome read_lines_until(Input &input, Take &&take, Done &&done) noexcept {
     }
   }
   return std::nullopt;
+}
+
+template <class Take, class Done>
+ReadOutcome read_lines_until(Input &input, Take &&take, Done &&done) noexcept {
+  return read_lines_until(input, take, done, []() noexcept -> ReadOutcome { return std::nullopt; });
 }
 
 // read_lines_until() up to the end of the input.

@@ -24,6 +24,7 @@ using snes_color::palette::Place;
 using snes_color::palette::ReadFunction;
 using snes_color::palette::WriteSettings;
 using snes_color::testing::expect_high_bit;
+using snes_color::testing::expect_read;
 using snes_color::testing::expect_read_error;
 using snes_color::testing::expect_reads;
 using snes_color::testing::expect_recognises;
@@ -115,6 +116,78 @@ TEST(gpl_read, reads_entries_after_the_header_and_refuses_broken_lines) {
           refuses("GIMP Palette\nChannels: rgba\n", 2,
                   "channels RGB or RGBA expected, found \"rgba\""),
       });
+}
+
+// GIMP writes "%3d %3d %3d" and a tab and the name, and lines in that layout are read by a
+// quicker way than others: each line here, with lines in that layout before and after it,
+// must read as the reading of any line would, and the same in chunks as in memory.
+std::string white_named(std::size_t length) {
+  std::string line = "255 255 255\t";
+  line.append(length, 'n');
+  return line;
+}
+
+TEST(gpl_read, reads_lines_in_gimps_layout_as_any_other) {
+  const std::string before = "GIMP Palette\nName: layout\n#\n" + repeated("  0   0   0\tx\n", 4);
+  // Ends the line of the case; built by appending, since GCC 12 warns wrongly of a copy that
+  // overlaps when one character is put before a string.
+  std::string after = "\n";
+  after += repeated("255 255 255\tWhite\n", 4);
+  const std::vector<std::uint16_t> black(4, 0x0000);
+  const std::vector<std::uint16_t> white(4, 0x7FFF);
+  const struct {
+    std::string line;
+    std::optional<std::uint16_t> word;
+    std::string refusal;
+  } cases[] = {
+      {"  0   0 248\tBlue", 0x7C00, ""},
+      {" 12  34  56 a name with spaces", 0x1C81, ""},
+      {"012 034 056", 0x1C81, ""},
+      {"  5  10  15", 0x0420, ""},
+      {white_named(36), 0x7FFF, ""},
+      {white_named(60), 0x7FFF, ""},
+      // A blank after a digit ends the field: 1, 5 and 100, not 105.
+      {"1 5 100 200 x", 0x3000, ""},
+      {"  8 \t16  24\tx", 0x0C41, ""},
+      {"25 255 255 x", 0x7FE3, ""},
+      {"  0   0 248\r", 0x7C00, ""},
+      {"  0   0   0\rx", std::nullopt, "3 values expected (R G B), found 2"},
+      {"  0   0   0x", std::nullopt, "3 values expected (R G B), found 2"},
+      {"256   0   0\tx", std::nullopt, "component 0 to 255 expected, found \"256\""},
+      {"  0 256   0", std::nullopt, "component 0 to 255 expected, found \"256\""},
+      {"  0   0 999\tx", std::nullopt, "component 0 to 255 expected, found \"999\""},
+      {" -1   0   0", std::nullopt, "3 values expected (R G B), found 0"},
+  };
+  for (const auto &[line, word, refusal] : cases) {
+    std::string text = before;
+    text += line;
+    text += after;
+    if (word) {
+      std::vector<std::uint16_t> words = black;
+      words.push_back(*word);
+      words.insert(words.end(), white.begin(), white.end());
+      expect_read(palette::gpl::read, text, words);
+    } else {
+      expect_read(palette::gpl::read, text, {}, snes_color::testing::at_line(8, refusal));
+    }
+    expect_same_in_chunks(palette::gpl::read, text);
+  }
+}
+
+TEST(gpl_read, stops_at_the_line_of_the_colour_past_65536) {
+  const std::string full = "GIMP Palette\n" + repeated("  0   0 255\tBlue\n", 65536);
+  const auto exactly_full = read_with(palette::gpl::read, full);
+  EXPECT_FALSE(exactly_full.failure.has_value());
+  EXPECT_EQ(exactly_full.words.size(), 65536u);
+
+  for (const std::string more : {"  0   0 255\tBlue\n", "0 0 255\n"}) {
+    const auto one_more = read_with(palette::gpl::read, full + more + more);
+    ASSERT_TRUE(one_more.failure.has_value());
+    EXPECT_EQ(one_more.failure->place, Place::line);
+    EXPECT_EQ(one_more.failure->at, 65538u);
+    EXPECT_EQ(one_more.failure->what.view(),
+              "more than 65,536 colours; a palette holds at most 65,536");
+  }
 }
 
 // The palettes that GIMP ships, where installed: each reads whole, a colour for each line
