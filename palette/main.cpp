@@ -90,7 +90,7 @@ Status run(int argc, char **argv) noexcept {
 
   platform::InputFile file = platform::standard_input();
   const std::string_view input_name = options.input;
-  if (input_name != "-") {
+  if (!is_standard_stream(input_name)) {
     platform::Reason why;
     if (!platform::open_input(options.input.data(), file, why)) {
       return error_with_reason(input_name, message("cannot be opened"), why);
@@ -110,7 +110,7 @@ Status run(int argc, char **argv) noexcept {
   const Format &from = *input_format.format;
   const Format &to =
       named_output.format != nullptr ? *named_output.format : default_output_format(from);
-  const bool to_standard_output = options.output == "-";
+  const bool to_standard_output = is_standard_stream(options.output);
   if (to_standard_output && to.binary && platform::standard_output_is_terminal()) {
     return usage_error(message(to.name, " is binary data and is not written to a terminal; use -o "
                                         "FILE or a pipe")

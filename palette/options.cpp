@@ -226,8 +226,8 @@ std::optional<Message> take_option(int found, std::string_view argument, int arg
 ParsedCommandLine parse_command_line(int argc, char **argv) noexcept {
   ParsedCommandLine parsed;
   Options &options = parsed.options;
-  opterr = 0;
-  // 0 makes getopt_long start afresh, for every call.
+  // The ':' that short_options starts with keeps getopt_long from printing messages of its
+  // own. 0 makes getopt_long start afresh, for every call.
   optind = 0;
   for (;;) {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): the command line is read on the only thread.

@@ -14,6 +14,12 @@ namespace snes_color::palette {
 
 enum class Action : std::uint8_t { convert, help, version };
 
+// Whether a file name given is "-", standard input or output: one byte looked at, where a
+// compare of texts would call the C library.
+constexpr bool is_standard_stream(std::string_view name) noexcept {
+  return name.size() == 1 && name.front() == '-';
+}
+
 struct Options {
   Action action = Action::convert;
   // "-" for standard input and output.
