@@ -2,6 +2,7 @@
 // nothing else.
 #include "formats.hpp"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -9,8 +10,15 @@ namespace snes_color::palette::bin {
 
 namespace {
 
-// Even, so that a colour never straddles two pieces.
-constexpr std::size_t piece_size = 1024;
+constexpr std::size_t piece_words = 512;
+
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
+              "a word in memory is its two bytes, in one order or the other");
+
+// A word as the file holds it, low byte first, from its place in memory, and back.
+constexpr std::uint16_t file_order(std::uint16_t word) noexcept {
+  return std::endian::native == std::endian::little ? word : swap_bytes(word);
+}
 
 } // namespace
 
@@ -18,28 +26,31 @@ constexpr std::size_t piece_size = 1024;
 // An empty input is an empty list. Stops at the first word past a full list, and refuses an
 // odd length at its lone last byte.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
-  unsigned char piece[piece_size];
+  // The piece's bytes go straight into words, so that each is taken with one load.
+  std::uint16_t piece[piece_words];
   for (;;) {
     const std::uint64_t start = input.offset();
-    const std::size_t got = input.read(piece, piece_size);
+    const std::size_t got = input.read(static_cast<unsigned char *>(static_cast<void *>(piece)),
+                                       sizeof piece);
     if (input.failed()) {
       return read_error();
     }
-    const std::size_t whole = got - got % 2u;
+    const std::size_t words = got / 2u;
     // Only as many as the list still takes: one more is the failure.
-    const std::size_t room = (max_colours - list.size()) * 2u;
-    for (std::size_t at = 0; at != whole && at != room; at += 2) {
-      (void)list.add_word(static_cast<std::uint16_t>(piece[at] | piece[at + 1] << 8u));
+    const std::size_t room = max_colours - list.size();
+    const std::size_t taken = words < room ? words : room;
+    for (std::size_t at = 0; at != taken; ++at) {
+      (void)list.add_word(file_order(piece[at]));
     }
-    if (whole > room) {
-      return too_many_colours(Place::byte, start + room);
+    if (words > room) {
+      return too_many_colours(Place::byte, start + room * 2u);
     }
-    if (whole != got) {
+    if (got % 2u != 0) {
       const std::uint64_t length = start + got;
       return failure_at_byte(length - 1,
                              message("even number of bytes expected (2 a colour), found ", length));
     }
-    if (got != piece_size) {
+    if (got != sizeof piece) {
       return std::nullopt;
     }
   }
@@ -49,18 +60,18 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
            Output &output) noexcept {
   (void)settings;
-  // A block at a time: the output takes fewer, larger appends.
-  char block[1024];
-  std::size_t used = 0;
-  for (const SnesColor word : words) {
-    block[used++] = static_cast<char>(word & 0xFFu);
-    block[used++] = static_cast<char>((word >> 8u) & 0x7Fu);
-    if (used == sizeof block) {
-      output.append({block, used});
-      used = 0;
+  // A block of words at a time, laid out as the file has them, so that the output takes few,
+  // large appends and the compiler clears bit 15 of many words at once.
+  std::uint16_t block[piece_words];
+  for (std::size_t done = 0; done != words.size();) {
+    const std::size_t left = words.size() - done;
+    const std::size_t count = left < piece_words ? left : piece_words;
+    for (std::size_t at = 0; at != count; ++at) {
+      block[at] = file_order(static_cast<std::uint16_t>(words[done + at] & 0x7FFFu));
     }
+    output.append({static_cast<const char *>(static_cast<const void *>(block)), count * 2u});
+    done += count;
   }
-  output.append({block, used});
 }
 
 // Raw data has no signature, so it is never recognised.

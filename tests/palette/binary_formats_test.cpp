@@ -373,6 +373,23 @@ TEST(bin_write, writes_low_byte_first_with_bit_15_clear) {
             std::string("\x1F\x00\x00\x7C\xFF\x7F\x01\x00", 8));
 }
 
+// Written a block at a time: palettes of several blocks and of a part of one more, with every
+// word, bit 15 set or not.
+TEST(bin_write, writes_every_block_low_byte_first_with_bit_15_clear) {
+  for (const std::size_t count : {513u, 1500u, 65536u}) {
+    SCOPED_TRACE(count);
+    std::vector<std::uint16_t> words;
+    std::string expected;
+    for (std::size_t i = 0; i != count; ++i) {
+      const auto word = static_cast<std::uint16_t>(i * 0x9E37u);
+      words.push_back(word);
+      expected += static_cast<char>(word & 0xFFu);
+      expected += static_cast<char>((word >> 8u) & 0x7Fu);
+    }
+    EXPECT_TRUE(write_with(bin::write, words) == expected);
+  }
+}
+
 TEST(binary_formats, read_back_what_they_write) {
   const std::vector<std::uint16_t> palettes[] = {{0x0000}, word_ramp(16), word_ramp(256)};
   for (const auto &words : palettes) {
