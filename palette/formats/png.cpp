@@ -7,8 +7,10 @@
 #include "swatch_image.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <zlib.h>
 
@@ -378,11 +380,14 @@ ReadOutcome skip_ancillary(Input &input, Chunk &chunk, Layout &layout) noexcept 
 
 // A chunk is begun with its length left 0, then its type; end_chunk() fills in the length and
 // appends the CRC of the type and the data once the data is in the output. Returns where the
-// chunk begins.
+// chunk begins. The fields are gathered first and appended whole: each append costs as much
+// as a few bytes.
 std::size_t begin_chunk(Output &output, std::string_view type) noexcept {
   const std::size_t at = output.size();
-  append_be32(output, 0);
-  output.append(type);
+  Text<8> start;
+  append_be32(start, 0);
+  start.append(type);
+  output.append(start.view());
   return at;
 }
 
@@ -394,7 +399,41 @@ void end_chunk(Output &output, std::size_t at) noexcept {
   Text<4> length;
   append_be32(length, static_cast<std::uint32_t>(type_and_data.size() - 4u));
   output.patch(at, length.view());
-  append_be32(output, update_crc(0, type_and_data));
+  Text<4> crc;
+  append_be32(crc, update_crc(0, type_and_data));
+  output.append(crc.view());
+}
+
+// The PLTE's bytes, red, green and blue for each word, as unpack() makes them, two words at a
+// time: their six 5-bit fields each moved to the top of a byte of its own in one 64-bit value,
+// for the full range with each byte's top three bits repeated below, and its 8 bytes stored at
+// once. Writes 2 bytes past the last colour's.
+void put_palette(std::span<const SnesColor> words, bool full_range, char *bytes) noexcept {
+  const auto put_pair = [full_range](std::uint64_t first, std::uint64_t second, char *into) {
+    // The second word lies 24 bits above the first.
+    constexpr std::uint64_t both = 1u | std::uint64_t{1} << 24u;
+    const std::uint64_t pair = first | second << 24u;
+    std::uint64_t fields = (pair & 0x001Fu * both) << 3u | (pair & 0x03E0u * both) << 6u |
+                           (pair & 0x7C00u * both) << 9u;
+    if (full_range) {
+      fields |= (fields >> 5u) & 0x070707070707u;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(into, &fields, sizeof fields);
+    } else {
+      for (unsigned byte = 0; byte != 8u; ++byte) {
+        into[byte] = static_cast<char>((fields >> (8u * byte)) & 0xFFu);
+      }
+    }
+  };
+  const std::size_t count = words.size();
+  std::size_t index = 0;
+  for (; count - index >= 2u; index += 2) {
+    put_pair(words[index], words[index + 1], bytes + index * 3);
+  }
+  if (index != count) {
+    put_pair(words[index], 0, bytes + index * 3);
+  }
 }
 
 } // namespace
@@ -455,23 +494,20 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
   }
   output.append(signature);
   const std::size_t header = begin_chunk(output, "IHDR");
-  append_be32(output, static_cast<std::uint32_t>(swatch_image::columns_of(count) *
+  Text<header_length> fields;
+  append_be32(fields, static_cast<std::uint32_t>(swatch_image::columns_of(count) *
                                                  swatch_image::cell_size));
-  append_be32(output,
+  append_be32(fields,
               static_cast<std::uint32_t>(swatch_image::bands_of(count) * swatch_image::cell_size));
   // Bit depth 8, indexed; compression, filter and interlace methods 0.
   for (const unsigned field : {8u, indexed, 0u, 0u, 0u}) {
-    append_byte(output, field);
+    append_byte(fields, field);
   }
+  output.append(fields.view());
   end_chunk(output, header);
   const std::size_t palette_chunk = begin_chunk(output, "PLTE");
-  char palette[max_entries * 3] = {};
-  for (std::size_t index = 0; index != count; ++index) {
-    const RgbColor colour = unpack(words[index], settings);
-    palette[index * 3] = static_cast<char>(colour.red);
-    palette[index * 3 + 1] = static_cast<char>(colour.green);
-    palette[index * 3 + 2] = static_cast<char>(colour.blue);
-  }
+  char palette[max_entries * 3 + 2];
+  put_palette(words, settings.full_range, palette);
   output.append({palette, count * 3});
   end_chunk(output, palette_chunk);
   const std::size_t image = begin_chunk(output, "IDAT");

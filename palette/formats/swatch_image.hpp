@@ -5,13 +5,16 @@
 // pixels, then each further row as one copy of the row above. A general compressor would spend
 // some thirty times a whole run of the program finding those copies; this costs next to nothing
 // and compresses as well.
+//
+// A cell shows the index of its colour, not the colour, so a band of 16 cells is the same bits
+// in every swatch that has it: the stream of all 16 full bands is made when the program is
+// compiled, and a swatch takes as many of them as it has, leaving only a last band of fewer
+// cells and the end of the block to be coded when it is written.
 #ifndef SNES_COLOR_PALETTE_FORMATS_SWATCH_IMAGE_HPP
 #define SNES_COLOR_PALETTE_FORMATS_SWATCH_IMAGE_HPP
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "output.hpp"
 #include "text.hpp"
@@ -20,6 +23,9 @@ namespace snes_color::palette::swatch_image {
 
 inline constexpr unsigned cells_a_row = 16;
 inline constexpr unsigned cell_size = 16;
+// As many colours as a PLTE holds.
+inline constexpr unsigned most_colours = 256;
+inline constexpr unsigned most_bands = most_colours / cells_a_row;
 
 // The swatch of `count` colours (1 to 256): as many columns of cells as colours up to 16, and
 // as many bands of cells as it takes.
@@ -31,9 +37,10 @@ constexpr unsigned bands_of(std::size_t count) noexcept {
 }
 
 // A string of bits as deflate packs them, least significant first: a code (whose bits go
-// from the most significant down, so it is stored reversed here) with any extra bits after it.
+// from the most significant down, so it is stored reversed here) with any extra bits after it,
+// or several such one after another, up to BitWriter::most_bits.
 struct Bits {
-  std::uint32_t value = 0;
+  std::uint64_t value = 0;
   unsigned count = 0;
 };
 
@@ -54,19 +61,6 @@ constexpr Bits huffman_code(std::uint32_t code, unsigned length) noexcept {
 constexpr Bits literal(unsigned value) noexcept {
   return value < 144u ? huffman_code(0x30u + value, 8) : huffman_code(0x190u + (value - 144u), 9);
 }
-
-// Every byte's literal, worked out once when the program is compiled.
-struct LiteralTable {
-  Bits codes[256];
-};
-
-constexpr LiteralTable literals = [] {
-  LiteralTable table{};
-  for (unsigned value = 0; value != 256u; ++value) {
-    table.codes[value] = literal(value);
-  }
-  return table;
-}();
 
 // A copy of `length` bytes (3 to 258) from `distance` back (1 to 32,768): a length code with
 // its extra bits, then a distance code with its extra bits.
@@ -98,68 +92,81 @@ constexpr Bits copy(unsigned length, unsigned distance) noexcept {
                    Bits{distance - distance_base[distance_code], distance_extra[distance_code]}));
 }
 
-// The end of the block: symbol 256, 7 bits of 0.
-constexpr Bits end_of_block{0, 7};
+// The filter type that begins each row, 0 (none), as a literal.
+inline constexpr Bits no_filter = literal(0);
 
-// Bits into bytes, least significant first, as deflate packs them. Whole 32-bit words are
-// gathered and go to the output a block at a time. The members are of other types than the
-// words, so that storing a word cannot change them as far as the compiler knows, and they stay
-// in registers.
+// The end of the block: symbol 256, 7 bits of 0.
+inline constexpr Bits end_of_block{0, 7};
+
+// Each index's cell in the first row of its band: the index once, then a copy of it for the
+// cell's other 15 pixels.
+struct CellTable {
+  Bits codes[most_colours];
+};
+
+inline constexpr CellTable cells = [] {
+  CellTable table{};
+  for (unsigned index = 0; index != most_colours; ++index) {
+    table.codes[index] = then(literal(index), copy(cell_size - 1u, 1));
+  }
+  return table;
+}();
+
+// For each number of columns, the copy of the row above that each further row of a band is.
+struct RowCopyTable {
+  Bits codes[cells_a_row + 1];
+};
+
+inline constexpr RowCopyTable row_copies = [] {
+  RowCopyTable table{};
+  for (unsigned columns = 1; columns <= cells_a_row; ++columns) {
+    const unsigned row_length = 1u + columns * cell_size;
+    table.codes[columns] = copy(row_length, row_length);
+  }
+  return table;
+}();
+
+// Bits into bytes, least significant first, as deflate packs them, in a buffer of the caller's.
+// The bits short of a whole byte wait in an accumulator; each put() stores all 8 of its bytes
+// at once, and moves on past the whole ones, so that a long run of bits costs no more than a
+// short one. Works as well when the program is compiled, to make the table of full bands.
 class BitWriter {
 public:
-  explicit BitWriter(Output &output) noexcept : output_(output) {}
+  // The most bits that put() takes at a time: with up to 7 waiting, they fill at most 63 of
+  // the accumulator's 64.
+  static constexpr unsigned most_bits = 56;
+  // Room that put() may write past the bytes made so far.
+  static constexpr std::size_t room = 8;
+
+  constexpr explicit BitWriter(char *bytes) noexcept : bytes_(bytes) {}
   BitWriter(const BitWriter &) = delete;
   BitWriter &operator=(const BitWriter &) = delete;
   ~BitWriter() = default;
 
-  // At most 32 bits at a time.
-  void put(Bits bits) noexcept {
-    pending_ |= std::uint64_t{bits.value} << filled_;
+  constexpr void put(Bits bits) noexcept {
+    pending_ |= bits.value << filled_;
     filled_ += bits.count;
-    if (filled_ >= 32u) {
-      if (used_ == block_words) {
-        flush();
-      }
-      words_[used_++] = static_cast<std::uint32_t>(pending_);
-      pending_ >>= 32u;
-      filled_ -= 32u;
+    // Eight single bytes, not a memcpy, so that it runs when compiled too: compilers store
+    // them as one word, in either byte order.
+    for (unsigned byte = 0; byte != 8u; ++byte) {
+      bytes_[size_ + byte] = static_cast<char>((pending_ >> (8u * byte)) & 0xFFu);
     }
+    const unsigned whole = filled_ / 8u;
+    size_ += whole;
+    pending_ >>= 8u * whole;
+    filled_ %= 8u;
   }
 
-  // Fills the last byte with zeros and hands every byte to the output.
-  void finish() noexcept {
-    flush();
-    char last[4] = {};
-    std::size_t count = 0;
-    for (; filled_ > count * 8u; ++count) {
-      last[count] = static_cast<char>((pending_ >> (8u * count)) & 0xFFu);
-    }
-    output_.append({last, count});
-  }
+  // How many bits have been put.
+  constexpr std::size_t bit_count() const noexcept { return size_ * 8u + filled_; }
+  // How many bytes they take, the last filled up with zeros: those already stored.
+  constexpr std::size_t byte_count() const noexcept { return size_ + (filled_ != 0 ? 1u : 0u); }
 
 private:
-  static constexpr std::size_t block_words = 64;
-
-  void flush() noexcept {
-    char bytes[block_words * 4];
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(bytes, words_, used_ * 4u);
-    } else {
-      for (std::size_t word = 0; word != used_; ++word) {
-        for (unsigned byte = 0; byte != 4u; ++byte) {
-          bytes[word * 4u + byte] = static_cast<char>((words_[word] >> (8u * byte)) & 0xFFu);
-        }
-      }
-    }
-    output_.append({bytes, used_ * 4u});
-    used_ = 0;
-  }
-
-  Output &output_;
+  char *bytes_;
   std::uint64_t pending_ = 0;
-  std::size_t filled_ = 0;
-  std::size_t used_ = 0;
-  std::uint32_t words_[block_words] = {};
+  std::size_t size_ = 0;
+  unsigned filled_ = 0;
 };
 
 // Adler-32 as zlib keeps it: the sum of the bytes plus 1, and the sum of those sums, each
@@ -172,12 +179,12 @@ public:
 
   // Bytes whose own checksum (begun at 1 and 0) is `bytes`, carried on from here, as zlib's
   // adler32_combine() does.
-  void append(const Adler32 &bytes, std::uint32_t length) noexcept {
+  constexpr void append(const Adler32 &bytes, std::uint32_t length) noexcept {
     second_ = (second_ + bytes.second_ + (first_ + modulus - 1u) % modulus * (length % modulus)) %
               modulus;
     first_ = (first_ + bytes.first_ + modulus - 1u) % modulus;
   }
-  std::uint32_t value() const noexcept { return second_ << 16u | first_; }
+  constexpr std::uint32_t value() const noexcept { return second_ << 16u | first_; }
 
 private:
   static constexpr std::uint32_t modulus = 65521;
@@ -185,55 +192,101 @@ private:
   std::uint32_t second_ = 0;
 };
 
+// The most bits that one band takes: the cell of index 255, one of the longest, in every
+// column, and copies of the longest row, which are the longest copies.
+inline constexpr std::size_t most_band_bits = no_filter.count +
+                                              cells_a_row * cells.codes[most_colours - 1u].count +
+                                              (cell_size - 1u) * row_copies.codes[cells_a_row].count;
+static_assert(2u * row_copies.codes[cells_a_row].count <= BitWriter::most_bits,
+              "two copies of a row go in one put");
+
+// Puts the band of `columns` cells that begins with colour `first`, its cells past the last
+// colour (`count`) showing index 0, and carries the checksum on over its 16 rows.
+constexpr void put_band(BitWriter &bits, Adler32 &checksum, std::size_t first, std::size_t count,
+                        unsigned columns) noexcept {
+  const unsigned row_length = 1u + columns * cell_size;
+  bits.put(no_filter);
+  // The row's checksum in closed form: a byte at 1-based place k of a row of L bytes counts
+  // L - k + 1 times in the second sum, so a cell's 16 pixels count 16 (L - 1 - 16 c) - 120
+  // times its index. Below 2^32 before the modulo: 255 x 16 x 257 x 16 at most.
+  std::uint32_t sum = 0;
+  std::uint32_t weighted = 0;
+  for (unsigned column = 0; column != columns; ++column) {
+    const std::size_t colour = first + column;
+    const unsigned index = colour < count ? static_cast<unsigned>(colour) : 0u;
+    bits.put(cells.codes[index]);
+    sum += cell_size * index;
+    weighted += index * (cell_size * (row_length - 1u - cell_size * column) - 120u);
+  }
+  // The other 15 rows, two copies a put.
+  const Bits row_above = row_copies.codes[columns];
+  static_assert(cell_size % 2u == 0, "an odd number of copies: pairs and one more");
+  for (unsigned pair = 0; pair != (cell_size - 1u) / 2u; ++pair) {
+    bits.put(then(row_above, row_above));
+  }
+  bits.put(row_above);
+  static_assert(cell_size == 16u, "a band's 16 rows are doubled into one checksum 4 times");
+  Adler32 band_rows(1u + sum, row_length + weighted);
+  std::uint32_t length = row_length;
+  for (unsigned doubling = 0; doubling != 4u; ++doubling) {
+    const Adler32 half = band_rows;
+    band_rows.append(half, length);
+    length *= 2u;
+  }
+  checksum.append(band_rows, length);
+}
+
+// The stream's start (the zlib header and the block's) and all 16 bands of 16 cells, with how
+// far each number of bands reaches and the checksum of their rows.
+struct FullBands {
+  char bytes[(16u + 3u + most_bands * most_band_bits) / 8u + 1u + BitWriter::room] = {};
+  std::uint32_t end_bit[most_bands + 1] = {};
+  Adler32 checksum[most_bands + 1] = {};
+};
+
+inline constexpr FullBands full_bands = [] {
+  FullBands table{};
+  BitWriter bits(table.bytes);
+  // A window of 32 KiB and the "maximum compression" level, whose check bits make the
+  // header a multiple of 31.
+  bits.put(then(Bits{0x78u, 8}, Bits{0xDAu, 8}));
+  // The last block, and of fixed Huffman codes.
+  bits.put(Bits{0b011u, 3});
+  Adler32 checksum;
+  for (unsigned band = 0;; ++band) {
+    table.end_bit[band] = static_cast<std::uint32_t>(bits.bit_count());
+    table.checksum[band] = checksum;
+    if (band == most_bands) {
+      return table;
+    }
+    put_band(bits, checksum, std::size_t{band} * cells_a_row, most_colours, cells_a_row);
+  }
+}();
+
 // The zlib stream of a swatch of `count` colours (1 to 256): rows of a filter byte 0 and then
 // a byte a pixel, 16 x min(count, 16) pixels wide and 16 x ceil(count / 16) high, each 16 by 16
 // square the index of its colour; the squares of the last band past the last colour show index
 // 0. The stream ends with the Adler-32 of those rows.
 inline void append_zlib_stream(Output &output, std::size_t count) noexcept {
-  const unsigned columns = columns_of(count);
-  const unsigned bands = bands_of(count);
-  const unsigned row_length = 1u + columns * cell_size;
-  // A window of 32 KiB and the "maximum compression" level, whose check bits make the
-  // header a multiple of 31.
-  append_byte(output, 0x78u);
-  append_byte(output, 0xDAu);
-  BitWriter bits(output);
-  // The last block, and of fixed Huffman codes.
-  bits.put(Bits{0b011u, 3});
-  static_assert(cell_size == 16u, "a band's 16 rows are doubled into one checksum 4 times");
-  const Bits rest_of_cell = copy(cell_size - 1u, 1);
-  const Bits row_above = copy(row_length, row_length);
-  Adler32 checksum;
-  for (unsigned band = 0; band != bands; ++band) {
-    bits.put(literals.codes[0]);
-    // The row's checksum in closed form: a byte at 1-based place k of a row of L bytes counts
-    // L - k + 1 times in the second sum, so a cell's 16 pixels count 16 (L - 1 - 16 c) - 120
-    // times its index. Below 2^32 before the modulo: 255 x 16 x 257 x 16 at most.
-    std::uint32_t sum = 0;
-    std::uint32_t weighted = 0;
-    for (unsigned column = 0; column != columns; ++column) {
-      const std::size_t colour = std::size_t{band} * cells_a_row + column;
-      const unsigned index = colour < count ? static_cast<unsigned>(colour) : 0u;
-      bits.put(then(literals.codes[index], rest_of_cell));
-      sum += cell_size * index;
-      weighted += index * (cell_size * (row_length - 1u - cell_size * column) - 120u);
-    }
-    for (unsigned copy_of_row = 1; copy_of_row != cell_size; ++copy_of_row) {
-      bits.put(row_above);
-    }
-    const Adler32 row(1u + sum, row_length + weighted);
-    // The band's 16 equal rows: the row, doubled four times.
-    Adler32 band_rows = row;
-    std::uint32_t length = row_length;
-    for (unsigned doubling = 0; doubling != 4u; ++doubling) {
-      const Adler32 half = band_rows;
-      band_rows.append(half, length);
-      length *= 2u;
-    }
-    checksum.append(band_rows, length);
+  // The bands of 16 cells, as far as the last whole byte of them, from the table; the bits of
+  // the byte after that go on in the writer.
+  const std::size_t full = count / cells_a_row;
+  const std::uint32_t end = full_bands.end_bit[full];
+  const std::size_t whole_bytes = end / 8u;
+  output.append({full_bands.bytes, whole_bytes});
+  const unsigned left_over = end % 8u;
+  // The bits left over from the table, a band and the end of the block, and the room that
+  // put() writes past them.
+  char rest[(7u + most_band_bits + end_of_block.count) / 8u + 1u + BitWriter::room];
+  BitWriter bits(rest);
+  bits.put(Bits{static_cast<unsigned char>(full_bands.bytes[whole_bytes]) & ((1u << left_over) - 1u),
+                left_over});
+  Adler32 checksum = full_bands.checksum[full];
+  if (count % cells_a_row != 0) {
+    put_band(bits, checksum, full * cells_a_row, count, columns_of(count));
   }
   bits.put(end_of_block);
-  bits.finish();
+  output.append({rest, bits.byte_count()});
   append_be32(output, checksum.value());
 }
 

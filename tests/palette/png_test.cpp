@@ -442,6 +442,64 @@ TEST(png_write, unpacks_as_the_settings_say) {
             std::string("\xFF\xFF\xFF\xFF\x00\x00\x00\x00\x00\x84\x84\x84", 12));
 }
 
+// The swatch written into storage of its own, without write_with()'s large buffer, for the
+// tests that write hundreds.
+std::string swatch_with(const std::vector<std::uint16_t> &words, const WriteSettings &settings) {
+  std::vector<char> storage(std::size_t{1} << 14);
+  Output output(storage.data(), storage.size());
+  png::write(words, settings, output);
+  EXPECT_FALSE(output.overflowed());
+  return std::string(output.view());
+}
+
+// The bands of 16 colours come from a table, a last band of fewer is coded as it is written:
+// every count, each band boundary and each length of a last band, inflates to its rows.
+TEST(png_write, codes_the_image_of_every_count) {
+  for (std::size_t count = 1; count <= 256; ++count) {
+    SCOPED_TRACE(testing::Message() << count << " colours");
+    const Swatch expected = swatch_of(count);
+    std::string rows;
+    for (std::size_t y = 0; y != expected.height; ++y) {
+      rows += '\0';
+      rows += expected.pixels.substr(y * expected.width, expected.width);
+    }
+    const std::vector<Chunk> chunks = chunks_of(swatch_with(some_words(count), {}));
+    ASSERT_EQ(chunks.size(), 4u);
+    EXPECT_TRUE(inflated(chunks[2].data) == rows);
+  }
+}
+
+// The PLTE is made two colours at a time: every word, bit 15 set or not, in both ranges, and
+// an odd count's last colour alone, come out as unpack() gives them.
+TEST(png_write, unpacks_every_word_as_unpack_does) {
+  struct Row {
+    std::size_t first;
+    std::size_t count;
+  };
+  std::vector<Row> rows;
+  for (std::size_t first = 0; first != 0x10000u; first += 256u) {
+    rows.push_back({first, 256});
+  }
+  for (const std::size_t count : {1u, 3u, 255u}) {
+    rows.push_back({0x10000u - count, count});
+  }
+  for (const bool full_range : {false, true}) {
+    WriteSettings settings;
+    settings.full_range = full_range;
+    for (const Row &row : rows) {
+      SCOPED_TRACE(testing::Message() << row.count << " words from " << row.first
+                                      << ", full range " << full_range);
+      std::vector<std::uint16_t> words;
+      for (std::size_t i = 0; i != row.count; ++i) {
+        words.push_back(static_cast<std::uint16_t>(row.first + i));
+      }
+      const std::vector<Chunk> chunks = chunks_of(swatch_with(words, settings));
+      ASSERT_EQ(chunks.size(), 4u);
+      EXPECT_TRUE(chunks[1].data == palette_of(words, settings));
+    }
+  }
+}
+
 TEST(png_write, reads_back_as_the_same_palette) {
   for (const std::size_t count : {1u, 16u, 17u, 256u}) {
     SCOPED_TRACE(testing::Message() << count << " colours");
