@@ -11,8 +11,25 @@ include(CMakePackageConfigHelpers)
 
 install(TARGETS snes-color snes-palette RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 if(WIN32)
-  # Beside bin\ in the .zip, as a text file that opens with a double click.
+  # Beside bin\ in the .zip, as text files that open with a double click: the licence, and each
+  # manual page as man shows it, rendered on the machine that builds.
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT licence)
+  find_program(SNES_COLOR_MAN man REQUIRED)
+  set(snes_color_pages)
+  foreach(program IN ITEMS snes-color snes-palette)
+    add_custom_command(
+      OUTPUT ${PROJECT_BINARY_DIR}/man/${program}.txt
+      COMMAND ${CMAKE_COMMAND} -DMAN=${SNES_COLOR_MAN} -DPAGE=${PROJECT_SOURCE_DIR}/man/${program}.1
+              -DTEXT=${PROJECT_BINARY_DIR}/man/${program}.txt
+              -P ${PROJECT_SOURCE_DIR}/cmake/render_manual_page.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/${program}.1 ${PROJECT_SOURCE_DIR}/cmake/render_manual_page.cmake
+      COMMENT "Rendering the manual page ${program}(1) as text"
+      VERBATIM)
+    list(APPEND snes_color_pages ${PROJECT_BINARY_DIR}/man/${program}.txt)
+  endforeach()
+  add_custom_target(snes_color_manual_pages ALL DEPENDS ${snes_color_pages})
+  install(FILES ${snes_color_pages} DESTINATION . COMPONENT runtime)
+  unset(snes_color_pages)
 else()
   # The manual pages are installed compressed, as Debian wants them and as man reads them
   # anywhere: gzip -9n compresses best and stores neither a name nor a time, so every build

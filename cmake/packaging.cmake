@@ -4,8 +4,8 @@
 # - on Linux with SNES_COLOR_STATIC, a .tar.gz of the whole installed tree, its programs linked
 #   fully statically so that they start on any Linux. Debian wants its packages linked
 #   dynamically, so the .deb and the .tar.gz come from two builds;
-# - on Windows, a .zip with the programs and the licence, since the manual pages are not
-#   installed there and users of the core take it from source.
+# - on Windows, a .zip with the programs, their manual pages as text and the licence, since
+#   users of the core take it from source.
 set(SNES_COLOR_PACKAGE_MAINTAINER "snes-color maintainers <maintainers@users.noreply.c-seed-8d8d3e31.example>"
     CACHE STRING "Maintainer named in the packages, as 'Name <address>'")
 

@@ -49,7 +49,7 @@ development_deb_files() {
   debian_files libsnes-color-dev
 }
 zip_files() {
-  printf '%s\n' LICENSE.txt bin/snes-color.exe bin/snes-palette.exe
+  printf '%s\n' LICENSE.txt bin/snes-color.exe bin/snes-palette.exe snes-color.txt snes-palette.txt
 }
 
 expect_files() { # WHAT EXPECTED: the file list on standard input must be that of EXPECTED
@@ -290,6 +290,11 @@ else
   for program in snes-color snes-palette; do
     file "$work/$top/bin/$program.exe" | grep -q 'PE32+ executable (console) x86-64' ||
       fail "$top/bin/$program.exe is not a 64-bit Windows console program"
+    # The manual page as text: its own name line, every line ending in CR LF, ASCII only.
+    page=$work/$top/$program.txt
+    grep -q "^       $program - " "$page" || fail "$top/$program.txt is not the page of $program"
+    ! grep -qv $'\r$' "$page" || fail "$top/$program.txt has a line that does not end in CR LF"
+    ! LC_ALL=C grep -q '[^ -~'$'\r\t'']' "$page" || fail "$top/$program.txt holds bytes beyond ASCII"
   done
 fi
 
