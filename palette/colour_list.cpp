@@ -2,6 +2,36 @@
 
 namespace snes_color::palette {
 
+std::size_t ColourList::add_words(std::span<const std::uint16_t> values) noexcept {
+  const std::size_t room = max_colours - size_;
+  const std::size_t count = values.size() < room ? values.size() : room;
+  const std::size_t first = size_;
+  // Bit 15 gathered over the block, so that only a block that has it is gone through again.
+  unsigned gathered = 0;
+  for (std::size_t at = 0; at != count; ++at) {
+    gathered |= values[at];
+    words_[first + at] = static_cast<SnesColor>(values[at] & 0x7FFFu);
+  }
+  if ((gathered & 0x8000u) != 0) {
+    for (std::size_t at = 0; at != count; ++at) {
+      if ((values[at] & 0x8000u) != 0 && high_bits_++ == 0) {
+        first_high_bit_ = HighBit{first + at, values[at], 0};
+      }
+    }
+  }
+  for (std::size_t index = first; index != first + count;) {
+    // The bits from `index` to the end of its 64, or to the last word.
+    const std::size_t bit = index % 64u;
+    const std::size_t bits =
+        count - (index - first) < 64u - bit ? count - (index - first) : 64u - bit;
+    const std::uint64_t ones = bits == 64u ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1u;
+    added_as_word_[index / 64u] |= ones << bit;
+    index += bits;
+  }
+  size_ = first + count;
+  return count;
+}
+
 void ColourList::clear() noexcept {
   for (std::size_t at = 0; at * 64u < size_; ++at) {
     added_as_word_[at] = 0;

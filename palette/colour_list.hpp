@@ -94,6 +94,10 @@ public:
   // false, adding nothing, when the list is full.
   [[nodiscard]] bool add_word(std::uint16_t value) noexcept;
 
+  // Adds as many of the words as the list has room for, each as add_word() adds it, and
+  // returns how many: a reader of nothing but words adds a block of them at once.
+  std::size_t add_words(std::span<const std::uint16_t> values) noexcept;
+
   // Empties the list, for a new input, keeping its packing.
   void clear() noexcept;
 

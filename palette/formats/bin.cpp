@@ -30,20 +30,19 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
   std::uint16_t piece[piece_words];
   for (;;) {
     const std::uint64_t start = input.offset();
-    const std::size_t got = input.read(static_cast<unsigned char *>(static_cast<void *>(piece)),
-                                       sizeof piece);
+    const std::size_t got =
+        input.read(static_cast<unsigned char *>(static_cast<void *>(piece)), sizeof piece);
     if (input.failed()) {
       return read_error();
     }
     const std::size_t words = got / 2u;
-    // Only as many as the list still takes: one more is the failure.
-    const std::size_t room = max_colours - list.size();
-    const std::size_t taken = words < room ? words : room;
-    for (std::size_t at = 0; at != taken; ++at) {
-      (void)list.add_word(file_order(piece[at]));
+    for (std::size_t at = 0; at != words; ++at) {
+      piece[at] = file_order(piece[at]);
     }
-    if (words > room) {
-      return too_many_colours(Place::byte, start + room * 2u);
+    // Only as many as the list still takes: one more is the failure.
+    const std::size_t taken = list.add_words({piece, words});
+    if (taken != words) {
+      return too_many_colours(Place::byte, start + taken * 2u);
     }
     if (got % 2u != 0) {
       const std::uint64_t length = start + got;

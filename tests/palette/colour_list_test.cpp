@@ -92,4 +92,57 @@ TEST(colour_list, takes_65536_colours_and_refuses_the_next) {
   EXPECT_EQ(list->size(), max_colours);
 }
 
+// A block of words is added as each of them would be: after colours and words already in the
+// list, across the list's 64-word marks, with and without bit 15, and up to a full list. A
+// colour whose word comes again in a block is no collision.
+TEST(colour_list, adds_a_block_of_words_as_one_word_after_another) {
+  struct Case {
+    std::size_t before;
+    std::size_t count;
+    std::uint16_t high; // or-ed into every seventh word
+  };
+  const Case cases[] = {
+      {0, 0, 0},         {0, 1, 0x8000}, {3, 61, 0},          {3, 62, 0x8000},
+      {63, 130, 0x8000}, {64, 64, 0},    {100, 1000, 0x8000}, {max_colours - 5, 9, 0x8000}};
+  for (const Case &test : cases) {
+    SCOPED_TRACE(testing::Message() << test.before << " then " << test.count);
+    const auto by_word = std::make_unique<ColourList>();
+    const auto by_block = std::make_unique<ColourList>();
+    for (std::size_t index = 0; index != test.before; ++index) {
+      // The first is a colour, so that its word coming again is seen not to collide.
+      if (index == 0) {
+        ASSERT_TRUE(by_word->add_rgb({8, 0, 0}));
+        ASSERT_TRUE(by_block->add_rgb({8, 0, 0}));
+      } else {
+        ASSERT_TRUE(by_word->add_word(static_cast<std::uint16_t>(index)));
+        ASSERT_TRUE(by_block->add_word(static_cast<std::uint16_t>(index)));
+      }
+    }
+    std::vector<std::uint16_t> block;
+    for (std::size_t index = 0; index != test.count; ++index) {
+      block.push_back(
+          static_cast<std::uint16_t>((index * 37u) | (index % 7u == 3u ? test.high : 0u)));
+    }
+    std::size_t added = 0;
+    for (const std::uint16_t value : block) {
+      added += by_word->add_word(value) ? 1u : 0u;
+    }
+    EXPECT_EQ(by_block->add_words(block), added);
+    EXPECT_EQ(words_of(*by_block), words_of(*by_word));
+    ASSERT_EQ(by_block->has_high_bit(), by_word->has_high_bit());
+    EXPECT_EQ(by_block->high_bit().index, by_word->high_bit().index);
+    EXPECT_EQ(by_block->high_bit().value, by_word->high_bit().value);
+    EXPECT_EQ(by_block->high_bit().more, by_word->high_bit().more);
+    EXPECT_FALSE(by_block->collision());
+    // A colour after the block collides with the first colour only, not with the words.
+    if (test.before != 0 && !by_block->full()) {
+      ASSERT_TRUE(by_block->add_rgb({9, 0, 0}));
+      const auto collision = by_block->collision();
+      ASSERT_TRUE(collision);
+      EXPECT_EQ(collision->earlier, 0u);
+      EXPECT_EQ(collision->more, 0u);
+    }
+  }
+}
+
 } // namespace
