@@ -30,15 +30,15 @@ struct ComponentShares {
 };
 
 constexpr ComponentShares shares_of(Packing packing) noexcept {
-  const auto pack = [packing](RgbColor colour) noexcept {
+  const auto packed = [packing](RgbColor colour) noexcept {
     return packing == Packing::round ? rgb_to_snes_rounded(colour) : rgb_to_snes(colour);
   };
   ComponentShares shares{};
   for (unsigned value = 0; value != 256u; ++value) {
     const auto component = static_cast<std::uint8_t>(value);
-    shares.red[value] = pack(RgbColor{component, 0, 0});
-    shares.green[value] = pack(RgbColor{0, component, 0});
-    shares.blue[value] = pack(RgbColor{0, 0, component});
+    shares.red[value] = packed(RgbColor{component, 0, 0});
+    shares.green[value] = packed(RgbColor{0, component, 0});
+    shares.blue[value] = packed(RgbColor{0, 0, component});
   }
   return shares;
 }
@@ -157,12 +157,12 @@ inline bool ColourList::add_rgb(RgbColor color) noexcept {
 
 template <typename Next> void ColourList::add_rgb_run(Next &&next) noexcept {
   const ComponentShares &shares = packing_shares[static_cast<std::size_t>(packing_)];
-  std::size_t size = size_;
-  RgbColor color;
-  while (size != max_colours && next(color)) {
-    put_rgb(size++, color, shares);
+  std::size_t index = size_;
+  RgbColor color{};
+  while (index != max_colours && next(color)) {
+    put_rgb(index++, color, shares);
   }
-  size_ = size;
+  size_ = index;
 }
 
 inline bool ColourList::add_word(std::uint16_t value) noexcept {

@@ -40,8 +40,8 @@ std::size_t Input::available(std::uint64_t wanted) noexcept {
   if (next_ == filled_ && !fill()) {
     return 0;
   }
-  const std::size_t buffered = filled_ - next_;
-  return wanted < buffered ? static_cast<std::size_t>(wanted) : buffered;
+  const std::size_t left = filled_ - next_;
+  return wanted < left ? static_cast<std::size_t>(wanted) : left;
 }
 
 LineRead Input::last_line() noexcept {

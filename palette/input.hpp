@@ -52,7 +52,7 @@ inline std::size_t find_line_feed(std::string_view text) noexcept {
   constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7Fu;
   constexpr std::uint64_t line_feeds_8 = 0x0A0A0A0A0A0A0A0Au;
   for (; size - at >= 8u; at += 8u) {
-    std::uint64_t eight;
+    std::uint64_t eight = 0;
     std::memcpy(&eight, bytes + at, sizeof eight);
     const std::uint64_t differences = eight ^ line_feeds_8;
     // The top bit of each byte that was an LF, and of no other: exact, so that it holds for
@@ -107,10 +107,10 @@ public:
   std::string_view buffered() const noexcept {
     return started_ ? std::string_view(data_ + next_, filled_ - next_) : std::string_view();
   }
-  // Passes over the first `bytes` of buffered(), which hold `lines` whole lines with their
+  // Passes over `taken`, the front of buffered(), which holds `lines` whole lines with their
   // line ends, none longer than max_line_length.
-  void take_lines(std::size_t bytes, std::uint64_t lines) noexcept {
-    next_ += bytes;
+  void take_lines(std::string_view taken, std::uint64_t lines) noexcept {
+    next_ += taken.size();
     line_number_ += lines;
   }
   // The number of the line that next_line() returned last, from 1.

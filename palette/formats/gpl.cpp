@@ -145,7 +145,27 @@ void read_layout_entries(Input &input, ColourList &list) noexcept {
     line = after + line_feed + 1;
     return true;
   });
-  input.take_lines(static_cast<std::size_t>(line - start), lines);
+  input.take_lines(std::string_view(start, static_cast<std::size_t>(line - start)), lines);
+}
+
+// A header line, Name, Columns or Channels, which sets the channels: none when the line is none
+// of them.
+std::optional<ReadOutcome> read_header_line(const Input &input, std::string_view line,
+                                            Channels &channels) noexcept {
+  if (line.starts_with("Name:") || line.starts_with("Columns:")) {
+    return ReadOutcome{};
+  }
+  if (!line.starts_with("Channels:")) {
+    return std::nullopt;
+  }
+  const std::string_view value = text_lines::trim(slice(line, 9));
+  if (value != "RGB" && value != "RGBA") {
+    return failure_at_line(
+        input.line_number(),
+        text_lines::expected_found(message("channels RGB or RGBA expected"), value));
+  }
+  channels = value == "RGB" ? rgb : rgba;
+  return ReadOutcome{};
 }
 
 } // namespace
@@ -169,18 +189,8 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
       return std::nullopt;
     }
     if (in_header) {
-      if (line.starts_with("Name:") || line.starts_with("Columns:")) {
-        return std::nullopt;
-      }
-      if (line.starts_with("Channels:")) {
-        const std::string_view value = text_lines::trim(slice(line, 9));
-        if (value != "RGB" && value != "RGBA") {
-          return failure_at_line(
-              input.line_number(),
-              text_lines::expected_found(message("channels RGB or RGBA expected"), value));
-        }
-        channels = value == "RGB" ? rgb : rgba;
-        return std::nullopt;
+      if (const std::optional<ReadOutcome> header = read_header_line(input, line, channels)) {
+        return *header;
       }
       in_header = false;
     }

@@ -194,16 +194,25 @@ private:
 
 // The most bits that one band takes: the cell of index 255, one of the longest, in every
 // column, and copies of the longest row, which are the longest copies.
-inline constexpr std::size_t most_band_bits = no_filter.count +
-                                              cells_a_row * cells.codes[most_colours - 1u].count +
-                                              (cell_size - 1u) * row_copies.codes[cells_a_row].count;
+inline constexpr std::size_t most_band_bits =
+    no_filter.count + cells_a_row * cells.codes[most_colours - 1u].count +
+    (cell_size - 1u) * row_copies.codes[cells_a_row].count;
 static_assert(2u * row_copies.codes[cells_a_row].count <= BitWriter::most_bits,
               "two copies of a row go in one put");
 
-// Puts the band of `columns` cells that begins with colour `first`, its cells past the last
-// colour (`count`) showing index 0, and carries the checksum on over its 16 rows.
-constexpr void put_band(BitWriter &bits, Adler32 &checksum, std::size_t first, std::size_t count,
-                        unsigned columns) noexcept {
+// A band of cells of a swatch of `count` colours: `columns` cells from colour `first` on, those
+// past the last colour showing index 0.
+struct Band {
+  std::size_t first = 0;
+  std::size_t count = 0;
+  unsigned columns = 0;
+};
+
+// Puts the band and carries the checksum on over its 16 rows.
+constexpr void put_band(BitWriter &bits, Adler32 &checksum, const Band &band) noexcept {
+  const std::size_t first = band.first;
+  const std::size_t count = band.count;
+  const unsigned columns = band.columns;
   const unsigned row_length = 1u + columns * cell_size;
   bits.put(no_filter);
   // The row's checksum in closed form: a byte at 1-based place k of a row of L bytes counts
@@ -259,7 +268,7 @@ inline constexpr FullBands full_bands = [] {
     if (band == most_bands) {
       return table;
     }
-    put_band(bits, checksum, std::size_t{band} * cells_a_row, most_colours, cells_a_row);
+    put_band(bits, checksum, Band{std::size_t{band} * cells_a_row, most_colours, cells_a_row});
   }
 }();
 
@@ -279,11 +288,12 @@ inline void append_zlib_stream(Output &output, std::size_t count) noexcept {
   // put() writes past them.
   char rest[(7u + most_band_bits + end_of_block.count) / 8u + 1u + BitWriter::room];
   BitWriter bits(rest);
-  bits.put(Bits{static_cast<unsigned char>(full_bands.bytes[whole_bytes]) & ((1u << left_over) - 1u),
-                left_over});
+  bits.put(
+      Bits{static_cast<unsigned char>(full_bands.bytes[whole_bytes]) & ((1u << left_over) - 1u),
+           left_over});
   Adler32 checksum = full_bands.checksum[full];
   if (count % cells_a_row != 0) {
-    put_band(bits, checksum, full * cells_a_row, count, columns_of(count));
+    put_band(bits, checksum, Band{full * cells_a_row, count, columns_of(count)});
   }
   bits.put(end_of_block);
   output.append({rest, bits.byte_count()});

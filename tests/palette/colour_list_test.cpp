@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -123,10 +124,10 @@ TEST(colour_list, adds_a_block_of_words_as_one_word_after_another) {
       block.push_back(
           static_cast<std::uint16_t>((index * 37u) | (index % 7u == 3u ? test.high : 0u)));
     }
-    std::size_t added = 0;
-    for (const std::uint16_t value : block) {
-      added += by_word->add_word(value) ? 1u : 0u;
-    }
+    const std::size_t added = std::accumulate(block.begin(), block.end(), std::size_t{0},
+                                              [&](std::size_t sum, std::uint16_t value) {
+                                                return sum + (by_word->add_word(value) ? 1u : 0u);
+                                              });
     EXPECT_EQ(by_block->add_words(block), added);
     EXPECT_EQ(words_of(*by_block), words_of(*by_word));
     ASSERT_EQ(by_block->has_high_bit(), by_word->has_high_bit());

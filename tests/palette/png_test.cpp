@@ -480,15 +480,14 @@ TEST(png_write, unpacks_every_word_as_unpack_does) {
   for (std::size_t first = 0; first != 0x10000u; first += 256u) {
     rows.push_back({first, 256});
   }
-  for (const std::size_t count : {1u, 3u, 255u}) {
-    rows.push_back({0x10000u - count, count});
-  }
+  // The last words alone, an odd count among them.
+  rows.insert(rows.end(), {{0x10000u - 1u, 1u}, {0x10000u - 3u, 3u}, {0x10000u - 255u, 255u}});
   for (const bool full_range : {false, true}) {
     WriteSettings settings;
     settings.full_range = full_range;
     for (const Row &row : rows) {
-      SCOPED_TRACE(testing::Message() << row.count << " words from " << row.first
-                                      << ", full range " << full_range);
+      SCOPED_TRACE(testing::Message()
+                   << row.count << " words from " << row.first << ", full range " << full_range);
       std::vector<std::uint16_t> words;
       for (std::size_t i = 0; i != row.count; ++i) {
         words.push_back(static_cast<std::uint16_t>(row.first + i));

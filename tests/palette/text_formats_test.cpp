@@ -181,7 +181,10 @@ TEST(gpl_read, stops_at_the_line_of_the_colour_past_65536) {
   EXPECT_EQ(exactly_full.words.size(), 65536u);
 
   for (const std::string more : {"  0   0 255\tBlue\n", "0 0 255\n"}) {
-    const auto one_more = read_with(palette::gpl::read, full + more + more);
+    std::string input = full;
+    input += more;
+    input += more;
+    const auto one_more = read_with(palette::gpl::read, input);
     ASSERT_TRUE(one_more.failure.has_value());
     EXPECT_EQ(one_more.failure->place, Place::line);
     EXPECT_EQ(one_more.failure->at, 65538u);
