@@ -47,7 +47,9 @@ std::optional<Collision> ColourList::collision() const noexcept {
     if (added_as_word(index)) {
       continue;
     }
-    const std::uint32_t colour = colours_[index];
+    const RgbColor rgb = colours_[index];
+    const std::uint32_t colour = std::uint32_t{rgb.red} | std::uint32_t{rgb.green} << 8u |
+                                 std::uint32_t{rgb.blue} << 16u | std::uint32_t{1} << 24u;
     std::uint32_t &first = first_colour_[words_[index]];
     if (first == 0) {
       first = colour;

@@ -70,7 +70,7 @@ struct HighBit {
 };
 
 // At most max_colours words, in the order they were added, duplicates kept. Large (about
-// 520 KiB), so it lives in static storage or on the heap, never on the stack; of its arrays
+// 460 KiB), so it lives in static storage or on the heap, never on the stack; of its arrays
 // only what a palette reaches is ever touched.
 class ColourList {
 public:
@@ -117,8 +117,7 @@ public:
 
 private:
   void put_rgb(std::size_t index, RgbColor color, const ComponentShares &shares) noexcept {
-    colours_[index] = std::uint32_t{color.red} | std::uint32_t{color.green} << 8u |
-                      std::uint32_t{color.blue} << 16u | std::uint32_t{1} << 24u;
+    colours_[index] = color;
     words_[index] = pack(color, shares);
   }
 
@@ -133,9 +132,7 @@ private:
   SnesColor words_[max_colours] = {};
   // The colour that each word was packed from, and which words were added as words, which no
   // collision is about: one bit each, so that adding a colour costs nothing here.
-  // Each as 0xBBGGRR with bit 24 set, so that 0 is none; stored as a whole, since a store of
-  // bytes could change anything the compiler holds, even the packing.
-  std::uint32_t colours_[max_colours] = {};
+  RgbColor colours_[max_colours] = {};
   std::uint64_t added_as_word_[max_colours / 64] = {};
   // Room for collision() to note, for each word, the first of colours_ that became it. All 0
   // between calls, and touched only by them: a run that warns of nothing never touches it.

@@ -2,6 +2,9 @@
 #include "formats.hpp"
 #include "text_lines.hpp"
 
+#include <bit>
+#include <cstring>
+
 namespace snes_color::palette::gpl {
 
 namespace {
@@ -50,14 +53,12 @@ std::optional<ReadOutcome> read_usual_entry(const Input &input, std::string_view
 // byte of a component adds what it stands for in its place of the three: a digit its weight, a
 // blank nothing. The marks beside the value make a sum that no entry in that layout gives:
 // any byte but a digit or a blank, a blank at the end, or a blank after a digit (which starts
-// another field), each of which leaves the line to the reading a line at a time. So do a byte
-// between components that is no blank, and one after them that is neither a blank nor the
-// line's end.
+// another field), each of which leaves the line to the reading a line at a time. So does a
+// byte after the components that is neither a blank nor the line's end.
 struct LayoutPlaces {
   std::uint16_t first[256];
   std::uint16_t second[256];
   std::uint16_t third[256];
-  std::uint16_t between[256];
   std::uint16_t after[256];
 };
 
@@ -80,7 +81,6 @@ constexpr LayoutPlaces layout_places = [] {
                           : blank ? blank_second
                                   : outside_layout;
     places.third[byte] = digit ? value : outside_layout;
-    places.between[byte] = blank ? std::uint16_t{0} : outside_layout;
     // A line end of CR LF right after the components is left to the reading a line at a time.
     places.after[byte] = text_lines::is_blank(static_cast<char>(byte)) || byte == '\n'
                              ? std::uint16_t{0}
@@ -100,13 +100,23 @@ inline unsigned layout_mark(const std::uint16_t (&marks)[256], char byte) noexce
   return marks[static_cast<unsigned char>(byte)];
 }
 
+// Whether the bytes between the components, at 3 and 7, are blanks: both in one load.
+inline bool blanks_between(const char *line) noexcept {
+  constexpr bool little = std::endian::native == std::endian::little;
+  constexpr std::uint64_t places = little ? 0x000000FF000000FFu : 0xFF000000FF000000u;
+  constexpr std::uint64_t blanks = little ? 0x0000002000000020u : 0x2000000020000000u;
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, line + 3, sizeof bytes);
+  return (bytes & places) == blanks;
+}
+
 // Where an entry's name may end for the line to be taken here: a longer name leaves it to the
 // reading a line at a time.
 constexpr std::size_t name_end_within = 48;
 // The bytes that an entry in GIMP's layout is looked at through: the components and the
 // byte after them, where the line end is looked for.
 constexpr std::size_t components_bytes = 11;
-constexpr std::ptrdiff_t layout_bytes = components_bytes + name_end_within;
+constexpr std::size_t layout_bytes = components_bytes + name_end_within;
 
 // Adds the colour of each entry line at the front of the input's buffer that is in GIMP's
 // layout, and passes over those lines: nearly every line of a palette, at the cost of little
@@ -116,21 +126,24 @@ constexpr std::ptrdiff_t layout_bytes = components_bytes + name_end_within;
 // then fails at the next entry.
 void read_layout_entries(Input &input, ColourList &list) noexcept {
   const std::string_view buffered = input.buffered();
+  if (buffered.size() < layout_bytes) {
+    return;
+  }
   const char *const start = buffered.data();
-  const char *const end = start + buffered.size();
+  // The last place where a line can begin that the buffer holds all the bytes looked at of.
+  const char *const last = start + (buffered.size() - layout_bytes);
   const char *line = start;
-  std::uint64_t lines = 0;
+  // A line for each colour.
+  const std::size_t colours_before = list.size();
   list.add_rgb_run([&](RgbColor &colour) noexcept {
-    if (end - line < layout_bytes) {
+    if (line > last) {
       return false;
     }
     const unsigned red = layout_component(line);
     const unsigned green = layout_component(line + 4);
     const unsigned blue = layout_component(line + 8);
-    const unsigned marks = layout_mark(layout_places.between, line[3]) |
-                           layout_mark(layout_places.between, line[7]) |
-                           layout_mark(layout_places.after, line[components_bytes]);
-    if (((red | green | blue | marks) & ~component_bits) != 0) {
+    const unsigned after_mark = layout_mark(layout_places.after, line[components_bytes]);
+    if (((red | green | blue | after_mark) & ~component_bits) != 0 || !blanks_between(line)) {
       return false;
     }
     // The line end, right after the components or after a blank and the name.
@@ -141,11 +154,11 @@ void read_layout_entries(Input &input, ColourList &list) noexcept {
     }
     colour = RgbColor{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
                       static_cast<std::uint8_t>(blue)};
-    ++lines;
     line = after + line_feed + 1;
     return true;
   });
-  input.take_lines(std::string_view(start, static_cast<std::size_t>(line - start)), lines);
+  input.take_lines(std::string_view(start, static_cast<std::size_t>(line - start)),
+                   list.size() - colours_before);
 }
 
 // A header line, Name, Columns or Channels, which sets the channels: none when the line is none

@@ -149,6 +149,9 @@ TEST(gpl_read, reads_lines_in_gimps_layout_as_any_other) {
       // A blank after a digit ends the field: 1, 5 and 100, not 105.
       {"1 5 100 200 x", 0x3000, ""},
       {"  8 \t16  24\tx", 0x0C41, ""},
+      {"  8\t 16\t 24\tx", 0x0C41, ""},
+      {"  8, 16  24\tx", std::nullopt, "3 values expected (R G B), found 0"},
+      {"  8  16, 24\tx", std::nullopt, "3 values expected (R G B), found 1"},
       {"25 255 255 x", 0x7FE3, ""},
       {"  0   0 248\r", 0x7C00, ""},
       {"  0   0   0\rx", std::nullopt, "3 values expected (R G B), found 2"},
