@@ -126,7 +126,11 @@ constexpr std::size_t layout_bytes = components_bytes + name_end_within;
 // then fails at the next entry.
 void read_layout_entries(Input &input, ColourList &list) noexcept {
   const std::string_view buffered = input.buffered();
-  if (buffered.size() < layout_bytes) {
+  // Most lines in no such layout show it at their first byte (blank lines and comments) or in
+  // the blanks between components (entries of other widths): they cost no more than that here.
+  if (buffered.size() < layout_bytes ||
+      (layout_places.first[static_cast<unsigned char>(buffered[0])] & outside_layout) != 0 ||
+      !blanks_between(buffered.data())) {
     return;
   }
   const char *const start = buffered.data();
