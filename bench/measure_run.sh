@@ -3,7 +3,7 @@
 # builds with the same flags (the bench preset), and prints each figure beside its ratio to the
 # empty program's:
 #  - instructions, counted by valgrind's callgrind: the same count on a busy machine as on an
-#    idle one;
+#    idle one, in this shell's environment and in an empty one (env -i);
 #  - wall time, the median of RUNS runs (default 300) as hyperfine measures it, from its JSON,
 #    the empty program's measured again beside each;
 #  - peak resident memory, the largest of PEAK_RUNS runs (default 20) under GNU time.
@@ -42,11 +42,12 @@ empty=$build/bench/empty_program
 
 # instructions INPUT COMMAND...: the instructions of one run, from the dynamic loader's first to
 # the exit, with INPUT on standard input and the output into a pipe.
+# With BARE=1, the run has an empty environment (valgrind itself adds only its own).
 instructions() {
   local input=$1
   shift
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$scratch/log" "$@" \
-    <"$input" | cat >/dev/null
+  ${BARE:+env -i} "$(command -v valgrind)" --tool=callgrind --callgrind-out-file=/dev/null \
+    --log-file="$scratch/log" "$@" <"$input" | cat >/dev/null
   sed -n 's/.*Collected : *//p' "$scratch/log"
 }
 
@@ -86,6 +87,9 @@ row() {
 
 printf '' >"$scratch/nothing"
 empty_instructions=$(instructions "$scratch/nothing" "$empty")
+# The dynamic loader reads the whole environment, so the empty program's count grows with it
+# and every ratio moves: each is measured in this shell's environment and in an empty one.
+bare_instructions=$(BARE=1 instructions "$scratch/nothing" "$empty")
 empty_kib=$(peak_kib "$scratch/nothing" "$empty")
 
 # run NAME INPUT EXPECTED COMMAND...: checks that the command answers INPUT with output that
@@ -99,6 +103,8 @@ run() {
   fi
   echo "$name:"
   row "instructions" "$empty_instructions" "$(instructions "$input" "$@")" ""
+  row "instructions, empty environment" "$bare_instructions" \
+    "$(BARE=1 instructions "$input" "$@")" ""
   local empty_us program_us
   read -r empty_us program_us <<<"$(medians_us "$input" "$@")"
   row "wall time, median of $runs" "$empty_us" "$program_us" " us"
