@@ -296,6 +296,13 @@ else
     ! grep -qv $'\r$' "$page" || fail "$top/$program.txt has a line that does not end in CR LF"
     ! LC_ALL=C grep -q '[^ -~'$'\r\t'']' "$page" || fail "$top/$program.txt holds bytes beyond ASCII"
   done
+  # The packaged snes-palette.exe itself, run once, where wine is there to run it.
+  if [[ -x /usr/lib/wine/wine64 ]]; then
+    expect_palette_converts env WINEPREFIX="$work/wineprefix" WINEDEBUG=-all \
+      /usr/lib/wine/wine64 "$work/$top/bin/snes-palette.exe"
+  else
+    skip "wine (/usr/lib/wine/wine64) is not installed to run the packaged snes-palette.exe"
+  fi
 fi
 
 ls -l "$packages"/*.*
