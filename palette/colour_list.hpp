@@ -116,6 +116,10 @@ public:
   bool assumed_act_count() const noexcept { return assumed_act_count_; }
 
 private:
+  const ComponentShares &current_shares() const noexcept {
+    return packing_shares[static_cast<std::size_t>(packing_)];
+  }
+
   void put_rgb(std::size_t index, RgbColor color, const ComponentShares &shares) noexcept {
     colours_[index] = color;
     words_[index] = pack(color, shares);
@@ -148,12 +152,12 @@ inline bool ColourList::add_rgb(RgbColor color) noexcept {
   if (full()) {
     return false;
   }
-  put_rgb(size_++, color, packing_shares[static_cast<std::size_t>(packing_)]);
+  put_rgb(size_++, color, current_shares());
   return true;
 }
 
 template <typename Next> void ColourList::add_rgb_run(Next &&next) noexcept {
-  const ComponentShares &shares = packing_shares[static_cast<std::size_t>(packing_)];
+  const ComponentShares &shares = current_shares();
   std::size_t index = size_;
   RgbColor color{};
   while (index != max_colours && next(color)) {

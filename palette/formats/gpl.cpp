@@ -96,10 +96,6 @@ inline unsigned layout_component(const char *at) noexcept {
          layout_places.third[static_cast<unsigned char>(at[2])];
 }
 
-inline unsigned layout_mark(const std::uint16_t (&marks)[256], char byte) noexcept {
-  return marks[static_cast<unsigned char>(byte)];
-}
-
 // Whether the bytes between the components, at 3 and 7, are blanks: both in one load.
 inline bool blanks_between(const char *line) noexcept {
   constexpr bool little = std::endian::native == std::endian::little;
@@ -146,7 +142,8 @@ void read_layout_entries(Input &input, ColourList &list) noexcept {
     const unsigned red = layout_component(line);
     const unsigned green = layout_component(line + 4);
     const unsigned blue = layout_component(line + 8);
-    const unsigned after_mark = layout_mark(layout_places.after, line[components_bytes]);
+    const unsigned after_mark =
+        layout_places.after[static_cast<unsigned char>(line[components_bytes])];
     if (((red | green | blue | after_mark) & ~component_bits) != 0 || !blanks_between(line)) {
       return false;
     }

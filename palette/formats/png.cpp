@@ -7,10 +7,8 @@
 #include "swatch_image.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include <zlib.h>
 
@@ -404,38 +402,6 @@ void end_chunk(Output &output, std::size_t at) noexcept {
   output.append(crc.view());
 }
 
-// The PLTE's bytes, red, green and blue for each word, as unpack() makes them, two words at a
-// time: their six 5-bit fields each moved to the top of a byte of its own in one 64-bit value,
-// for the full range with each byte's top three bits repeated below, and its 8 bytes stored at
-// once. Writes 2 bytes past the last colour's.
-void put_palette(std::span<const SnesColor> words, bool full_range, char *bytes) noexcept {
-  const auto put_pair = [full_range](std::uint64_t first, std::uint64_t second, char *into) {
-    // The second word lies 24 bits above the first.
-    constexpr std::uint64_t both = 1u | std::uint64_t{1} << 24u;
-    const std::uint64_t pair = first | second << 24u;
-    std::uint64_t fields = (pair & 0x001Fu * both) << 3u | (pair & 0x03E0u * both) << 6u |
-                           (pair & 0x7C00u * both) << 9u;
-    if (full_range) {
-      fields |= (fields >> 5u) & 0x070707070707u;
-    }
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(into, &fields, sizeof fields);
-    } else {
-      for (unsigned byte = 0; byte != 8u; ++byte) {
-        into[byte] = static_cast<char>((fields >> (8u * byte)) & 0xFFu);
-      }
-    }
-  };
-  const std::size_t count = words.size();
-  std::size_t index = 0;
-  for (; count - index >= 2u; index += 2) {
-    put_pair(words[index], words[index + 1], bytes + index * 3);
-  }
-  if (index != count) {
-    put_pair(words[index], 0, bytes + index * 3);
-  }
-}
-
 } // namespace
 
 // Reads the PLTE of an indexed PNG, each entry a colour, after checking every chunk up to
@@ -506,8 +472,13 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
   output.append(fields.view());
   end_chunk(output, header);
   const std::size_t palette_chunk = begin_chunk(output, "PLTE");
-  char palette[max_entries * 3 + 2];
-  put_palette(words, settings.full_range, palette);
+  char palette[max_entries * 3];
+  for (std::size_t index = 0; index != count; ++index) {
+    const RgbColor colour = unpack(words[index], settings);
+    palette[index * 3] = static_cast<char>(colour.red);
+    palette[index * 3 + 1] = static_cast<char>(colour.green);
+    palette[index * 3 + 2] = static_cast<char>(colour.blue);
+  }
   output.append({palette, count * 3});
   end_chunk(output, palette_chunk);
   const std::size_t image = begin_chunk(output, "IDAT");

@@ -469,8 +469,8 @@ TEST(png_write, codes_the_image_of_every_count) {
   }
 }
 
-// The PLTE is made two colours at a time: every word, bit 15 set or not, in both ranges, and
-// an odd count's last colour alone, come out as unpack() gives them.
+// The PLTE: every word, bit 15 set or not, in both ranges, and an odd count's last colour,
+// come out as unpack() gives them.
 TEST(png_write, unpacks_every_word_as_unpack_does) {
   struct Row {
     std::size_t first;
