@@ -58,6 +58,23 @@ bool identifier_character(char c, bool first) noexcept {
          (!first && c >= '0' && c <= '9');
 }
 
+// "snes-palette: FILE: warning: ", which every warning starts with.
+void append_warning_start(Output &lines, std::string_view file) noexcept {
+  lines.append("snes-palette: ");
+  append_name(lines, file);
+  lines.append(": warning: ");
+}
+
+void append_more(Output &lines, std::size_t more) noexcept {
+  if (more != 0) {
+    lines.append(" (and ");
+    append_count(lines, more);
+    lines.append(more == 1 ? " more such colour)" : " more such colours)");
+  }
+}
+
+} // namespace
+
 void append_where(Output &line, std::string_view file, const Failure &failure) noexcept {
   append_name(line, file);
   switch (failure.place) {
@@ -75,25 +92,14 @@ void append_where(Output &line, std::string_view file, const Failure &failure) n
     line.append(": colour ");
     append_decimal(line, failure.at);
     break;
+  case Place::pixel:
+    line.append(": ");
+    append_decimal(line, failure.at);
+    line.append(",");
+    append_decimal(line, failure.y);
+    break;
   }
 }
-
-// "snes-palette: FILE: warning: ", which every warning starts with.
-void append_warning_start(Output &lines, std::string_view file) noexcept {
-  lines.append("snes-palette: ");
-  append_name(lines, file);
-  lines.append(": warning: ");
-}
-
-void append_more(Output &lines, std::size_t more) noexcept {
-  if (more != 0) {
-    lines.append(" (and ");
-    append_count(lines, more);
-    lines.append(more == 1 ? " more such colour)" : " more such colours)");
-  }
-}
-
-} // namespace
 
 FormatChoice input_format_by_name(const Options &options) noexcept {
   if (options.from != nullptr) {

@@ -57,6 +57,9 @@ struct Selection {
 Selection select_words(std::span<const SnesColor> read, const Options &options,
                        SnesColor *selected) noexcept;
 
+// WHERE of a message: the file's name as given, then the place of the failure in it.
+void append_where(Output &line, std::string_view file, const Failure &failure) noexcept;
+
 // "snes-palette: WHERE: WHAT\n", WHERE being the file's name and the place of the failure.
 void append_error(Output &line, std::string_view file, const Failure &failure) noexcept;
 

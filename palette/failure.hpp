@@ -15,12 +15,15 @@ enum class Place : std::uint8_t {
   line,   // a line of text, from 1: "FILE:LINE: WHAT"
   byte,   // an offset into binary data, from 0: "FILE: byte N: WHAT"
   colour, // an entry of the palette, from 0: "FILE: colour N: WHAT"
+  pixel,  // a pixel of a picture, or the top-left one of a tile: "FILE: X,Y: WHAT"
 };
 
 struct Failure {
   Place place = Place::file;
   std::uint64_t at = 0;
   Message what;
+  // The row of a pixel place; `at` is its column.
+  std::uint32_t y = 0;
 };
 
 // A reader's result: nothing when the whole input was read into the list, else the first
@@ -35,6 +38,9 @@ inline Failure failure_at_byte(std::uint64_t offset, const Message &what) noexce
 }
 inline Failure failure_at_colour(std::uint64_t index, const Message &what) noexcept {
   return Failure{Place::colour, index, what};
+}
+inline Failure failure_at_pixel(std::uint32_t x, std::uint32_t y, const Message &what) noexcept {
+  return Failure{Place::pixel, x, what, y};
 }
 inline Failure failure_of_file(const Message &what) noexcept {
   return Failure{Place::file, 0, what};

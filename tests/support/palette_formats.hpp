@@ -45,6 +45,8 @@ inline std::ostream &operator<<(std::ostream &out, Place place) {
     return out << "byte";
   case Place::colour:
     return out << "colour";
+  case Place::pixel:
+    return out << "pixel";
   }
   return out;
 }
