@@ -211,12 +211,15 @@ else
   grep -qx 'snes_color_DIR:PATH=/usr/share/cmake/snes_color' "$work/consumer-system/CMakeCache.txt" ||
     fail "the consumer did not find the package under /usr"
   dpkg --install "$deb"
-  [[ $(command -v snes-color) == /usr/bin/snes-color ]] || fail "snes-color is not on the PATH"
-  [[ $(command -v snes-palette) == /usr/bin/snes-palette ]] || fail "snes-palette is not on the PATH"
+  # The installed files themselves, not whichever copy comes first on the PATH (one in
+  # /usr/local/bin would hide them).
+  for program in snes-color snes-palette; do
+    [[ -x /usr/bin/$program ]] || fail "the package did not install /usr/bin/$program"
+  done
   expect_converts /usr/bin/snes-color
-  [[ $(printf '1 255 0 0\n' | snes-color | sed -n 's/^Snes Color = //p') == 1F00 ]] ||
+  [[ $(printf '1 255 0 0\n' | /usr/bin/snes-color | sed -n 's/^Snes Color = //p') == 1F00 ]] ||
     fail "the script example"
-  expect_palette_converts snes-palette
+  expect_palette_converts /usr/bin/snes-palette
   if grep -Eqs '^path-exclude=?/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
     skip "dpkg on this machine is set to drop manual pages, so the installed pages are not checked"
   else
