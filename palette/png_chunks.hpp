@@ -1,0 +1,235 @@
+// The chunks of a PNG file, read and written: the signature, each chunk's length, type and CRC,
+// the fields of IHDR and the order the chunks must come in. What the image data and the
+// palette mean is left to the reader that walks the chunks, so that a reader of the palette
+// alone and a reader of the whole picture check a file the same way, and say the same of it.
+#ifndef SNES_COLOR_PALETTE_PNG_CHUNKS_HPP
+#define SNES_COLOR_PALETTE_PNG_CHUNKS_HPP
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "failure.hpp"
+#include "input.hpp"
+#include "output.hpp"
+#include "text.hpp"
+
+namespace snes_color::palette::png_chunks {
+
+inline constexpr std::string_view signature{"\x89PNG\r\n\x1A\n", 8};
+inline constexpr std::size_t header_length = 13;
+inline constexpr std::size_t max_palette_entries = 256;
+
+// The colour types of IHDR.
+inline constexpr unsigned greyscale = 0;
+inline constexpr unsigned rgb = 2;
+inline constexpr unsigned indexed = 3;
+inline constexpr unsigned greyscale_alpha = 4;
+inline constexpr unsigned rgba = 6;
+
+// The name of a colour type as messages give it ("RGB"), or an empty one for a value that PNG
+// has no colour type of.
+std::string_view colour_type_name(unsigned colour_type) noexcept;
+
+// The CRC carried on over `count` bytes, fewer than 4 GiB, from 0 at first.
+std::uint32_t update_crc(std::uint32_t crc, const unsigned char *bytes, std::size_t count) noexcept;
+
+// A chunk being read: where it starts, what its header says, and its CRC so far.
+struct Chunk {
+  std::uint64_t start = 0; // the offset of its length field
+  std::uint32_t length = 0;
+  char type[4] = {};
+  std::uint32_t crc = 0; // of the type and the data read so far
+  std::uint32_t data_read = 0;
+};
+
+inline std::string_view name_of(const Chunk &chunk) noexcept { return {chunk.type, 4}; }
+
+inline std::uint64_t data_start(const Chunk &chunk) noexcept { return chunk.start + 8u; }
+
+// The data of the chunk not read yet.
+inline std::uint32_t data_left(const Chunk &chunk) noexcept {
+  return chunk.length - chunk.data_read;
+}
+
+// A message about a chunk: `chunk "TYPE": ` and then the parts.
+template <class... Parts> Message about(const Chunk &chunk, const Parts &...parts) noexcept {
+  Message text = message("chunk ");
+  append_quoted(text, name_of(chunk));
+  text.append(": ");
+  text.append(message(parts...).view());
+  return text;
+}
+
+// What IHDR says, all of it checked: a size of 1 to 2^31 - 1 each way, a colour type with a
+// bit depth that it allows, and methods PNG defines.
+struct Header {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  unsigned bit_depth = 0;
+  unsigned colour_type = 0;
+  bool interlaced = false;
+};
+
+// What the chunks read so far have said.
+struct Layout {
+  bool header = false;
+  Header fields;
+  bool palette = false;
+  std::size_t palette_entries = 0;
+  bool image_data = false;
+  // Some other chunk came after an IDAT: a later IDAT would split the image data.
+  bool after_image_data = false;
+};
+
+// The signature that every PNG file begins with, read and compared.
+ReadOutcome read_signature(Input &input) noexcept;
+// Reads a chunk's length and type, and checks them as far as they can be checked alone.
+ReadOutcome read_chunk_start(Input &input, Chunk &chunk) noexcept;
+// Reads the next `count` bytes of the chunk's data into `into`, through its CRC.
+ReadOutcome read_data(Input &input, Chunk &chunk, unsigned char *into, std::size_t count) noexcept;
+// Runs the rest of the chunk's data through its CRC, a piece at a time.
+ReadOutcome pass_data(Input &input, Chunk &chunk) noexcept;
+// Reads the CRC that ends the chunk, all of whose data has been read, and compares.
+ReadOutcome check_crc(Input &input, const Chunk &chunk) noexcept;
+// The rest of the chunk's data and its CRC, passed over and checked.
+ReadOutcome skip_chunk(Input &input, Chunk &chunk) noexcept;
+// IHDR's fields, read through its CRC and checked.
+ReadOutcome read_header(Input &input, Chunk &chunk, Header &header) noexcept;
+// PLTE's entries, 3 bytes each, read into `entries` through the CRC: from 1 to as many as the
+// bit depth indexes (256 for the colour types without indices). Sets `count`.
+ReadOutcome read_palette(Input &input, Chunk &chunk, const Header &header,
+                         unsigned char (&entries)[max_palette_entries * 3],
+                         std::size_t &count) noexcept;
+// IEND, its CRC and the end of the file right after it.
+ReadOutcome read_end(Input &input, const Chunk &chunk) noexcept;
+
+// What walk_chunks() hands the chunks to, one step of the reading each.
+template <class R>
+concept ChunkReader = requires(R &reader, Input &input, Chunk &chunk, const Chunk &next,
+                               const Layout &layout, std::span<const unsigned char> entries) {
+  // IHDR, its fields checked: what this reader accepts of them.
+  { reader.header(next, layout.fields) }
+  noexcept->std::same_as<ReadOutcome>;
+  // PLTE, read and checked, its entries 3 bytes each.
+  { reader.palette(next, entries) }
+  noexcept->std::same_as<ReadOutcome>;
+  // An IDAT, whose data the reader reads and whose CRC it checks.
+  { reader.image_data(input, chunk, layout) }
+  noexcept->std::same_as<ReadOutcome>;
+  // The first chunk after the last IDAT, `next`, has begun: the image data is all there is.
+  { reader.image_data_end(next) }
+  noexcept->std::same_as<ReadOutcome>;
+  // An ancillary chunk, whose data the reader reads or passes over and whose CRC it checks.
+  { reader.ancillary(input, chunk, layout) }
+  noexcept->std::same_as<ReadOutcome>;
+};
+
+// Walks the file from its signature to IEND and the end of the file, checking what PNG
+// requires of every chunk and of their order, and handing each to the reader. Stops at the
+// first fault, the reader's or the file's, which is reported at the offset of the field that
+// shows it.
+template <ChunkReader R> ReadOutcome walk_chunks(Input &input, R &reader) noexcept {
+  if (ReadOutcome failure = read_signature(input)) {
+    return failure;
+  }
+  Layout layout;
+  for (;;) {
+    Chunk chunk;
+    if (ReadOutcome failure = read_chunk_start(input, chunk)) {
+      return failure;
+    }
+    const std::string_view name = name_of(chunk);
+    const bool image_data = name == "IDAT";
+    if (layout.image_data && !layout.after_image_data && !image_data) {
+      if (ReadOutcome failure = reader.image_data_end(chunk)) {
+        return failure;
+      }
+    }
+    ReadOutcome failure;
+    if (!layout.header && name != "IHDR") {
+      Message text = message("chunk \"IHDR\" expected first, found ");
+      append_quoted(text, name);
+      failure = failure_at_byte(chunk.start, text);
+    } else if (name == "IHDR") {
+      if (layout.header) {
+        return failure_at_byte(chunk.start, message("one chunk \"IHDR\" expected, found a second"));
+      }
+      failure = read_header(input, chunk, layout.fields);
+      if (!failure) {
+        failure = reader.header(chunk, layout.fields);
+      }
+      layout.header = true;
+    } else if (name == "PLTE") {
+      // A PLTE after the image data of an indexed PNG is refused earlier, at the first IDAT,
+      // which needs one before it.
+      if (layout.palette) {
+        return failure_at_byte(chunk.start, message("one chunk \"PLTE\" expected, found a second"));
+      }
+      const unsigned colour_type = layout.fields.colour_type;
+      if (colour_type == greyscale || colour_type == greyscale_alpha) {
+        return failure_at_byte(chunk.start, about(chunk, "none expected for colour type ",
+                                                  colour_type, ", found one"));
+      }
+      if (layout.image_data) {
+        return failure_at_byte(
+            chunk.start,
+            message(R"(chunk "PLTE" expected before the first "IDAT", found it after)"));
+      }
+      unsigned char entries[max_palette_entries * 3] = {};
+      failure = read_palette(input, chunk, layout.fields, entries, layout.palette_entries);
+      if (!failure) {
+        failure = reader.palette(
+            chunk, std::span<const unsigned char>(entries, layout.palette_entries * 3));
+      }
+      layout.palette = true;
+    } else if (image_data) {
+      if (layout.fields.colour_type == indexed && !layout.palette) {
+        return failure_at_byte(
+            chunk.start,
+            message(R"(chunk "PLTE" expected before the first "IDAT", found "IDAT" first)"));
+      }
+      if (layout.after_image_data) {
+        return failure_at_byte(
+            chunk.start,
+            about(chunk, "consecutive \"IDAT\" chunks expected, found another chunk between them"));
+      }
+      failure = reader.image_data(input, chunk, layout);
+      layout.image_data = true;
+    } else if (name == "IEND") {
+      if (layout.fields.colour_type == indexed && !layout.palette) {
+        return failure_at_byte(chunk.start,
+                               message(R"(chunk "PLTE" expected before "IEND", found none)"));
+      }
+      if (!layout.image_data) {
+        return failure_at_byte(chunk.start,
+                               message(R"(chunk "IDAT" expected before "IEND", found none)"));
+      }
+      return read_end(input, chunk);
+    } else if ((static_cast<unsigned char>(chunk.type[0]) & 0x20u) == 0) {
+      // Critical chunks have an upper-case first letter; a reader may skip only the others.
+      failure = failure_at_byte(
+          chunk.start,
+          about(chunk, "a known critical chunk expected (IHDR, PLTE, IDAT, IEND), found an "
+                       "unknown one"));
+    } else {
+      failure = reader.ancillary(input, chunk, layout);
+      layout.after_image_data = layout.image_data;
+    }
+    if (failure) {
+      return failure;
+    }
+  }
+}
+
+// A chunk is begun with its length left 0, then its type; end_chunk() fills in the length and
+// appends the CRC of the type and the data once the data is in the output. begin_chunk()
+// returns where the chunk begins.
+std::size_t begin_chunk(Output &output, std::string_view type) noexcept;
+void end_chunk(Output &output, std::size_t at) noexcept;
+
+} // namespace snes_color::palette::png_chunks
+
+#endif // SNES_COLOR_PALETTE_PNG_CHUNKS_HPP
