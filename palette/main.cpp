@@ -62,10 +62,19 @@ std::ptrdiff_t refill(void *source, char *into, std::size_t capacity) noexcept {
   return platform::read_input(*static_cast<platform::InputFile *>(source), into, capacity);
 }
 
+// The error of an output that could not be written; a pipe whose reader stopped reading is no
+// news, and the run ends quietly, as a tool that is not ended by SIGPIPE then does.
+Status write_error(std::string_view file, const platform::Reason &why) noexcept {
+  if (why.reader_gone()) {
+    return failed;
+  }
+  return error_with_reason(file, message("cannot be written"), why);
+}
+
 Status write_text_to_standard_output(const Output &text) noexcept {
   platform::Reason why;
   if (text.overflowed() || !platform::write_standard_output(text.view(), why)) {
-    return error_with_reason("-", message("cannot be written"), why);
+    return write_error("-", why);
   }
   return converted;
 }
@@ -156,7 +165,7 @@ Status run(int argc, char **argv) noexcept {
                            ? platform::write_standard_output(output.view(), why)
                            : platform::replace_file(options.output.data(), output.view(), why);
   if (!written) {
-    return error_with_reason(options.output, message("cannot be written"), why);
+    return write_error(options.output, why);
   }
   if (!options.quiet) {
     Output lines(message_buffer, sizeof message_buffer);

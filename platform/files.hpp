@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace snes_color::platform {
@@ -19,9 +20,14 @@ public:
   }
   std::string_view view() const noexcept { return {text_, size_}; }
 
+  // The write failed because the pipe's reader had stopped reading, which is no fault to tell.
+  void set_reader_gone(bool gone) noexcept { reader_gone_ = gone; }
+  bool reader_gone() const noexcept { return reader_gone_; }
+
 private:
   char text_[480] = {};
   std::size_t size_ = 0;
+  bool reader_gone_ = false;
 };
 
 // A file open for reading, or standard input.
@@ -53,17 +59,33 @@ bool standard_output_is_terminal() noexcept;
 
 // Writes all of data to standard output as it is, byte for byte (text to a Windows console
 // goes as the wide characters of its UTF-8). Returns false, with the reason, when standard
-// output cannot take it; a reader that went away is such a case too.
+// output cannot take it. A pipe whose reader went away ends the program by SIGPIPE, as it ends
+// any other tool, unless that signal is ignored: then the write fails with reader_gone().
 bool write_standard_output(std::string_view data, Reason &why) noexcept;
 
 // Writes a text to standard error; a failure there cannot be told to anyone and is ignored.
 void write_standard_error(std::string_view text) noexcept;
 
 // Puts data into the file at a UTF-8 path so that the file is either as it was or holds all of
-// data: a regular file (or a new one) is replaced by a complete file written beside it and
-// renamed over it; a file that cannot be replaced so, such as a device or a pipe, is written
-// directly. On failure nothing is left beside it.
+// data: a regular file (or a new one) is replaced by a complete file written beside it under a
+// short name of its own and renamed over it, keeping its permissions and, where the system
+// allows, its owner and group; through a symbolic link the file it names is replaced, or
+// created. What cannot be replaced so, a device, a pipe or the name of a descriptor that is open
+// (/dev/stdout, /dev/fd/N), is written in place, as a shell's redirection writes to it. On
+// failure nothing is left beside it.
 bool replace_file(const char *path, std::string_view data, Reason &why) noexcept;
+
+struct FileToWrite {
+  const char *path;
+  std::string_view data;
+};
+
+// Puts every file in place as replace_file() puts one: all are written complete beside their
+// targets first; only when every one is written are they renamed over their targets (devices,
+// pipes and names of open descriptors written in place then). On failure `failed` is the index
+// of the file at fault and nothing is left beside any target. Two files of one target are the
+// caller's concern.
+bool replace_files(std::span<const FileToWrite> files, std::size_t &failed, Reason &why) noexcept;
 
 } // namespace snes_color::platform
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "descriptors_posix.hpp"
+#include "files_in_two_steps.hpp"
 
 namespace snes_color::platform {
 
@@ -32,18 +33,16 @@ Reason read_error; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 void set_from_error(Reason &why, int error) noexcept {
   char text[160] = {};
   why.set(error_text(strerror_r(error, text, sizeof text), text));
+  why.set_reader_gone(error == EPIPE);
 }
 
 void set_from_errno(Reason &why) noexcept { set_from_error(why, errno); }
 
 int descriptor_of(InputFile file) noexcept { return static_cast<int>(file.handle); }
 
-// A failed write must become an error to report, not a signal that ends the program: for a
-// reader that has gone away, and for a file that may grow no further.
-void ignore_output_signals() noexcept {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-}
+// A file that may grow no further must fail a write, to be reported, not end the program. A
+// reader that has gone away ends it by SIGPIPE, as it ends any other tool: no news.
+void ignore_file_size_signal() noexcept { std::signal(SIGXFSZ, SIG_IGN); }
 
 // The permissions a new file gets from open(2) with 0666, which mkstemp's 0600 is not.
 mode_t new_file_mode() noexcept {
@@ -60,53 +59,138 @@ bool close_checked(int descriptor, Reason &why) noexcept {
   return true;
 }
 
-// Writes to what is at the path without replacing it, for the files that a rename must not
-// replace: a device, a pipe, a socket.
-bool write_in_place(const char *path, std::string_view data, Reason &why) noexcept {
-  const int descriptor = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-  if (descriptor < 0) {
-    set_from_errno(why);
-    return false;
-  }
+bool write_descriptor(int descriptor, std::string_view data, Reason &why) noexcept {
   if (!posix::write_all(descriptor, data.data(), data.size())) {
     set_from_errno(why);
-    ::close(descriptor);
     return false;
   }
-  return close_checked(descriptor, why);
+  return true;
 }
 
-// Replaces the file at path, which is no symbolic link, as replace_file() says.
-bool replace_at(const char *path, std::string_view data, Reason &why) noexcept {
-  struct stat existing {};
-  const bool exists = ::stat(path, &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) {
-    return write_in_place(path, data, why);
+// The decimal number that is all of text, if it is one that a descriptor can be.
+bool descriptor_number(std::string_view text, int &number) noexcept {
+  if (text.empty() || text.size() > 9) {
+    return false;
   }
-  // The new file is made in the same directory, so that the rename stays on one file system
-  // and so is atomic. A path of PATH_MAX bytes or more is one that the system refuses anyway.
-  const std::size_t length = std::strlen(path);
-  constexpr std::string_view suffix = ".XXXXXX";
-  char temporary[PATH_MAX + suffix.size()] = {};
-  if (length >= PATH_MAX) {
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    value = value * 10 + (c - '0');
+  }
+  number = value;
+  return true;
+}
+
+// Whether the path is the system's name of one of the program's descriptors, and which: such a
+// name opened afresh would reach what the descriptor reaches, the file that standard output
+// is redirected to, say, from its start, and renaming over it would put a new file in its place.
+bool names_descriptor(std::string_view path, int &descriptor) noexcept {
+  constexpr std::string_view standard[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+  for (int at = 0; at != 3; ++at) {
+    if (path == standard[at]) {
+      descriptor = at;
+      return true;
+    }
+  }
+  char own[32] = {};
+  std::snprintf(own, sizeof own, "/proc/%ld/fd/", static_cast<long>(::getpid()));
+  for (const std::string_view directory :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+        std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
+    if (path.starts_with(directory)) {
+      return descriptor_number(path.substr(directory.size()), descriptor);
+    }
+  }
+  return false;
+}
+
+// Where one file goes, as replace_files() works it out before writing anything.
+struct Placement {
+  enum class Kind : unsigned char { descriptor, in_place, renamed };
+  Kind kind = Kind::renamed;
+  int descriptor = -1;
+  char target[PATH_MAX] = {};
+  char temporary[PATH_MAX] = {};
+  bool temporary_made = false;
+};
+
+// The placements of one call, in memory from calloc (each is as large as two paths), and the
+// temporary files that they have made, which are removed unless renamed over their targets.
+class Placements {
+public:
+  // The platform layer lies below the program's heap array, so it owns its memory itself.
+  explicit Placements(std::size_t count) noexcept
+      // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): owned here, freed in the destructor.
+      : placements_(static_cast<Placement *>(std::calloc(count, sizeof(Placement)))) {}
+  ~Placements() {
+    if (placements_ == nullptr) {
+      return;
+    }
+    for (std::size_t at = 0; at != count_; ++at) {
+      if (placements_[at].temporary_made) {
+        ::unlink(placements_[at].temporary);
+      }
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): as above.
+    std::free(placements_);
+  }
+  Placements(const Placements &) = delete;
+  Placements &operator=(const Placements &) = delete;
+
+  bool allocated() const noexcept { return placements_ != nullptr; }
+  // The next placement, all zero as calloc made it.
+  Placement &add() noexcept { return placements_[count_++]; }
+  Placement &operator[](std::size_t at) noexcept { return placements_[at]; }
+
+private:
+  Placement *placements_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// Copies text and its terminating zero into a path buffer, if it fits.
+bool copy_path(char (&into)[PATH_MAX], std::string_view first, std::string_view second,
+               Reason &why) noexcept {
+  if (first.size() + second.size() >= PATH_MAX) {
     set_from_error(why, ENAMETOOLONG);
     return false;
   }
-  std::memcpy(temporary, path, length);
-  std::memcpy(temporary + length, suffix.data(), suffix.size() + 1);
-  const int descriptor = ::mkstemp(temporary);
+  std::memcpy(into, first.data(), first.size());
+  std::memcpy(into + first.size(), second.data(), second.size());
+  into[first.size() + second.size()] = '\0';
+  return true;
+}
+
+// The file at path, written complete under a short name of its own in the target's directory:
+// a name a few bytes longer than a valid one might be too long, and the rename stays on one file
+// system, so is atomic. A file that is there keeps its owner, group and permissions.
+bool write_beside(Placement &placement, const struct stat *existing, std::string_view data,
+                  Reason &why) noexcept {
+  const std::string_view target = placement.target;
+  const std::size_t slash = target.find_last_of('/');
+  const std::string_view directory =
+      slash == std::string_view::npos ? std::string_view{} : target.substr(0, slash + 1);
+  if (!copy_path(placement.temporary, directory, ".snes-color.XXXXXX", why)) {
+    return false;
+  }
+  const int descriptor = ::mkstemp(placement.temporary);
   if (descriptor < 0) {
     set_from_errno(why);
     return false;
   }
-  const mode_t mode = exists ? static_cast<mode_t>(existing.st_mode & 07777) : new_file_mode();
+  placement.temporary_made = true;
+  if (existing != nullptr) {
+    // Only root may give a file away; anyone else keeps what the system allows, or nothing.
+    if (::fchown(descriptor, existing->st_uid, existing->st_gid) != 0) {
+      ::fchown(descriptor, static_cast<uid_t>(-1), existing->st_gid);
+    }
+  }
+  const mode_t mode =
+      existing != nullptr ? static_cast<mode_t>(existing->st_mode & 07777) : new_file_mode();
   // A file system without permissions refuses this; the file is then as it makes it.
   ::fchmod(descriptor, mode);
-  bool written = true;
-  if (!posix::write_all(descriptor, data.data(), data.size())) {
-    set_from_errno(why);
-    written = false;
-  }
+  bool written = write_descriptor(descriptor, data, why);
   if (written && ::fsync(descriptor) != 0 && errno != EINVAL && errno != EROFS) {
     set_from_errno(why);
     written = false;
@@ -114,14 +198,108 @@ bool replace_at(const char *path, std::string_view data, Reason &why) noexcept {
   if (!close_checked(descriptor, why)) {
     written = false;
   }
-  if (written && ::rename(temporary, path) != 0) {
-    set_from_errno(why);
-    written = false;
-  }
-  if (!written) {
-    ::unlink(temporary);
-  }
   return written;
+}
+
+// Puts in place of the path of a symbolic link the path that it names.
+bool follow_link(char (&path)[PATH_MAX], Reason &why) noexcept {
+  char link[PATH_MAX] = {};
+  const ssize_t length = ::readlink(path, link, sizeof link - 1);
+  if (length < 0) {
+    set_from_errno(why);
+    return false;
+  }
+  const std::string_view linked(link, static_cast<std::size_t>(length));
+  // A relative link is relative to the directory the link is in.
+  const std::string_view from = path;
+  const std::size_t slash = from.find_last_of('/');
+  const std::string_view directory = linked.starts_with('/') || slash == std::string_view::npos
+                                         ? std::string_view{}
+                                         : from.substr(0, slash + 1);
+  char next[PATH_MAX] = {};
+  if (!copy_path(next, directory, linked, why)) {
+    return false;
+  }
+  std::memcpy(path, next, sizeof next);
+  return true;
+}
+
+// Works out where the file at path goes, following symbolic links as the system does on
+// opening it, and writes it beside its target where it is to be renamed over it.
+bool place(const char *path, std::string_view data, Placement &placement, Reason &why) noexcept {
+  if (!copy_path(placement.target, path, {}, why)) {
+    return false;
+  }
+  // As many links as Linux follows before it says ELOOP.
+  for (int links = 0; links != 41; ++links) {
+    if (names_descriptor(placement.target, placement.descriptor)) {
+      placement.kind = Placement::Kind::descriptor;
+      if (::fcntl(placement.descriptor, F_GETFL) < 0) {
+        set_from_errno(why);
+        return false;
+      }
+      return true;
+    }
+    struct stat status {};
+    if (::lstat(placement.target, &status) != 0) {
+      if (errno != ENOENT) {
+        set_from_errno(why);
+        return false;
+      }
+      // A new file, or the one that a dangling link names: made as a redirection makes it.
+      placement.kind = Placement::Kind::renamed;
+      return write_beside(placement, nullptr, data, why);
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      if (S_ISDIR(status.st_mode)) {
+        set_from_error(why, EISDIR);
+        return false;
+      }
+      if (!S_ISREG(status.st_mode)) {
+        placement.kind = Placement::Kind::in_place;
+        return true;
+      }
+      placement.kind = Placement::Kind::renamed;
+      return write_beside(placement, &status, data, why);
+    }
+    if (!follow_link(placement.target, why)) {
+      return false;
+    }
+  }
+  set_from_error(why, ELOOP);
+  return false;
+}
+
+// Writes to what is at the path without replacing it: a device, a pipe, a socket.
+bool write_in_place(const char *path, std::string_view data, Reason &why) noexcept {
+  const int descriptor = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) {
+    set_from_errno(why);
+    return false;
+  }
+  if (!write_descriptor(descriptor, data, why)) {
+    ::close(descriptor);
+    return false;
+  }
+  return close_checked(descriptor, why);
+}
+
+// Puts a file whose placement is worked out, and written where it is to be renamed, in place.
+bool put(Placement &placement, std::string_view data, Reason &why) noexcept {
+  switch (placement.kind) {
+  case Placement::Kind::descriptor:
+    return write_descriptor(placement.descriptor, data, why);
+  case Placement::Kind::in_place:
+    return write_in_place(placement.target, data, why);
+  case Placement::Kind::renamed:
+    if (::rename(placement.temporary, placement.target) != 0) {
+      set_from_errno(why);
+      return false;
+    }
+    placement.temporary_made = false;
+    return true;
+  }
+  return false;
 }
 
 } // namespace
@@ -165,12 +343,7 @@ const Reason &last_read_error() noexcept { return read_error; }
 bool standard_output_is_terminal() noexcept { return ::isatty(STDOUT_FILENO) == 1; }
 
 bool write_standard_output(std::string_view data, Reason &why) noexcept {
-  ignore_output_signals();
-  if (!posix::write_all(STDOUT_FILENO, data.data(), data.size())) {
-    set_from_errno(why);
-    return false;
-  }
-  return true;
+  return write_descriptor(STDOUT_FILENO, data, why);
 }
 
 void write_standard_error(std::string_view text) noexcept {
@@ -178,14 +351,27 @@ void write_standard_error(std::string_view text) noexcept {
 }
 
 bool replace_file(const char *path, std::string_view data, Reason &why) noexcept {
-  ignore_output_signals();
-  // Through a symbolic link the file it names is replaced, as a shell's redirection writes to
-  // it, and the link stays; a link to nothing is replaced itself.
-  struct stat link {};
-  char resolved[PATH_MAX] = {};
-  const bool through_link =
-      ::lstat(path, &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(path, resolved) != nullptr;
-  return replace_at(through_link ? resolved : path, data, why);
+  std::size_t failed = 0;
+  const FileToWrite file{path, data};
+  return replace_files({&file, 1}, failed, why);
+}
+
+bool replace_files(std::span<const FileToWrite> files, std::size_t &failed, Reason &why) noexcept {
+  ignore_file_size_signal();
+  failed = 0;
+  Placements placements(files.size());
+  if (!placements.allocated()) {
+    set_from_error(why, ENOMEM);
+    return false;
+  }
+  return put_in_two_steps(
+      files, placements, failed, why,
+      [](const FileToWrite &file, Placement &placement, Reason &reason) noexcept {
+        return place(file.path, file.data, placement, reason);
+      },
+      [](Placement &placement, const FileToWrite &file, Reason &reason) noexcept {
+        return put(placement, file.data, reason);
+      });
 }
 
 } // namespace snes_color::platform

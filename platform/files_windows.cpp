@@ -6,6 +6,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "files_in_two_steps.hpp"
+
 // The wide-character arguments as the C runtime parsed them, from msvcrt.dll, which every
 // Windows has; the alternatives, CommandLineToArgvW or wmain, would bring in shell32.dll or a
 // second entry point.
@@ -39,9 +41,11 @@ void set_from_code(Reason &why, DWORD code) noexcept {
                                                      sizeof text, nullptr, nullptr);
   if (length <= 0) {
     why.set("system error");
+    why.set_reader_gone(false);
     return;
   }
   why.set({text, static_cast<std::size_t>(length)});
+  why.set_reader_gone(code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE);
 }
 
 void set_from_last_error(Reason &why) noexcept { set_from_code(why, GetLastError()); }
@@ -128,6 +132,144 @@ bool write_standard(DWORD which, std::string_view data, Reason &why) noexcept {
 }
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Where one file goes, as replace_files() works it out before writing anything: a device or a
+// pipe, held open until it is written, or a file on disk, written beside it to be renamed over
+// it.
+struct Placement {
+  wchar_t *target;
+  wchar_t *temporary;
+  HANDLE device;
+  bool temporary_made;
+};
+
+// The placements of one call, in memory from calloc, with what they hold: their names, the
+// devices they opened, and the temporary files they made, which are removed unless renamed
+// over their targets.
+class Placements {
+public:
+  explicit Placements(std::size_t count) noexcept
+      : placements_(static_cast<Placement *>(std::calloc(count, sizeof(Placement)))) {}
+  ~Placements() {
+    if (placements_ == nullptr) {
+      return;
+    }
+    for (std::size_t at = 0; at != count_; ++at) {
+      Placement &placement = placements_[at];
+      if (placement.device != nullptr) {
+        CloseHandle(placement.device);
+      }
+      if (placement.temporary_made) {
+        DeleteFileW(placement.temporary);
+      }
+      std::free(placement.temporary);
+      std::free(placement.target);
+    }
+    std::free(placements_);
+  }
+  Placements(const Placements &) = delete;
+  Placements &operator=(const Placements &) = delete;
+
+  bool allocated() const noexcept { return placements_ != nullptr; }
+  // The next placement, all zero as calloc made it.
+  Placement &add() noexcept { return placements_[count_++]; }
+  Placement &operator[](std::size_t at) noexcept { return placements_[at]; }
+
+private:
+  Placement *placements_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// The file written complete under a short name of its own in the target's directory: a name a
+// few characters longer than a valid one might be too long, and the rename stays on one volume.
+bool write_beside(Placement &placement, std::string_view data, Reason &why) noexcept {
+  constexpr wchar_t prefix[] = L".snes-color.";
+  constexpr std::size_t prefix_length = sizeof prefix / sizeof prefix[0] - 1;
+  constexpr std::size_t random_length = 6;
+  const wchar_t *const target = placement.target;
+  std::size_t directory = std::wcslen(target);
+  while (directory != 0 && target[directory - 1] != L'\\' && target[directory - 1] != L'/' &&
+         !(directory == 2 && target[1] == L':')) {
+    --directory;
+  }
+  placement.temporary = static_cast<wchar_t *>(
+      std::malloc((directory + prefix_length + random_length + 1) * sizeof(wchar_t)));
+  if (placement.temporary == nullptr) {
+    set_from_code(why, ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  wchar_t *const name = placement.temporary;
+  std::memcpy(name, target, directory * sizeof(wchar_t));
+  std::memcpy(name + directory, prefix, prefix_length * sizeof(wchar_t));
+  wchar_t *const random = name + directory + prefix_length;
+  random[random_length] = L'\0';
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  unsigned seed = GetTickCount() ^ GetCurrentProcessId();
+  for (int attempt = 0; attempt != 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    for (std::size_t at = 0; at != random_length; ++at) {
+      seed = seed * 1103515245u + 12345u;
+      random[at] = static_cast<wchar_t>(L'a' + (seed >> 16u) % 26u);
+    }
+    handle =
+        CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      break;
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    set_from_last_error(why);
+    return false;
+  }
+  placement.temporary_made = true;
+  bool written = write_all(handle, data, why);
+  if (written && FlushFileBuffers(handle) == 0) {
+    set_from_last_error(why);
+    written = false;
+  }
+  CloseHandle(handle);
+  return written;
+}
+
+bool place(const char *path, std::string_view data, Placement &placement, Reason &why) noexcept {
+  placement.target = wide_path(path);
+  if (placement.target == nullptr) {
+    set_from_code(why, ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  // A device or a pipe is written as it is; only a file on disk is replaced.
+  const HANDLE existing =
+      CreateFileW(placement.target, GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (existing != INVALID_HANDLE_VALUE) {
+    if (GetFileType(existing) != FILE_TYPE_DISK) {
+      placement.device = existing;
+      return true;
+    }
+    CloseHandle(existing);
+  }
+  const DWORD attributes = GetFileAttributesW(placement.target);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    set_from_code(why, ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return write_beside(placement, data, why);
+}
+
+// Puts a file whose placement is worked out, and written where it is to be renamed, in place.
+bool put(Placement &placement, std::string_view data, Reason &why) noexcept {
+  if (placement.device != nullptr) {
+    const bool written = write_all(placement.device, data, why);
+    CloseHandle(placement.device);
+    placement.device = nullptr;
+    return written;
+  }
+  if (MoveFileExW(placement.temporary, placement.target,
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    set_from_last_error(why);
+    return false;
+  }
+  placement.temporary_made = false;
+  return true;
+}
 
 } // namespace
 
@@ -216,71 +358,26 @@ void write_standard_error(std::string_view text) noexcept {
 }
 
 bool replace_file(const char *path, std::string_view data, Reason &why) noexcept {
-  constexpr std::size_t suffix_length = 8; // ".XXXXXX" and its terminating zero
-  wchar_t *wide = wide_path(path);
-  if (wide == nullptr) {
-    set_from_code(why, ERROR_NO_UNICODE_TRANSLATION);
-    return false;
-  }
-  // A device or a pipe is written as it is; only a file on disk is replaced.
-  const HANDLE existing =
-      CreateFileW(wide, GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (existing != INVALID_HANDLE_VALUE) {
-    if (GetFileType(existing) != FILE_TYPE_DISK) {
-      const bool written = write_all(existing, data, why);
-      CloseHandle(existing);
-      std::free(wide);
-      return written;
-    }
-    CloseHandle(existing);
-  }
-  const std::size_t length = std::wcslen(wide);
-  wchar_t *temporary =
-      static_cast<wchar_t *>(std::malloc((length + suffix_length) * sizeof(wchar_t)));
-  if (temporary == nullptr) {
-    std::free(wide);
+  std::size_t failed = 0;
+  const FileToWrite file{path, data};
+  return replace_files({&file, 1}, failed, why);
+}
+
+bool replace_files(std::span<const FileToWrite> files, std::size_t &failed, Reason &why) noexcept {
+  failed = 0;
+  Placements placements(files.size());
+  if (!placements.allocated()) {
     set_from_code(why, ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
-  std::memcpy(temporary, wide, length * sizeof(wchar_t));
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  unsigned seed = GetTickCount() ^ GetCurrentProcessId();
-  for (int attempt = 0; attempt != 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary[length] = L'.';
-    for (std::size_t at = 1; at != suffix_length - 1; ++at) {
-      seed = seed * 1103515245u + 12345u;
-      temporary[length + at] = static_cast<wchar_t>(L'a' + (seed >> 16u) % 26u);
-    }
-    temporary[length + suffix_length - 1] = L'\0';
-    handle = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-      break;
-    }
-  }
-  if (handle == INVALID_HANDLE_VALUE) {
-    set_from_last_error(why);
-    std::free(temporary);
-    std::free(wide);
-    return false;
-  }
-  bool written = write_all(handle, data, why);
-  if (written && FlushFileBuffers(handle) == 0) {
-    set_from_last_error(why);
-    written = false;
-  }
-  CloseHandle(handle);
-  if (written &&
-      MoveFileExW(temporary, wide, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    set_from_last_error(why);
-    written = false;
-  }
-  if (!written) {
-    DeleteFileW(temporary);
-  }
-  std::free(temporary);
-  std::free(wide);
-  return written;
+  return put_in_two_steps(
+      files, placements, failed, why,
+      [](const FileToWrite &file, Placement &placement, Reason &reason) noexcept {
+        return place(file.path, file.data, placement, reason);
+      },
+      [](Placement &placement, const FileToWrite &file, Reason &reason) noexcept {
+        return put(placement, file.data, reason);
+      });
 }
 
 } // namespace snes_color::platform

@@ -5,6 +5,7 @@
 //   palette_program_test PROGRAM
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -772,6 +773,149 @@ TEST(palette_program_output_file, through_a_symbolic_link_replaces_the_file_it_n
   ASSERT_EQ(::lstat((scratch.path() + "/link.bin").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", "link.bin", "target.bin"}));
+}
+
+TEST(palette_program_output_file, through_a_dangling_link_creates_the_file_it_names) {
+  const Scratch scratch;
+  scratch.write({"four.gpl", four_gpl});
+  ASSERT_EQ(::symlink("target.bin", (scratch.path() + "/link.bin").c_str()), 0);
+  expect_output(run_in(scratch, {"-o", "link.bin", "four.gpl"}), "");
+  EXPECT_EQ(scratch.read("target.bin"), four_cgram);
+  struct stat status {};
+  ASSERT_EQ(::lstat((scratch.path() + "/link.bin").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", "link.bin", "target.bin"}));
+}
+
+TEST(palette_program_output_file, through_a_loop_of_links_is_an_error) {
+  const Scratch scratch;
+  scratch.write({"four.gpl", four_gpl});
+  ASSERT_EQ(::symlink("two.bin", (scratch.path() + "/one.bin").c_str()), 0);
+  ASSERT_EQ(::symlink("one.bin", (scratch.path() + "/two.bin").c_str()), 0);
+  expect_failure(run_in(scratch, {"-o", "one.bin", "four.gpl"}),
+                 "one.bin: cannot be written: Too many levels of symbolic links");
+  struct stat status {};
+  ASSERT_EQ(::lstat((scratch.path() + "/one.bin").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", "one.bin", "two.bin"}));
+}
+
+// A file system takes names of up to 255 bytes; the file written beside is named apart.
+TEST(palette_program_output_file, may_have_the_longest_name_the_system_allows) {
+  for (std::size_t length = 249; length <= 255; ++length) {
+    SCOPED_TRACE(length);
+    const Scratch scratch;
+    scratch.write({"four.gpl", four_gpl});
+    const std::string name = std::string(length - 4, 'p') + ".bin";
+    expect_output(run_in(scratch, {"-o", name, "four.gpl"}), "");
+    EXPECT_EQ(scratch.read(name), four_cgram);
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", name}));
+  }
+}
+
+TEST(palette_program_output_file, replaced_keeps_its_owner_and_group) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root may give a file to another user";
+  }
+  const Scratch scratch;
+  scratch.write({"four.gpl", four_gpl});
+  scratch.write({"theirs.bin", "old"});
+  const std::string path = scratch.path() + "/theirs.bin";
+  ASSERT_EQ(::chown(path.c_str(), 4321, 5432), 0);
+  expect_output(run_in(scratch, {"-o", "theirs.bin", "four.gpl"}), "");
+  EXPECT_EQ(scratch.read("theirs.bin"), four_cgram);
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 4321u);
+  EXPECT_EQ(status.st_gid, 5432u);
+}
+
+// Replacing makes a new file: another name of the old one keeps what it held.
+TEST(palette_program_output_file, replaced_leaves_a_hard_link_with_the_old_content) {
+  const Scratch scratch;
+  scratch.write({"four.gpl", four_gpl});
+  scratch.write({"out.bin", "old"});
+  ASSERT_EQ(::link((scratch.path() + "/out.bin").c_str(), (scratch.path() + "/other.bin").c_str()),
+            0);
+  expect_output(run_in(scratch, {"-o", "out.bin", "four.gpl"}), "");
+  EXPECT_EQ(scratch.read("out.bin"), four_cgram);
+  EXPECT_EQ(scratch.read("other.bin"), "old");
+}
+
+// Runs a line of bash in the directory, with the program as $P, and collects its standard
+// streams as it does the program's.
+ProcessResult run_shell(const Scratch &scratch, const std::string &script) {
+  ProcessSetup setup;
+  setup.working_directory = scratch.path();
+  setup.environment = {"P=" + program()};
+  return run_process({"/bin/bash", "-c", script}, setup);
+}
+
+// Such a name opened afresh would reach the redirected file from its start, and renaming over
+// it would put a new file in its place: it is written as the descriptor writes.
+TEST(palette_program_output_file, naming_an_open_descriptor_writes_to_it_as_a_redirection_does) {
+  const struct {
+    std::string script;
+    std::string file;
+    std::string written;
+  } cases[] = {
+      {R"({ echo header; "$P" four.gpl -o /dev/stdout; echo footer; } > out.txt)", "out.txt",
+       "header\n" + four_words + "footer\n"},
+      {R"("$P" four.gpl -o /dev/stdout >> log.txt)", "log.txt", "old log\n" + four_words},
+      {R"({ echo header; "$P" four.gpl -o /proc/self/fd/1; } > out.txt)", "out.txt",
+       "header\n" + four_words},
+      {R"({ echo header >&2; "$P" four.gpl -o /dev/stderr; } 2> out.txt)", "out.txt",
+       "header\n" + four_words},
+      {R"({ echo header >&7; "$P" four.gpl -o /dev/fd/7; } 7>> log.txt)", "log.txt",
+       "old log\nheader\n" + four_words},
+  };
+  for (const auto &[script, file, written] : cases) {
+    SCOPED_TRACE(script);
+    const Scratch scratch;
+    write_all(scratch, {{"four.gpl", four_gpl}, {"log.txt", "old log\n"}});
+    const ProcessResult result = run_shell(scratch, script);
+    expect_output(result, "");
+    EXPECT_EQ(scratch.read(file), written);
+    std::vector<std::string> names{"four.gpl", "log.txt", file};
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    EXPECT_EQ(scratch.names(), names);
+  }
+  const Scratch scratch;
+  scratch.write({"four.gpl", four_gpl});
+  expect_failure(run_in(scratch, {"-o", "/dev/fd/9", "four.gpl"}),
+                 "/dev/fd/9: cannot be written: Bad file descriptor");
+}
+
+// A reader that stopped reading is no news: the program ends as a tool that SIGPIPE ends.
+TEST(palette_program_output, to_a_reader_that_stops_ends_quietly) {
+  const Scratch scratch;
+  // More than a pipe holds, so the program is still writing when the reader stops.
+  scratch.write({"big.txt", words_text(numbered(0, 0x7FFF))});
+  const ProcessResult head =
+      run_shell(scratch, R"("$P" big.txt -t words | head -n1; echo "${PIPESTATUS[0]}" > status)");
+  EXPECT_EQ(head.output, "0000\n");
+  EXPECT_EQ(head.error_output, "");
+  EXPECT_EQ(scratch.read("status"), "141\n");
+
+  ProcessSetup setup;
+  setup.working_directory = scratch.path();
+  setup.output_sink = snes_color::testing::OutputSink::broken_pipe;
+  for (const Arguments &arguments :
+       {Arguments{"big.txt"}, Arguments{"big.txt", "-o", "/dev/stdout"}}) {
+    SCOPED_TRACE(joined(arguments));
+    Arguments command{program()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const ProcessResult ended = run_process(command, setup);
+    EXPECT_FALSE(ended.exited);
+    EXPECT_EQ(ended.signal, SIGPIPE);
+    EXPECT_EQ(ended.error_output, "");
+  }
+  // With SIGPIPE ignored, as a parent may leave it, the write fails, and as quietly.
+  const ProcessResult ignored =
+      run_process({"/bin/bash", "-c", "trap '' PIPE; exec \"$0\" big.txt", program()}, setup);
+  expect_status(ignored, 1);
+  EXPECT_EQ(ignored.error_output, "");
 }
 
 // The program in the directory with its standard input and output on a pseudo-terminal;
