@@ -1,0 +1,149 @@
+#include "tile_set.hpp"
+
+#include <heap_array.hpp>
+#include <tile_flip.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+
+namespace snes_color::tiles {
+
+namespace {
+
+using console::flip_count;
+using console::flipped_cell;
+using console::tile_cells;
+
+template <class Cell> using TileCells = std::span<const Cell, tile_cells>;
+
+template <class Cell>
+TileCells<Cell> tile_at(std::span<const Cell> cells, std::size_t tile) noexcept {
+  return cells.subspan(tile * tile_cells).template first<tile_cells>();
+}
+
+// FNV-1a over the cells in the order a flip shows them.
+template <class Cell> std::uint64_t flipped_hash(TileCells<Cell> tile, unsigned flip) noexcept {
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  for (std::size_t cell = 0; cell < tile_cells; ++cell) {
+    hash = (hash ^ tile[flipped_cell(cell, flip)]) * 0x100000001B3u;
+  }
+  return hash;
+}
+
+// A key that every flip of a tile shares (the least of its flips' hashes), so that a tile and
+// its flips meet in one place of the table. Without flips, the tile's own hash.
+template <class Cell> std::uint64_t tile_key(TileCells<Cell> tile, bool flips) noexcept {
+  std::uint64_t key = flipped_hash(tile, 0);
+  if (flips) {
+    for (unsigned flip = 1; flip < flip_count; ++flip) {
+      key = std::min(key, flipped_hash(tile, flip));
+    }
+  }
+  return key;
+}
+
+// The table's slots are chosen by the key's high bits after mixing, so that keys that differ
+// only in a few bits spread over the table.
+std::size_t first_slot(std::uint64_t key, std::size_t mask) noexcept {
+  key ^= key >> 33u;
+  key *= 0xFF51AFD7ED558CCDu;
+  key ^= key >> 33u;
+  return static_cast<std::size_t>(key) & mask;
+}
+
+// Whether `stored` flipped by `flip` is `tile`, cell for cell.
+template <class Cell>
+bool flip_makes(TileCells<Cell> stored, unsigned flip, TileCells<Cell> tile) noexcept {
+  for (std::size_t cell = 0; cell < tile_cells; ++cell) {
+    if (tile[cell] != stored[flipped_cell(cell, flip)]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The first flip, in order of preference, that makes `stored` into `tile`.
+template <class Cell>
+std::optional<std::uint8_t> matching_flip(TileCells<Cell> stored, TileCells<Cell> tile,
+                                          bool flips) noexcept {
+  const unsigned flips_tried = flips ? flip_count : 1u;
+  for (unsigned flip = 0; flip < flips_tried; ++flip) {
+    if (flip_makes(stored, flip, tile)) {
+      return static_cast<std::uint8_t>(flip);
+    }
+  }
+  return std::nullopt;
+}
+
+// Open addressing with linear probing, at most half full. A slot holds a stored tile's number
+// plus one (0: empty). Two stored tiles never match the same tile: if both did, one would be a
+// flip of the other and would have matched it, so the first match found is the only one.
+template <class Cell>
+std::optional<std::size_t> deduplicate_cells(std::span<const Cell> cells, std::size_t count,
+                                             bool flips, TileMatch *matches,
+                                             std::uint32_t *first_tile) noexcept {
+  if (count > cells.size() / tile_cells || count > std::numeric_limits<std::uint32_t>::max()) {
+    return std::nullopt;
+  }
+  if (count == 0) {
+    return std::size_t{0};
+  }
+  std::size_t table_size = 16;
+  while (table_size < count * 2) {
+    table_size *= 2;
+  }
+  HeapArray<std::uint32_t> slots;
+  HeapArray<std::uint64_t> stored_keys;
+  if (!slots.allocate(table_size) || !stored_keys.allocate(count)) {
+    return std::nullopt;
+  }
+  const std::size_t mask = table_size - 1;
+  std::uint32_t stored_count = 0;
+  for (std::size_t index = 0; index < count; ++index) {
+    const TileCells<Cell> tile = tile_at(cells, index);
+    const std::uint64_t key = tile_key(tile, flips);
+    std::size_t slot = first_slot(key, mask);
+    for (;; slot = (slot + 1) & mask) {
+      if (slots[slot] == 0) {
+        stored_keys[stored_count] = key;
+        first_tile[stored_count] = static_cast<std::uint32_t>(index);
+        matches[index] = TileMatch{stored_count, 0};
+        ++stored_count;
+        slots[slot] = stored_count;
+        break;
+      }
+      const std::uint32_t stored = slots[slot] - 1;
+      if (stored_keys[stored] != key) {
+        continue;
+      }
+      const std::optional<std::uint8_t> flip =
+          matching_flip(tile_at(cells, first_tile[stored]), tile, flips);
+      if (flip) {
+        matches[index] = TileMatch{stored, *flip};
+        break;
+      }
+    }
+  }
+  return std::size_t{stored_count};
+}
+
+} // namespace
+
+std::optional<std::size_t> deduplicate(std::span<const std::uint16_t> cells, std::size_t count,
+                                       bool flips, TileMatch *matches,
+                                       std::uint32_t *first_tile) noexcept {
+  return deduplicate_cells(cells, count, flips, matches, first_tile);
+}
+
+std::optional<std::size_t> deduplicate(std::span<const std::uint8_t> cells, std::size_t count,
+                                       bool flips, TileMatch *matches,
+                                       std::uint32_t *first_tile) noexcept {
+  return deduplicate_cells(cells, count, flips, matches, first_tile);
+}
+
+} // namespace snes_color::tiles
