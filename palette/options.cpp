@@ -1,12 +1,13 @@
 #include "options.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include <getopt.h>
+
+#include "command_line.hpp"
 
 namespace snes_color::palette {
 
@@ -44,101 +45,10 @@ constexpr option long_options[] = {
 // not used, so options may follow the input, as GNU programs allow.
 constexpr const char *short_options = ":o:f:t:qhV";
 
-// The long option of that value, or null for one that has only a letter.
-const option *long_option_of(int value) noexcept {
-  const option *const found = std::ranges::find_if(long_options, [value](const option &known) {
-    return known.name != nullptr && known.val == value;
-  });
-  return found == std::ranges::end(long_options) ? nullptr : found;
-}
-
-Message short_name(int letter) noexcept {
-  const char written[2] = {'-', static_cast<char>(letter)};
-  return message(std::string_view(written, 2));
-}
-
-// The option's name as the user wrote it, for messages: "--count" or "-o".
-Message option_name(int value) noexcept {
-  if (const option *known = long_option_of(value)) {
-    return message("--", known->name);
-  }
-  return short_name(value);
-}
-
 ParsedCommandLine usage_error(const Message &what) noexcept {
   ParsedCommandLine parsed;
   parsed.error = what;
   return parsed;
-}
-
-// How many long options begin with the text before any '=': 0 for an unknown option, more
-// than 1 for an ambiguous one.
-std::size_t long_options_starting_with(std::string_view written) noexcept {
-  written = slice(written, 0, written.find('='));
-  std::size_t matches = 0;
-  for (const option &known : long_options) {
-    if (known.name != nullptr && std::string_view(known.name).starts_with(written)) {
-      if (std::string_view(known.name) == written) {
-        return 1;
-      }
-      ++matches;
-    }
-  }
-  return matches;
-}
-
-// Decimal digits alone, at most what a 64-bit count holds; anything else is no number.
-bool parse_number(std::string_view text, std::uint64_t &value) noexcept {
-  if (text.empty()) {
-    return false;
-  }
-  std::uint64_t result = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return false;
-    }
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (result > (UINT64_MAX - digit) / 10u) {
-      return false;
-    }
-    result = result * 10u + digit;
-  }
-  value = result;
-  return true;
-}
-
-// The message, then the argument as the user gave it, in quotes.
-Message quoting(Message text, std::string_view argument) noexcept {
-  append_quoted_name(text, argument);
-  return text;
-}
-
-// The word of the command line that getopt_long has just passed over.
-std::string_view last_word(int argc, char **argv) noexcept {
-  return optind > 0 && optind <= argc ? argv[optind - 1] : "";
-}
-
-// What getopt_long could not take: a known long option given an argument it does not take, an
-// unknown letter, or an unknown or ambiguous long option, which it has just passed over.
-Message unknown_option_message(int argc, char **argv) noexcept {
-  if (optopt != 0 && long_option_of(optopt) != nullptr) {
-    return message("option ", option_name(optopt).view(), " does not take an argument");
-  }
-  if (optopt != 0) {
-    return quoting(message("unknown option "), short_name(optopt).view());
-  }
-  const std::string_view word = last_word(argc, argv);
-  const std::size_t matches =
-      long_options_starting_with(slice(word, word.starts_with("--") ? 2 : 0));
-  return quoting(message(matches > 1 ? "ambiguous option " : "unknown option "), word);
-}
-
-// An option without its argument, named as it was written: "-o" or "--output" (or an
-// abbreviation of it).
-Message missing_argument_message(int argc, char **argv) noexcept {
-  const Message name =
-      last_word(argc, argv).starts_with("--") ? option_name(optopt) : short_name(optopt);
-  return message("option ", name.view(), " requires an argument");
 }
 
 // Takes the format that --from or --to names; or says that there is no such format.
@@ -148,7 +58,7 @@ std::optional<Message> take_format(int found, std::string_view argument,
   if (format == nullptr) {
     Message text = quoting(message("unknown format "), argument);
     text.append(" for ");
-    text.append(option_name(found).view());
+    text.append(option_name(long_options, found).view());
     text.append("; the formats are ");
     text.append(format_names().view());
     return text;
@@ -164,12 +74,12 @@ std::optional<Message> take_number(int found, std::string_view argument,
   if (!parse_number(argument, number)) {
     Message text = quoting(message("invalid number "), argument);
     text.append(" for ");
-    text.append(option_name(found).view());
+    text.append(option_name(long_options, found).view());
     text.append(": a whole number in decimal expected");
     return text;
   }
   if (found != skip_option && number == 0) {
-    return message(option_name(found).view(), " must be at least 1");
+    return message(option_name(long_options, found).view(), " must be at least 1");
   }
   (found == skip_option    ? options.skip
    : found == count_option ? options.count
@@ -215,9 +125,9 @@ std::optional<Message> take_option(int found, std::string_view argument, int arg
     options.action = Action::version;
     return std::nullopt;
   case ':':
-    return missing_argument_message(argc, argv);
+    return missing_argument_message(long_options, argc, argv);
   default:
-    return unknown_option_message(argc, argv);
+    return unknown_option_message(long_options, argc, argv);
   }
 }
 
@@ -226,30 +136,15 @@ std::optional<Message> take_option(int found, std::string_view argument, int arg
 ParsedCommandLine parse_command_line(int argc, char **argv) noexcept {
   ParsedCommandLine parsed;
   Options &options = parsed.options;
-  // The ':' that short_options starts with keeps getopt_long from printing messages of its
-  // own. 0 makes getopt_long start afresh, for every call.
-  optind = 0;
-  for (;;) {
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): the command line is read on the only thread.
-    const int found = getopt_long(argc, argv, short_options, long_options, nullptr);
-    if (found == -1) {
-      break;
-    }
-    const std::string_view argument = optarg != nullptr ? optarg : "";
-    if (const auto error = take_option(found, argument, argc, argv, options)) {
-      return usage_error(*error);
-    }
+  const auto take = [&](int found, std::string_view argument) noexcept {
+    return take_option(found, argument, argc, argv, options);
+  };
+  if (const auto error = read_options(argc, argv, short_options, long_options, take)) {
+    return usage_error(*error);
   }
   bool has_input = false;
-  for (int at = optind; at < argc; ++at) {
-    if (has_input) {
-      Message text = quoting(message("more than one input file: "), options.input);
-      text.append(" and ");
-      append_quoted_name(text, argv[at]);
-      return usage_error(text);
-    }
-    options.input = argv[at];
-    has_input = true;
+  if (const auto error = take_single_operand(argc, argv, options.input, has_input)) {
+    return usage_error(*error);
   }
   parsed.ok = true;
   return parsed;
