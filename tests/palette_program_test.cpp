@@ -605,6 +605,15 @@ TEST(palette_program_warnings, are_not_printed_by_a_run_that_fails) {
                  "high.bin: no colour left after --skip 1: the input holds 1 colour");
 }
 
+TEST(palette_program_formats, asm_words_after_any_label_are_read_and_a_line_it_cannot_read_fails) {
+  const Scratch scratch;
+  scratch.write({"labels.s", ": .word $001F, $03E0\na: b: .word $1\npal:: .word $1\n+ .word $1\n"});
+  expect_output(run_in(scratch, {"labels.s", "-t", "words"}), "001F\n03E0\n0001\n0001\n0001\n");
+  scratch.write({"bad.s", "pal:\n\t.word $1\nfoo bar .word $2\n"});
+  expect_failure(run_in(scratch, {"bad.s"}),
+                 R"(bad.s:3: label expected before ".word", found "foo bar")");
+}
+
 TEST(palette_program_selection, skip_count_and_pad_select_exactly) {
   const Words zeros(16, 0);
   const auto with_zeros = [&zeros](Words words, std::size_t count) {

@@ -23,14 +23,101 @@ constexpr std::string_view value_forms = "$7FFF, 0x7FFF, %0111... or decimal";
 
 bool is_label_character(char c) noexcept {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '.' || c == '@';
+         c == '.' || c == '@' || c == '?';
+}
+
+// What may come before a directive on a line, labels and what looks like them: a line of only
+// these before a directive is one that is meant to hold it.
+bool is_label_text(char c) noexcept {
+  return is_label_character(c) || text_lines::is_blank(c) || c == ':' || c == '+' || c == '-' ||
+         c == '#';
+}
+
+// The length of the word at the start of text: a name, or a directive.
+std::size_t word_length(std::string_view text) noexcept {
+  std::size_t end = 0;
+  while (end != text.size() && is_label_character(text[end])) {
+    ++end;
+  }
+  return end;
+}
+
+bool is_directive(std::string_view word) noexcept {
+  return std::ranges::any_of(directives, [word](std::string_view directive) {
+    return same_ignoring_case(word, directive);
+  });
+}
+
+// The length of the label at the start of text, with its colons, or 0 for none. A label is a
+// name and one or two colons (ca65's "pal:", asar's "#pal:", "pal::"), a colon alone (ca65's
+// anonymous label), a run of '+' or of '-' with or without a colon (asar's and WLA-DX's
+// anonymous labels), or a name without a colon before a directive that begins with a dot (as
+// WLA-DX allows).
+std::size_t label_length(std::string_view text) noexcept {
+  const std::size_t hash = text.starts_with('#') ? 1 : 0;
+  const std::size_t name = word_length(slice(text, hash));
+  const auto colons = [&text](std::size_t at) noexcept {
+    std::size_t end = at;
+    while (end != text.size() && end - at != 2 && text[end] == ':') {
+      ++end;
+    }
+    return end - at;
+  };
+  if (name != 0) {
+    if (const std::size_t after = colons(hash + name); after != 0) {
+      return hash + name + after;
+    }
+    const std::string_view next = text_lines::trim_start(slice(text, hash + name));
+    if (hash == 0 && next.size() != text.size() - name && next.starts_with('.') &&
+        is_directive(slice(next, 0, word_length(next)))) {
+      return name;
+    }
+    return 0;
+  }
+  if (hash != 0) {
+    return 0;
+  }
+  if (text.starts_with(':')) {
+    return colons(0);
+  }
+  std::size_t run = 0;
+  while (run != text.size() && (text[run] == '+' || text[run] == '-') && text[run] == text[0]) {
+    ++run;
+  }
+  if (run == 0) {
+    return 0;
+  }
+  if (colons(run) != 0) {
+    return run + 1;
+  }
+  return run == text.size() || text_lines::is_blank(text[run]) ? run : 0;
+}
+
+// Where a directive stands as a word of its own in text after what could be labels, if it
+// does: one that begins with a dot, or with `any`, dw too.
+std::size_t directive_within(std::string_view text, bool any) noexcept {
+  for (std::size_t at = 0; at != text.size() && is_label_text(text[at]);) {
+    const std::size_t length = word_length(slice(text, at));
+    if (length == 0) {
+      ++at;
+      continue;
+    }
+    const std::string_view word = slice(text, at, length);
+    if ((any || word.starts_with('.')) && is_directive(word)) {
+      return at;
+    }
+    at += length;
+  }
+  return std::string_view::npos;
 }
 
 // A line's data directive as written, and the text after it up to the comment; no directive
-// when the line has none (another directive, a label alone, code, a blank line).
+// when the line has none (another directive, a label alone, code, a blank line). A line that
+// holds a directive after something that is no label cannot be read: `unreadable` is that.
 struct DirectiveLine {
   std::string_view directive;
   std::string_view values;
+  std::string_view unreadable;
 };
 
 DirectiveLine directive_of(std::string_view line) noexcept {
@@ -39,27 +126,29 @@ DirectiveLine directive_of(std::string_view line) noexcept {
     line = slice(line, 0, comment);
   }
   line = text_lines::trim(line);
-  std::size_t label = 0;
-  while (label != line.size() && is_label_character(line[label])) {
-    ++label;
+  bool labelled = false;
+  for (;;) {
+    // The directive is a word of its own: ".words" is another, while "$" may follow at once, as
+    // the assemblers read ".word$7FFF".
+    const std::size_t end = word_length(line);
+    if (is_directive(slice(line, 0, end))) {
+      return {slice(line, 0, end), slice(line, end), {}};
+    }
+    const std::size_t label = label_length(line);
+    if (label == 0) {
+      break;
+    }
+    line = text_lines::trim_start(slice(line, label));
+    labelled = true;
   }
-  if (label != 0 && label != line.size() && line[label] == ':') {
-    line = text_lines::trim(slice(line, label + 1));
-  }
-  // The directive is a word of its own: ".words" is another, while "$" may follow at once, as
-  // the assemblers read ".word$7FFF".
-  std::size_t end = 0;
-  while (end != line.size() && is_label_character(line[end])) {
-    ++end;
-  }
-  const std::string_view word = slice(line, 0, end);
-  const bool known = std::ranges::any_of(directives, [word](std::string_view directive) {
-    return same_ignoring_case(word, directive);
-  });
-  if (!known) {
+  // Another directive (".define"), or a statement that only mentions one, holds none.
+  const std::size_t within =
+      line.starts_with('.') ? std::string_view::npos : directive_within(line, labelled);
+  if (within == std::string_view::npos) {
     return {};
   }
-  return {word, slice(line, end)};
+  const std::string_view rest = slice(line, within);
+  return {slice(rest, 0, word_length(rest)), {}, text_lines::trim_end(slice(line, 0, within))};
 }
 
 // What a directive line's values come to: all words, or the first fault among them.
@@ -136,10 +225,18 @@ bool looks_like_c(std::string_view line) noexcept {
 } // namespace
 
 // Reads every data directive line's values, in order; other lines are passed over. A
-// directive line with anything but values fails at that line.
+// directive line with anything but values, or with anything but labels before the directive,
+// fails at that line.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
   return text_lines::read_lines(input, [&](std::string_view line) noexcept -> ReadOutcome {
     const DirectiveLine directive = directive_of(line);
+    if (!directive.unreadable.empty()) {
+      Message fault = message("label expected before ");
+      append_quoted(fault, directive.directive);
+      fault.append(", found ");
+      append_quoted(fault, directive.unreadable);
+      return failure_at_line(input.line_number(), fault);
+    }
     if (directive.directive.empty()) {
       return std::nullopt;
     }
@@ -188,7 +285,7 @@ bool recognise(std::string_view first_bytes) noexcept {
       return false;
     }
     const DirectiveLine directive = directive_of(*line);
-    if (!directive.directive.empty() &&
+    if (!directive.directive.empty() && directive.unreadable.empty() &&
         read_values(directive, [](std::uint16_t) noexcept { return true; }).valid) {
       return true;
     }

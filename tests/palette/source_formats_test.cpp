@@ -82,6 +82,37 @@ TEST(asm_read, reads_every_value_form_directive_and_layout) {
   }
 }
 
+// The labels of ca65 (named, "@local", anonymous ":"), asar ("#name:", "+", "-", "?macro:")
+// and WLA-DX ("name::", "__", a name without a colon), one or several before a directive.
+TEST(asm_read, takes_every_label_form_before_a_directive) {
+  const ReadsAs rows[] = {
+      {": .word $001F, $03E0\n", {0x001F, 0x03E0}},
+      {"a: b: .word $1\n", {1}},
+      {"pal:: .word $1\n", {1}},
+      {"+ .word $1\n- dw 2\n++ .dw 3\n--\tdw 4\n+: dw 5\n-:dw 6\n", {1, 2, 3, 4, 5, 6}},
+      {"#pal: dw 1\n?here: dw 2\n@loop: .word 3\n.sub: dw 4\n", {1, 2, 3, 4}},
+      {"pal .dw 1\n__ .dw 2\n  table .WORD 3\n", {1, 2, 3}},
+      {":: .word 1\n: : dw 2\n", {1, 2}},
+      {"lda dw\nsta dw, x\n.define WORDS .word\nname = 3\n.byte \".word\"\n", {}},
+  };
+  for (const ReadsAs &row : rows) {
+    expect_reads(assembler::read, row);
+  }
+}
+
+TEST(asm_read, fails_at_a_directive_line_whose_labels_it_cannot_read) {
+  const FailsAt rows[] = {
+      {".word 1\nfoo bar .word $1\n", 2, R"(label expected before ".word", found "foo bar")"},
+      {"a: b c dw 1\n", 1, R"(label expected before "dw", found "b c")"},
+      {"-1 .word 3\n", 1, R"(label expected before ".word", found "-1")"},
+      {"+- .dw 3\n", 1, R"(label expected before ".dw", found "+-")"},
+      {"pal: # .dcw 3\n", 1, R"(label expected before ".dcw", found "#")"},
+  };
+  for (const FailsAt &row : rows) {
+    expect_fails(assembler::read, row);
+  }
+}
+
 TEST(asm_read, fails_at_the_line_of_a_directive_without_values) {
   const FailsAt rows[] = {
       {".word 1\n.word foo\n", 2,
