@@ -23,8 +23,8 @@ constexpr std::size_t plane_offset(unsigned plane, unsigned row) noexcept {
 constexpr std::uint8_t plane_byte(std::span<const std::uint8_t, planar_row_pixels> row,
                                   unsigned plane) noexcept {
   unsigned byte = 0;
-  for (const std::uint8_t index : row) {
-    byte = (byte << 1u) | ((index >> plane) & 1u);
+  for (std::size_t x = 0; x < planar_row_pixels; ++x) {
+    byte |= ((row[x] >> plane) & 1u) << (planar_row_pixels - 1u - x);
   }
   return static_cast<std::uint8_t>(byte);
 }

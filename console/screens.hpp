@@ -32,10 +32,10 @@ constexpr std::size_t padded_entry_count(std::uint32_t columns, std::uint32_t ro
 // reads them, for a map `columns` entries wide (column below columns). Cannot fail.
 constexpr std::size_t screen_order_index(std::uint32_t column, std::uint32_t row,
                                          std::uint32_t columns) noexcept {
-  const std::size_t screen =
-      std::size_t{row / screen_side} * screens_across(columns) + column / screen_side;
-  return screen * screen_entries + std::size_t{row % screen_side} * screen_side +
-         column % screen_side;
+  const std::size_t screen_row = row / screen_side;
+  const std::size_t screen = screen_row * screens_across(columns) + column / screen_side;
+  const std::size_t row_in_screen = row % screen_side;
+  return screen * screen_entries + row_in_screen * screen_side + column % screen_side;
 }
 
 // An entry's column and row in the map.
