@@ -1,0 +1,332 @@
+#include "decode.hpp"
+
+#include <string_view>
+
+#include "map_entry.hpp"
+#include "mode7_map.hpp"
+#include "screens.hpp"
+#include "text.hpp"
+#include "tile_flip.hpp"
+
+namespace snes_color::tiles {
+
+namespace {
+
+using console::TileFormat;
+using palette::Failure;
+using palette::failure_at_byte;
+using palette::failure_of_file;
+
+// "4 bpp" or "mode 7", as messages name the tiles.
+std::string_view format_name(TileFormat format) noexcept {
+  switch (format) {
+  case TileFormat::bpp2:
+    return "2 bpp";
+  case TileFormat::bpp4:
+    return "4 bpp";
+  case TileFormat::bpp8:
+    return "8 bpp";
+  case TileFormat::mode7:
+    return "mode 7";
+  }
+  return "8 bpp";
+}
+
+// Whether the tiles have one sub-palette of 256 colours, so that map entries name none.
+bool one_sub_palette(TileFormat format) noexcept {
+  return format == TileFormat::bpp8 || format == TileFormat::mode7;
+}
+
+// "N things", or "1 thing".
+void append_counted(Message &text, std::uint64_t count, std::string_view thing) noexcept {
+  append_count(text, count);
+  text.append(" ");
+  text.append(thing);
+  if (count != 1) {
+    text.append("s");
+  }
+}
+
+DecodeOutcome failure_of(DecodeInput input, const Failure &failure) noexcept {
+  return DecodeFailure{input, failure};
+}
+
+DecodeOutcome no_memory_for(std::uint32_t width, std::uint32_t height) noexcept {
+  Message what = message("not enough memory for a picture of ");
+  append_count(what, width);
+  what.append("x");
+  append_count(what, height);
+  return failure_of(DecodeInput::tiles, failure_of_file(what));
+}
+
+// A number that a map entry holds, checked against the first one and how many were read:
+// "tile 900 of 512 tiles", "sub-palette 5 of 2 sub-palettes numbered from 3".
+std::optional<Message> outside(unsigned number, unsigned base, std::size_t count,
+                               std::string_view thing) noexcept {
+  if (number >= base && number - base < count) {
+    return std::nullopt;
+  }
+  Message what = message(thing, " ", number, " of ");
+  append_counted(what, count, thing);
+  if (base != 0) {
+    what.append(" numbered from ");
+    append_decimal(what, base);
+  }
+  return what;
+}
+
+// Where a tile goes in the picture and how: its place in tiles, its flip, and the first
+// colour of its sub-palette, which its indices are raised by.
+struct TileDrawing {
+  console::MapPlace place;
+  unsigned flip = 0;
+  unsigned first_index = 0;
+};
+
+void draw_tile(const console::TileIndices &tile, const TileDrawing &drawing,
+               DecodedPicture &picture) noexcept {
+  for (std::size_t cell = 0; cell != console::tile_cells; ++cell) {
+    const std::size_t x = std::size_t{drawing.place.column} * 8u + cell % 8u;
+    const std::size_t y = std::size_t{drawing.place.row} * 8u + cell / 8u;
+    const unsigned index = drawing.first_index + tile[console::flipped_cell(cell, drawing.flip)];
+    picture.indices[y * picture.width + x] = static_cast<std::uint8_t>(index);
+  }
+}
+
+// Makes the picture `size.column` tiles wide and `size.row` tiles tall, all index 0.
+bool make_picture(console::MapPlace size, DecodedPicture &picture) noexcept {
+  picture.width = size.column * 8u;
+  picture.height = size.row * 8u;
+  return picture.indices.allocate(std::size_t{picture.width} * picture.height);
+}
+
+console::TileIndices tile_at(const TileData &tiles, std::size_t number) noexcept {
+  return console::decode_tile(tiles.bytes.data() + number * console::bytes_per_tile(tiles.format),
+                              tiles.format);
+}
+
+// The rows of a map of `entries` entries that it holds whole, `width` entries a row in the
+// console's order, at most max_tiles_a_side.
+std::uint32_t whole_rows(TileFormat format, std::size_t entries, std::uint32_t width) noexcept {
+  if (format == TileFormat::mode7) {
+    return static_cast<std::uint32_t>(entries / console::mode7_map_side);
+  }
+  std::uint32_t rows = 0;
+  // The last entry of a row in the console's order is its rightmost: a row is whole when that
+  // one is in the map.
+  while (rows != max_tiles_a_side &&
+         console::screen_order_index(width - 1u, rows, width) < entries) {
+    ++rows;
+  }
+  return rows;
+}
+
+} // namespace
+
+palette::ReadOutcome read_tile_data(palette::Input &input, const TileReading &reading,
+                                    std::span<std::uint8_t> buffer, TileData &data) noexcept {
+  const std::size_t tile_bytes = console::bytes_per_tile(reading.format);
+  data = TileData{reading.format, {}, 0};
+  const std::uint64_t skipped = input.skip(reading.offset);
+  if (input.failed()) {
+    return std::nullopt;
+  }
+  if (skipped != reading.offset) {
+    Message what = message("--offset ");
+    append_count(what, reading.offset);
+    what.append(" is past the end: the file holds ");
+    append_counted(what, skipped, "byte");
+    return failure_of_file(what);
+  }
+  std::size_t most = buffer.size() / tile_bytes;
+  most = most < max_decoded_tiles ? most : max_decoded_tiles;
+  const bool counted = reading.count != 0 && reading.count <= most;
+  const std::size_t wanted = counted ? static_cast<std::size_t>(reading.count) : most;
+  const std::size_t got = input.read(buffer.data(), wanted * tile_bytes);
+  if (input.failed()) {
+    return std::nullopt;
+  }
+  const std::size_t count = got / tile_bytes;
+  const std::size_t rest = got % tile_bytes;
+  if (rest != 0) {
+    Message what = message(rest, rest == 1 ? " byte" : " bytes", " of a part tile at the end; a ",
+                           format_name(reading.format), " tile is ", tile_bytes);
+    return failure_at_byte(reading.offset + std::uint64_t{count} * tile_bytes, what);
+  }
+  if (!counted && count == most && !input.peek(1).empty()) {
+    Message what = message("more than ");
+    append_count(what, most);
+    what.append(" tiles; --count reads fewer");
+    return failure_of_file(what);
+  }
+  if (count == 0) {
+    if (reading.offset == 0) {
+      return failure_of_file(message("no tile found"));
+    }
+    return failure_at_byte(reading.offset, message("no tile found from --offset on"));
+  }
+  data.bytes = buffer.first(got);
+  data.count = count;
+  return std::nullopt;
+}
+
+std::size_t most_map_bytes(TileFormat format, std::uint32_t width) noexcept {
+  if (format == TileFormat::mode7) {
+    return console::mode7_map_bytes;
+  }
+  return std::size_t{console::screens_across(width)} * console::screens_down(max_tiles_a_side) *
+         console::screen_bytes;
+}
+
+palette::ReadOutcome read_map(palette::Input &input, TileFormat format, std::uint32_t width,
+                              std::span<std::uint8_t> buffer, std::size_t &size) noexcept {
+  const std::size_t most = most_map_bytes(format, width);
+  size = input.read(buffer.data(), most < buffer.size() ? most : buffer.size());
+  if (input.failed()) {
+    return std::nullopt;
+  }
+  if (size == most && !input.peek(1).empty()) {
+    Message what = message("more than ");
+    append_count(what, most);
+    if (format == TileFormat::mode7) {
+      what.append(" bytes; a mode 7 map is 128x128");
+    } else {
+      what.append(" bytes; a map ");
+      append_count(what, width);
+      what.append(" entries wide shows at most 4,096 pixels down");
+    }
+    return failure_of_file(what);
+  }
+  if (format != TileFormat::mode7 && size % console::bytes_per_map_entry != 0) {
+    return failure_at_byte(size - 1, message("1 byte of a part entry at the end; an entry is 2"));
+  }
+  return std::nullopt;
+}
+
+palette::ReadOutcome palette_of_words(std::span<const SnesColor> words, TileFormat format,
+                                      bool full_range, PaletteColours &colours) noexcept {
+  colours = PaletteColours{};
+  if (words.empty()) {
+    return failure_of_file(message("no colour found"));
+  }
+  if (words.size() > std::size(colours.colours)) {
+    Message what;
+    append_counted(what, words.size(), "colour");
+    what.append("; a picture's palette holds at most 256");
+    return failure_of_file(what);
+  }
+  const std::size_t per_palette = console::colours_per_palette(format);
+  colours.sub_palettes = (words.size() + per_palette - 1) / per_palette;
+  colours.size = colours.sub_palettes * per_palette;
+  std::size_t at = 0;
+  for (const SnesColor word : words) {
+    colours.colours[at++] = full_range ? snes_to_rgb_full_range(word) : snes_to_rgb(word);
+  }
+  return std::nullopt;
+}
+
+PaletteColours grey_ramp(TileFormat format) noexcept {
+  PaletteColours ramp;
+  const unsigned levels = console::colours_per_palette(format);
+  for (unsigned level = 0; level != levels; ++level) {
+    const auto grey = static_cast<std::uint8_t>(level * 255u / (levels - 1u));
+    ramp.colours[level] = RgbColor{grey, grey, grey};
+  }
+  ramp.size = levels;
+  ramp.sub_palettes = 1;
+  return ramp;
+}
+
+DecodeOutcome decode_sheet(const TileData &tiles, const PaletteColours &palette,
+                           const DecodeSettings &settings, DecodedPicture &picture) noexcept {
+  const unsigned per_palette = console::colours_per_palette(tiles.format);
+  if (settings.palette_base >= palette.sub_palettes) {
+    Message what;
+    append_counted(what, palette.sub_palettes, "sub-palette");
+    what.append(" of ");
+    append_decimal(what, per_palette);
+    what.append(" colours; no sub-palette ");
+    append_decimal(what, settings.palette_base);
+    what.append(" (--palette-base)");
+    return failure_of(DecodeInput::palette, failure_of_file(what));
+  }
+  const std::uint32_t columns = settings.columns;
+  const std::size_t rows = (tiles.count + columns - 1u) / columns;
+  if (rows > max_tiles_a_side) {
+    Message what;
+    append_counted(what, tiles.count, "tile");
+    what.append(" in rows of ");
+    append_count(what, columns);
+    what.append(" make a picture ");
+    append_count(what, std::uint64_t{rows} * 8u);
+    what.append(" pixels tall; at most 4,096 (--columns, --count)");
+    return failure_of(DecodeInput::tiles, failure_of_file(what));
+  }
+  if (!make_picture({columns, static_cast<std::uint32_t>(rows)}, picture)) {
+    return no_memory_for(columns * 8u, static_cast<std::uint32_t>(rows * 8u));
+  }
+  for (std::size_t number = 0; number != tiles.count; ++number) {
+    const console::MapPlace place{static_cast<std::uint32_t>(number % columns),
+                                  static_cast<std::uint32_t>(number / columns)};
+    draw_tile(tile_at(tiles, number), {place, 0, settings.palette_base * per_palette}, picture);
+  }
+  return std::nullopt;
+}
+
+DecodeOutcome decode_map(const TileData &tiles, std::span<const std::uint8_t> map,
+                         const PaletteColours &palette, const DecodeSettings &settings,
+                         DecodedPicture &picture) noexcept {
+  const TileFormat format = tiles.format;
+  const bool mode7 = format == TileFormat::mode7;
+  const std::size_t entry_bytes = mode7 ? 1u : console::bytes_per_map_entry;
+  const std::uint32_t width = mode7 ? console::mode7_map_side : settings.width;
+  const std::size_t entries = map.size() / entry_bytes;
+  const std::uint32_t rows = whole_rows(format, entries, width);
+  if (entries == 0) {
+    return failure_of(DecodeInput::map, failure_of_file(message("no map entry found")));
+  }
+  if (rows == 0) {
+    Message what;
+    append_counted(what, map.size(), "byte");
+    what.append(" hold no whole row of ");
+    append_count(what, width);
+    what.append(" entries");
+    return failure_of(DecodeInput::map, failure_of_file(what));
+  }
+  if (!make_picture({width, rows}, picture)) {
+    return no_memory_for(width * 8u, rows * 8u);
+  }
+  const unsigned per_palette = console::colours_per_palette(format);
+  // In the order of the file, so that the first entry at fault is the one named.
+  for (std::size_t index = 0; index != entries; ++index) {
+    const console::MapPlace place =
+        mode7 ? console::MapPlace{static_cast<std::uint32_t>(index % width),
+                                  static_cast<std::uint32_t>(index / width)}
+              : console::screen_order_place(index, width);
+    if (place.column >= width || place.row >= rows) {
+      continue;
+    }
+    const std::uint8_t *const bytes = map.data() + index * entry_bytes;
+    const console::MapEntry entry = mode7
+                                        ? console::MapEntry{bytes[0]}
+                                        : console::unpack_map_entry(console::load_map_word(bytes));
+    if (auto what = outside(entry.tile, settings.tile_base, tiles.count, "tile")) {
+      return failure_of(DecodeInput::map, failure_at_byte(index * entry_bytes, *what));
+    }
+    unsigned sub_palette = 0;
+    if (!one_sub_palette(format)) {
+      if (auto what =
+              outside(entry.palette, settings.palette_base, palette.sub_palettes, "sub-palette")) {
+        return failure_of(DecodeInput::map, failure_at_byte(index * entry_bytes, *what));
+      }
+      sub_palette = entry.palette - settings.palette_base;
+    }
+    const unsigned flip = (entry.flip_x ? console::flip_horizontal : 0u) |
+                          (entry.flip_y ? console::flip_vertical : 0u);
+    draw_tile(tile_at(tiles, entry.tile - settings.tile_base),
+              {place, flip, sub_palette * per_palette}, picture);
+  }
+  return std::nullopt;
+}
+
+} // namespace snes_color::tiles

@@ -1,0 +1,82 @@
+// snes-tiles' command line: what it asks for, or the usage error that it is.
+#ifndef SNES_COLOR_TILES_OPTIONS_HPP
+#define SNES_COLOR_TILES_OPTIONS_HPP
+
+#include <cstdint>
+#include <string_view>
+
+#include <snes_color.hpp>
+
+#include "colour_list.hpp"
+#include "formats.hpp"
+#include "output.hpp"
+#include "picture_size.hpp"
+#include "text.hpp"
+#include "tile_format.hpp"
+
+namespace snes_color::tiles {
+
+enum class Action : std::uint8_t { encode, decode, help, version };
+
+// A file named on the command line, or none; "-" is a standard stream.
+struct NamedFile {
+  bool given = false;
+  std::string_view path;
+};
+
+struct Options {
+  Action action = Action::encode;
+  console::TileFormat format = console::TileFormat::bpp4;
+  // IMAGE when encoding, TILES when decoding; "-" for standard input.
+  std::string_view input = "-";
+  NamedFile tiles;
+  NamedFile map;
+  NamedFile palette;
+  // Decode's picture; "-" for standard output.
+  std::string_view output = "-";
+  // Null: told from the palette file's name (or, when reading it, its content).
+  const palette::Format *palette_format = nullptr;
+  std::size_t max_palettes = 8;
+  // Whether --palettes was given: when it was not, --palette-base leaves the rest of the 8.
+  bool has_max_palettes = false;
+  unsigned palette_base = 0;
+  unsigned tile_base = 0;
+  bool priority = false;
+  bool flips = true;
+  bool dedup = true;
+  bool keep_indices = false;
+  bool has_colour_zero = false;
+  RgbColor colour_zero{};
+  RgbColor backdrop{};
+  palette::Packing packing = palette::Packing::truncate;
+  bool full_range = false;
+  std::uint32_t columns = 16;
+  std::uint32_t width = 32;
+  std::uint64_t offset = 0;
+  // 0 for no limit: --count is at least 1 when given.
+  std::uint64_t count = 0;
+  bool quiet = false;
+};
+
+struct ParsedCommandLine {
+  bool ok = false;
+  Options options;
+  // With ok false: the usage error, without the program's name.
+  Message error;
+};
+
+// Reads the arguments with getopt_long in the GNU manner (options and the operand in any
+// order, "--" ends the options), then checks that the options go together: each belongs to
+// the direction asked for and suits the bpp or mode 7. argv is reordered as getopt_long does.
+// Can be called more than once.
+ParsedCommandLine parse_command_line(int argc, char **argv) noexcept;
+
+// The --help text.
+void write_help(palette::Output &output) noexcept;
+
+// The --version text.
+void write_version(palette::Output &output) noexcept;
+
+} // namespace snes_color::tiles
+
+#endif // SNES_COLOR_TILES_OPTIONS_HPP
