@@ -12,7 +12,7 @@
 # reading costs as the input grows: the instructions per input byte of the largest palette,
 # 65,536 colours, as hex, words and gpl, beyond a run on one colour, with one word written; the peak memory of
 # snes-color after 256 MiB of blanks; and the programs' stripped sizes. Builds the bench
-# preset first.
+# preset first, into build/bench or BENCH_BUILD.
 #
 #   bash bench/measure_run.sh
 #   RUNS=50 PEAK_RUNS=3 bash bench/measure_run.sh
@@ -21,6 +21,7 @@ cd "$(dirname "$0")/.."
 
 runs=${RUNS:-300}
 peak_runs=${PEAK_RUNS:-20}
+build=${BENCH_BUILD:-build/bench}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -31,25 +32,16 @@ for tool in valgrind hyperfine python3 /usr/bin/time; do
   fi
 done
 
-if ! { cmake --preset bench && cmake --build --preset bench; } >"$scratch/build.log" 2>&1; then
+if ! { cmake --preset bench -B "$build" && cmake --build "$build"; } >"$scratch/build.log" 2>&1; then
   cat "$scratch/build.log" >&2
   exit 1
 fi
-build=$PWD/build/bench
+build=$(cd "$build" && pwd)
 colour=$build/dialogue/snes-color
 palette=$build/palette/snes-palette
 empty=$build/bench/empty_program
 
-# instructions INPUT COMMAND...: the instructions of one run, from the dynamic loader's first to
-# the exit, with INPUT on standard input and the output into a pipe.
-# With BARE=1, the run has an empty environment (valgrind itself adds only its own).
-instructions() {
-  local input=$1
-  shift
-  ${BARE:+env -i} "$(command -v valgrind)" --tool=callgrind --callgrind-out-file=/dev/null \
-    --log-file="$scratch/log" "$@" <"$input" | cat >/dev/null
-  sed -n 's/.*Collected : *//p' "$scratch/log"
-}
+. bench/measuring.sh
 
 # medians_us INPUT COMMAND...: hyperfine's median wall times of a run of the empty program and
 # of the command, in microseconds, both measured in one go so that the machine's load falls on
@@ -63,26 +55,6 @@ medians_us() {
   python3 -c 'import json, sys
 print(" ".join("%.1f" % (r["median"] * 1e6) for r in json.load(open(sys.argv[1]))["results"]))' \
     "$scratch/times.json"
-}
-
-# peak_kib INPUT COMMAND...: the largest peak resident memory of PEAK_RUNS runs, in KiB.
-peak_kib() {
-  local input=$1 largest=0 peak
-  shift
-  for ((run = 0; run < peak_runs; ++run)); do
-    /usr/bin/time -o "$scratch/peak" -f '%M' "$@" <"$input" >/dev/null 2>&1
-    peak=$(tail -n 1 "$scratch/peak")
-    ((peak > largest)) && largest=$peak
-  done
-  echo "$largest"
-}
-
-grouped() { sed ':more; s/\([0-9]\)\([0-9]\{3\}\)\($\|[,.]\)/\1,\2\3/; t more' <<<"$1"; }
-
-# row FIGURE EMPTY PROGRAM UNIT [NOTE]: one figure of each and their ratio.
-row() {
-  printf '  %-30s %15s %15s %8s%s\n' "$1" "$(grouped "$2")$4" "$(grouped "$3")$4" \
-    "$(awk -v a="$2" -v b="$3" 'BEGIN { printf "%.3f", b / a }')" "${5:+  $5}"
 }
 
 printf '' >"$scratch/nothing"
