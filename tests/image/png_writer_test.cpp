@@ -1,0 +1,294 @@
+// The indexed PNG writer: its chunks and bit depth, its pictures read back by the picture
+// reader, by Pillow, ImageMagick and pngcheck, and the bound of its size.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "png_bytes.hpp"
+
+namespace {
+
+using snes_color::RgbColor;
+using snes_color::image::indexed_png_bound;
+using snes_color::image::IndexedPicture;
+using snes_color::image::write_indexed_png;
+using snes_color::palette::Output;
+using snes_color::testing::crc_of;
+using snes_color::testing::Finished;
+using snes_color::testing::header_data;
+using snes_color::testing::indices_of;
+using snes_color::testing::png_signature;
+using snes_color::testing::read_picture;
+using snes_color::testing::run;
+using snes_color::testing::TemporaryDirectory;
+using snes_color::testing::tool_found;
+
+std::uint32_t read_be32(const std::string &bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i != 4; ++i) {
+    value = value << 8u | static_cast<unsigned char>(bytes.at(at + i));
+  }
+  return value;
+}
+
+struct Chunk {
+  std::string type;
+  std::string data;
+};
+
+// The file's chunks, each CRC checked, after its signature.
+std::vector<Chunk> chunks_of(const std::string &file) {
+  EXPECT_EQ(file.substr(0, 8), png_signature);
+  std::vector<Chunk> chunks;
+  std::size_t at = 8;
+  while (at + 12 <= file.size()) {
+    const std::uint32_t length = read_be32(file, at);
+    Chunk part{file.substr(at + 4, 4), file.substr(at + 8, length)};
+    EXPECT_EQ(read_be32(file, at + 8 + length), crc_of(part.type + part.data)) << part.type;
+    chunks.push_back(part);
+    at += 12u + length;
+  }
+  EXPECT_EQ(at, file.size());
+  return chunks;
+}
+
+// A picture to write, with the storage of its indices and palette.
+struct TestPicture {
+  std::uint32_t width;
+  std::uint32_t height;
+  std::vector<std::uint8_t> indices;
+  std::vector<RgbColor> palette;
+
+  IndexedPicture view() const { return {width, height, indices.data(), palette}; }
+};
+
+std::vector<RgbColor> colours(std::size_t count) {
+  std::vector<RgbColor> result;
+  for (std::size_t i = 0; i != count; ++i) {
+    result.push_back(RgbColor{static_cast<std::uint8_t>(i * 7u + 3u),
+                              static_cast<std::uint8_t>(255u - i),
+                              static_cast<std::uint8_t>(i * 13u + 101u)});
+  }
+  return result;
+}
+
+// Indices that use every entry, in runs and scattered, as tiles do.
+TestPicture picture_of(std::uint32_t width, std::uint32_t height, std::size_t entries,
+                       bool scattered = false) {
+  TestPicture picture{width, height, {}, colours(entries)};
+  std::uint32_t state = 12345;
+  for (std::uint32_t y = 0; y != height; ++y) {
+    for (std::uint32_t x = 0; x != width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const std::size_t index = scattered ? (state >> 8) % entries : (x / 3 + y / 2) % entries;
+      picture.indices.push_back(static_cast<std::uint8_t>(index));
+    }
+  }
+  return picture;
+}
+
+std::string written(const TestPicture &picture) {
+  std::vector<char> storage(indexed_png_bound(picture.width, picture.height));
+  Output output(storage.data(), storage.size());
+  EXPECT_TRUE(write_indexed_png(picture.view(), output));
+  EXPECT_FALSE(output.overflowed());
+  return std::string(output.view());
+}
+
+std::string rgb_bytes(const std::vector<RgbColor> &palette) {
+  std::string bytes;
+  for (const RgbColor colour : palette) {
+    bytes += {static_cast<char>(colour.red), static_cast<char>(colour.green),
+              static_cast<char>(colour.blue)};
+  }
+  return bytes;
+}
+
+struct DepthRow {
+  std::size_t entries;
+  unsigned depth;
+};
+
+const std::vector<DepthRow> depth_rows{{1, 1},  {2, 1},  {3, 2},   {4, 2},  {5, 4},
+                                       {16, 4}, {17, 8}, {255, 8}, {256, 8}};
+
+TEST(png_picture_write, takes_the_least_bit_depth_and_only_the_four_chunks) {
+  for (const DepthRow &row : depth_rows) {
+    for (const std::uint32_t width : {1u, 7u, 13u, 64u}) {
+      SCOPED_TRACE(testing::Message() << row.entries << " entries, width " << width);
+      const TestPicture picture = picture_of(width, 9, row.entries);
+      const std::vector<Chunk> chunks = chunks_of(written(picture));
+      ASSERT_GE(chunks.size(), 4u);
+      EXPECT_EQ(chunks.front().type, "IHDR");
+      EXPECT_EQ(chunks.front().data, header_data(width, 9, row.depth, 3));
+      EXPECT_EQ(chunks[1].type, "PLTE");
+      EXPECT_EQ(chunks[1].data, rgb_bytes(picture.palette));
+      for (std::size_t at = 2; at + 1 != chunks.size(); ++at) {
+        EXPECT_EQ(chunks[at].type, "IDAT");
+      }
+      EXPECT_EQ(chunks.back().type, "IEND");
+      EXPECT_EQ(chunks.back().data, "");
+    }
+  }
+}
+
+TEST(png_picture_write, reads_back_as_the_same_indices_and_palette) {
+  for (const DepthRow &row : depth_rows) {
+    for (const bool scattered : {false, true}) {
+      SCOPED_TRACE(testing::Message() << row.entries << " entries");
+      const TestPicture picture = picture_of(37, 11, row.entries, scattered);
+      const auto read = read_picture(written(picture));
+      ASSERT_FALSE(read.failure.has_value()) << read.failure->what.view();
+      EXPECT_TRUE(read.picture.indexed);
+      EXPECT_EQ(read.picture.width, picture.width);
+      EXPECT_EQ(read.picture.height, picture.height);
+      EXPECT_TRUE(indices_of(read.picture) ==
+                  std::string(picture.indices.begin(), picture.indices.end()));
+      ASSERT_EQ(read.picture.palette_size, row.entries);
+      for (std::size_t at = 0; at != row.entries; ++at) {
+        const snes_color::image::Rgba entry = read.picture.palette[at];
+        EXPECT_EQ((RgbColor{entry.red, entry.green, entry.blue}), picture.palette[at]);
+        EXPECT_EQ(entry.alpha, 255);
+      }
+    }
+  }
+}
+
+// Indices that deflate cannot shorten at all are the most the writer makes: they fit the
+// bound, and an output one byte short of them overflows rather than take part of the file.
+TEST(png_picture_write, fits_the_bound_or_overflows) {
+  struct Size {
+    std::uint32_t width, height;
+  };
+  for (const Size size : {Size{1, 1}, Size{8, 8}, Size{257, 3}, Size{1024, 1024}}) {
+    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    const TestPicture picture = picture_of(size.width, size.height, 256, true);
+    const std::string file = written(picture);
+    EXPECT_LE(file.size(), indexed_png_bound(size.width, size.height));
+    std::vector<char> storage(file.size());
+    Output exact(storage.data(), file.size());
+    ASSERT_TRUE(write_indexed_png(picture.view(), exact));
+    EXPECT_FALSE(exact.overflowed());
+    EXPECT_TRUE(exact.view() == file);
+    Output short_by_one(storage.data(), file.size() - 1);
+    ASSERT_TRUE(write_indexed_png(picture.view(), short_by_one));
+    EXPECT_TRUE(short_by_one.overflowed());
+  }
+  EXPECT_EQ(indexed_png_bound(0xFFFFFFFFu, 0xFFFFFFFFu), SIZE_MAX);
+}
+
+TEST(png_picture_write, refuses_a_picture_that_no_png_holds) {
+  const TestPicture good = picture_of(4, 4, 4);
+  TestPicture past_the_palette = good;
+  past_the_palette.indices[5] = 4;
+  const std::vector<RgbColor> too_many = colours(257);
+  const std::vector<IndexedPicture> pictures{
+      {0, 4, good.indices.data(), good.palette},
+      {4, 0, good.indices.data(), good.palette},
+      {4, 4, good.indices.data(), {}},
+      {4, 4, good.indices.data(), too_many},
+      past_the_palette.view(),
+  };
+  std::vector<char> storage(4096);
+  for (const IndexedPicture &picture : pictures) {
+    Output output(storage.data(), storage.size());
+    EXPECT_TRUE(write_indexed_png(picture, output));
+    EXPECT_TRUE(output.overflowed());
+  }
+}
+
+// Pictures of each bit depth written as files into a directory of their own under the
+// system's temporary one, removed with all they hold.
+class WrittenFiles {
+public:
+  struct File {
+    TestPicture picture;
+    unsigned depth;
+    std::string path;
+  };
+
+  WrittenFiles() {
+    for (const DepthRow &row : depth_rows) {
+      File file{picture_of(29, 13, row.entries, row.entries > 16), row.depth,
+                (directory_.path() / ("written" + std::to_string(row.entries) + ".png")).string()};
+      std::ofstream(file.path, std::ios::binary) << written(file.picture);
+      files_.push_back(file);
+    }
+  }
+
+  const std::vector<File> &files() const { return files_; }
+
+private:
+  TemporaryDirectory directory_{"image_png_writer_test."};
+  std::vector<File> files_;
+};
+
+std::string hex_of(const std::string &bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += digits[byte >> 4];
+    text += digits[byte & 15u];
+  }
+  return text;
+}
+
+const char *const pillow = "/usr/bin/python3";
+
+bool pillow_found() { return run(std::string(pillow) + " -c 'import PIL'").status == 0; }
+
+TEST(png_picture_write, pillow_reads_the_same_indices_and_palette) {
+  if (!pillow_found()) {
+    GTEST_SKIP() << "no Python with Pillow (python3-pil)";
+  }
+  const WrittenFiles files;
+  for (const WrittenFiles::File &file : files.files()) {
+    SCOPED_TRACE(file.path);
+    const std::size_t entries = file.picture.palette.size();
+    const Finished result =
+        run(std::string(pillow) +
+            " -c 'import sys; from PIL import Image; n = int(sys.argv[2]); "
+            "im = Image.open(sys.argv[1]); im.load(); "
+            "print(im.mode, im.size[0], im.size[1], bytes(im.getpalette()[:3 * n]).hex(), "
+            "im.tobytes().hex())' '" +
+            file.path + "' " + std::to_string(entries));
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output,
+              "P 29 13 " + hex_of(rgb_bytes(file.picture.palette)) + " " +
+                  hex_of(std::string(file.picture.indices.begin(), file.picture.indices.end())) +
+                  "\n");
+  }
+}
+
+TEST(png_picture_write, imagemagick_reads_a_palette_picture_of_the_depth) {
+  if (!tool_found("/usr/bin/identify")) {
+    GTEST_SKIP() << "no ImageMagick (imagemagick)";
+  }
+  const WrittenFiles files;
+  for (const WrittenFiles::File &file : files.files()) {
+    SCOPED_TRACE(file.path);
+    const Finished result = run("/usr/bin/identify -format '%m %w %h "
+                                "%[png:IHDR.color-type-orig] %[png:IHDR.bit-depth-orig]\\n' '" +
+                                file.path + "'");
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, "PNG 29 13 3 " + std::to_string(file.depth) + "\n");
+  }
+}
+
+TEST(png_picture_write, pngcheck_finds_no_fault) {
+  if (!tool_found("pngcheck")) {
+    GTEST_SKIP() << "no pngcheck";
+  }
+  const WrittenFiles files;
+  for (const WrittenFiles::File &file : files.files()) {
+    const Finished result = run("pngcheck -v '" + file.path + "'");
+    EXPECT_EQ(result.status, 0) << result.output;
+  }
+}
+
+} // namespace
