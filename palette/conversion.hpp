@@ -42,8 +42,10 @@ FormatChoice output_format_by_name(const Options &options) noexcept;
 const Format &default_output_format(const Format &input) noexcept;
 
 // The palette's name in the output: --name, else the input's file name without its directory
-// and extension, else "palette". For asm and c it is made a C identifier; for gpl it is kept
-// to one line. Written into `storage`, at most `capacity` bytes.
+// and extension, else "palette". For asm and c it is made an identifier, a character at a time,
+// that the format's readers take for a name (a trailing '_' where they would take it for a
+// keyword or a register); for gpl it is kept to one line. Written into `storage`, at most
+// `capacity` bytes.
 std::string_view palette_name(const Options &options, const Format &output, char *storage,
                               std::size_t capacity) noexcept;
 

@@ -40,6 +40,9 @@ using WriteFunction = void (*)(std::span<const SnesColor> words, const WriteSett
                                Output &output) noexcept;
 // Tells from the first bytes of an input whether it is in this format.
 using RecogniseFunction = bool (*)(std::string_view first_bytes) noexcept;
+// Tells whether a name of letters, digits and '_' is one that the format's readers take for
+// something else, a keyword or a register, so that it cannot name the palette there.
+using ReservedFunction = bool (*)(std::string_view name) noexcept;
 
 struct Format {
   std::string_view name;
@@ -56,6 +59,8 @@ struct Format {
   RecogniseFunction recognise;
   Side side;
   bool binary;
+  // Null when the output names the palette other than as an identifier, or not at all.
+  ReservedFunction reserved = nullptr;
 };
 
 std::span<const Format> formats() noexcept;
@@ -130,6 +135,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept;
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
            Output &output) noexcept;
 bool recognise(std::string_view first_bytes) noexcept;
+bool reserved(std::string_view name) noexcept;
 } // namespace assembler
 
 namespace c_source {
@@ -137,6 +143,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept;
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
            Output &output) noexcept;
 bool recognise(std::string_view first_bytes) noexcept;
+bool reserved(std::string_view name) noexcept;
 } // namespace c_source
 
 namespace words {

@@ -264,6 +264,15 @@ std::string joined(const Arguments &arguments) {
   return text;
 }
 
+// Runs a line of bash in the directory, with the program as $P, and collects its standard
+// streams as it does the program's.
+ProcessResult run_shell(const Scratch &scratch, const std::string &script) {
+  ProcessSetup setup;
+  setup.working_directory = scratch.path();
+  setup.environment = {"P=" + program()};
+  return run_process({"/bin/bash", "-c", script}, setup);
+}
+
 TEST(palette_program_command_line, takes_options_in_every_gnu_form) {
   const struct {
     Arguments arguments;
@@ -695,6 +704,56 @@ TEST(palette_program_names, come_from_the_input_file_or_name_and_suit_the_format
   }
 }
 
+// Each name as C and ca65 read it: compiled by gcc, assembled by ca65 for the 65816.
+TEST(palette_program_names, are_names_where_they_go) {
+  const struct {
+    std::string input;
+    std::string c_name;
+    std::string asm_name;
+  } cases[] = {
+      {"default.gpl", "default_", "default"},
+      {"while.gpl", "while_", "while"},
+      {"x.gpl", "x", "x_"},
+      {"A.gpl", "A", "A_"},
+      {"lda.gpl", "lda", "lda_"},
+      {"Xba.gpl", "Xba", "Xba_"},
+      {"uint16_t.gpl", "uint16_t_", "uint16_t"},
+      {"SIZE_MAX.gpl", "SIZE_MAX_", "SIZE_MAX"},
+      {"INT_LEAST8_MIN.gpl", "INT_LEAST8_MIN_", "INT_LEAST8_MIN"},
+      {"UINT16_C.gpl", "UINT16_C_", "UINT16_C"},
+      {"linux.gpl", "linux_", "linux"},
+      {"_Bool.gpl", "_Bool_", "_Bool"},
+      {"__STDC__.gpl", "__STDC___", "__STDC__"},
+      {"\xC3\x9Cn\xC3\xAF"
+       "code.gpl",
+       "_n_code", "_n_code"},
+      {"\xE2\x82\xAC 1.gpl", "__1_", "__1"},
+      {"pal.gpl", "pal", "pal"},
+  };
+  const bool gcc = run_shell(Scratch(), "command -v gcc").exit_status == 0;
+  const bool ca65 = run_shell(Scratch(), "command -v ca65").exit_status == 0;
+  for (const auto &[input, c_name, asm_name] : cases) {
+    SCOPED_TRACE(input);
+    const Scratch scratch;
+    scratch.write({input, gpl_of({{255, 0, 0}})});
+    expect_output(run_in(scratch, {"-t", "c", input}),
+                  "#include <stdint.h>\n\nconst uint16_t " + c_name + "[1] = {\n    0x001F,\n};\n");
+    expect_output(run_in(scratch, {"-t", "asm", input}), asm_name + ":\n\t.word $001F\n");
+    expect_output(run_in(scratch, {"-o", "pal.h", input}), "");
+    expect_output(run_in(scratch, {"-o", "pal.s", input}), "");
+    if (gcc) {
+      for (const char *standard : {"gnu17", "c2x"}) {
+        expect_output(run_shell(scratch, std::string("gcc -std=") + standard +
+                                             " -Wall -Werror -fsyntax-only -x c pal.h"),
+                      "");
+      }
+    }
+    if (ca65) {
+      expect_output(run_shell(scratch, "ca65 --cpu 65816 -o pal.o pal.s"), "");
+    }
+  }
+}
+
 TEST(palette_program_output_file, a_failed_run_leaves_the_file_as_it_was_and_nothing_beside_it) {
   const std::string before = "the old palette, byte for byte\n";
   const struct {
@@ -849,15 +908,6 @@ TEST(palette_program_output_file, replaced_leaves_a_hard_link_with_the_old_conte
   expect_output(run_in(scratch, {"-o", "out.bin", "four.gpl"}), "");
   EXPECT_EQ(scratch.read("out.bin"), four_cgram);
   EXPECT_EQ(scratch.read("other.bin"), "old");
-}
-
-// Runs a line of bash in the directory, with the program as $P, and collects its standard
-// streams as it does the program's.
-ProcessResult run_shell(const Scratch &scratch, const std::string &script) {
-  ProcessSetup setup;
-  setup.working_directory = scratch.path();
-  setup.environment = {"P=" + program()};
-  return run_process({"/bin/bash", "-c", script}, setup);
 }
 
 // Such a name opened afresh would reach the redirected file from its start, and renaming over

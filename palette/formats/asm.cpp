@@ -19,6 +19,19 @@ constexpr std::string_view directives[] = {".word", ".dw", "dw", ".dcw"};
 
 constexpr std::size_t words_a_line = 8;
 
+// What ca65 takes for no label in 65816 code, in any case: the registers and address sizes, and
+// every mnemonic and alias of the processor.
+constexpr std::string_view reserved_names[] = {
+    "a",   "f",   "s",   "x",   "y",   "z",   "adc", "and", "asl", "bcc", "bcs", "beq",
+    "bit", "bmi", "bne", "bpl", "bra", "brk", "brl", "bvc", "bvs", "clc", "cld", "cli",
+    "clv", "cmp", "cop", "cpa", "cpx", "cpy", "dea", "dec", "dex", "dey", "eor", "ina",
+    "inc", "inx", "iny", "jml", "jmp", "jsl", "jsr", "lda", "ldx", "ldy", "lsr", "mvn",
+    "mvo", "mvp", "mvq", "nop", "ora", "pea", "pei", "per", "pha", "phb", "phd", "phk",
+    "php", "phx", "phy", "pla", "plb", "pld", "plp", "plx", "ply", "rep", "rol", "ror",
+    "rti", "rtl", "rts", "sbc", "sec", "sed", "sei", "sep", "sta", "stp", "stx", "sty",
+    "stz", "swa", "tad", "tas", "tax", "tay", "tcd", "tcs", "tda", "tdc", "trb", "tsa",
+    "tsb", "tsc", "tsx", "txa", "txs", "txy", "tya", "tyx", "wai", "wdm", "xba", "xce"};
+
 constexpr std::string_view value_forms = "$7FFF, 0x7FFF, %0111... or decimal";
 
 bool is_label_character(char c) noexcept {
@@ -273,6 +286,13 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
       output.append("\n");
     }
   }
+}
+
+// A register's or a mnemonic's name, in any case.
+bool reserved(std::string_view name) noexcept {
+  return std::ranges::any_of(reserved_names, [name](std::string_view known) noexcept {
+    return same_ignoring_case(name, known);
+  });
 }
 
 // True when a line among the first bytes is a data directive line that reads as words, and no

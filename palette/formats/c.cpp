@@ -1,5 +1,6 @@
 // c: the integer literals of the first brace-enclosed list of C source, as a compiler reads
 // them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,6 +11,55 @@
 namespace snes_color::palette::c_source {
 
 namespace {
+
+// The keywords of C up to C23, and the names that compilers define as macros of their own.
+constexpr std::string_view keywords[] = {
+    "alignas",      "alignof",  "auto",          "bool",      "break",
+    "case",         "char",     "const",         "constexpr", "continue",
+    "default",      "do",       "double",        "else",      "enum",
+    "extern",       "false",    "float",         "for",       "goto",
+    "if",           "inline",   "int",           "long",      "nullptr",
+    "register",     "restrict", "return",        "short",     "signed",
+    "sizeof",       "static",   "static_assert", "struct",    "switch",
+    "thread_local", "true",     "typedef",       "typeof",    "typeof_unqual",
+    "union",        "unsigned", "void",          "volatile",  "while",
+    "linux",        "unix",     "WIN32",         "WIN64",     "WINNT"};
+
+// Takes the prefix off the front of text, if it is there.
+constexpr bool take_prefix(std::string_view &text, std::string_view prefix) noexcept {
+  if (!text.starts_with(prefix)) {
+    return false;
+  }
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// A name that <stdint.h> declares, in its lower-case form (a type: uint_least16_t) or its
+// upper-case one (a macro: UINT_LEAST16_MAX, UINT16_C), with or without "u"; a few more
+// that have these forms are taken too, which does no harm.
+constexpr bool stdint_name(std::string_view name, bool upper) noexcept {
+  take_prefix(name, upper ? "U" : "u");
+  if (!take_prefix(name, upper ? "INT" : "int")) {
+    return false;
+  }
+  take_prefix(name, upper ? "_LEAST" : "_least") || take_prefix(name, upper ? "_FAST" : "_fast");
+  const bool sized = take_prefix(name, "8") || take_prefix(name, "16") || take_prefix(name, "32") ||
+                     take_prefix(name, "64") || take_prefix(name, upper ? "PTR" : "ptr") ||
+                     take_prefix(name, upper ? "MAX" : "max");
+  if (!sized) {
+    return false;
+  }
+  return upper ? name == "_MIN" || name == "_MAX" || name == "_WIDTH" || name == "_C"
+               : name == "_t";
+}
+
+// The limits of <stdint.h> on other types: PTRDIFF_MAX, SIZE_MAX, WCHAR_MIN and the like.
+constexpr bool stdint_limit(std::string_view name) noexcept {
+  const bool of_type = take_prefix(name, "PTRDIFF") || take_prefix(name, "SIG_ATOMIC") ||
+                       take_prefix(name, "SIZE") || take_prefix(name, "WCHAR") ||
+                       take_prefix(name, "WINT");
+  return of_type && (name == "_MIN" || name == "_MAX" || name == "_WIDTH");
+}
 
 using text_lines::Base;
 using text_lines::DigitsStatus;
@@ -343,6 +393,17 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
 // True when the first bytes hold a brace outside comments and literals, and the code before
 // it either declares something of a 16-bit or int type with an initialiser or starts with an
 // #include.
+// A keyword, a compiler's macro, a name of <stdint.h>, which the output includes, or one kept
+// for the compiler and its library ("__x", "_X"), which may be a macro too.
+bool reserved(std::string_view name) noexcept {
+  if (name.starts_with("__") ||
+      (name.size() > 1 && name[0] == '_' && name[1] >= 'A' && name[1] <= 'Z')) {
+    return true;
+  }
+  return std::ranges::find(keywords, name) != std::ranges::end(keywords) ||
+         stdint_name(name, false) || stdint_name(name, true) || stdint_limit(name);
+}
+
 bool recognise(std::string_view first_bytes) noexcept {
   Preamble preamble;
   Declaration declaration;

@@ -127,7 +127,21 @@ TEST(palette_name, comes_from_the_input_and_is_made_an_identifier_for_source) {
       {"a.gpl", "Title Screen", "gpl", "Title Screen"},
       {"a.gpl", "Title Screen", "c", "Title_Screen"},
       {"a.gpl", "two\nlines", "gpl", "two lines"},
-      {"a.gpl", "caf\xC3\xA9", "asm", "caf__"},
+      // A character of several bytes is one '_'; a byte that starts none is one too.
+      {"a.gpl", "caf\xC3\xA9", "asm", "caf_"},
+      {"a.gpl",
+       "\xC3\x9Cn\xC3\xAF"
+       "code",
+       "c", "_n_code"},
+      {"a.gpl", "\xF0\x9F\x8E\xA8x\xE2\x82", "c", "_x_"},
+      {"a.gpl", "\x80\x80x", "asm", "__x"},
+      // A keyword, a register or a name of <stdint.h> gets a trailing '_' where it goes.
+      {"default.gpl", "", "c", "default_"},
+      {"default.gpl", "", "asm", "default"},
+      {"x.gpl", "", "asm", "x_"},
+      {"x.gpl", "", "c", "x"},
+      {"a.gpl", "uint16_t", "c", "uint16_t_"},
+      {"a.gpl", "TAX", "asm", "TAX_"},
   };
   for (const auto &[input, given, output, name] : cases) {
     Options options;
