@@ -1,0 +1,1203 @@
+// The exact sub-palette packer.
+//
+// It minimises the number of groups into which the sets are split, each group's union holding at
+// most `capacity` colours, and proves the minimum. Reductions that keep every optimum: identical
+// sets are one; a set inside another goes where that one goes; a set A that, with every set
+// compatible with it (their union with A fits), still fits makes one group with all of them,
+// since in any packing A's group holds only such sets and moving the rest of them in only empties
+// other groups. What is left splits into components of the compatibility graph, packed apart.
+// For each component: an upper bound from best fit (largest set first, each where it adds the
+// fewest colours; and one group at a time, the largest set left first, then the set that adds the
+// fewest colours or, looking ahead, takes the most colours of other sets in whole) and a lower
+// bound L = max(|Q|, ceil((sum of |Q_i| + colours outside Q's sets) / capacity)) over greedy
+// families Q of pairwise incompatible sets (they sit in |Q| different groups, which hold their own
+// colours and every other colour). Then depth-first branch and bound under "at most best - 1
+// groups": the set that fits the fewest groups first, a set that adds no colour to a group put
+// there without branching, a new group only as the next one; a node is cut when a set fits nowhere,
+// when the colours no group holds yet exceed the room left, or when sets that fit no open group and
+// are pairwise incompatible need more new groups than are left. The answer is proven when best
+// reaches L or the search is exhausted; the search stops unproven when `work` steps (one set tested
+// against the open groups' room, or one tile's count updated when a group gains a colour) are
+// spent. Before the search, the heuristics' packing is improved by packing a group and the two
+// sharing most colours with it into two, where the search finds it. Above exact_set_limit distinct
+// sets, best fit alone.
+#include "packer.hpp"
+
+#include "heap_array.hpp"
+
+#include <algorithm>
+#include <bit>
+
+namespace snes_color::tiles {
+namespace {
+
+// Beyond this many distinct sets the pairwise tables would outgrow the memory a picture may
+// take; such inputs are packed by best fit over the latest groups, proven only by the colour bound.
+constexpr std::size_t exact_set_limit = 4096;
+constexpr std::size_t window_groups = 64;
+// The work a pool of three groups may take to be packed into two.
+constexpr std::uint64_t pool_work = std::uint64_t{1} << 16;
+constexpr std::uint32_t none = 0xFFFFFFFFu;
+constexpr std::size_t word_bits = 64;
+
+constexpr std::size_t words_for(std::size_t bits) noexcept {
+  return (bits + word_bits - 1) / word_bits;
+}
+
+constexpr std::size_t ceil_div(std::size_t a, std::size_t b) noexcept { return (a + b - 1) / b; }
+
+// Sets of colour numbers, each ascending, stored one after another.
+struct SetList {
+  HeapArray<std::uint32_t> start; // count + 1 entries
+  HeapArray<std::uint16_t> colour;
+  std::size_t count = 0;
+
+  std::span<const std::uint16_t> operator[](std::size_t at) const noexcept {
+    return {colour.data() + start[at], start[at + 1] - start[at]};
+  }
+  std::size_t size(std::size_t at) const noexcept { return start[at + 1] - start[at]; }
+};
+
+// A square matrix of bits, a row of whole words each.
+struct BitMatrix {
+  HeapArray<std::uint64_t> bits;
+  std::size_t row_words = 0;
+
+  [[nodiscard]] bool allocate(std::size_t rows) noexcept {
+    row_words = words_for(rows);
+    return bits.allocate(rows * row_words);
+  }
+  bool test(std::size_t row, std::size_t column) const noexcept {
+    return ((bits[row * row_words + column / word_bits] >> (column % word_bits)) & 1u) != 0;
+  }
+  void set(std::size_t row, std::size_t column) noexcept {
+    bits[row * row_words + column / word_bits] |= std::uint64_t{1} << (column % word_bits);
+  }
+  const std::uint64_t *row(std::size_t at) const noexcept { return bits.data() + at * row_words; }
+};
+
+bool test_bit(const std::uint64_t *words, std::size_t at) noexcept {
+  return ((words[at / word_bits] >> (at % word_bits)) & 1u) != 0;
+}
+void set_bit(std::uint64_t *words, std::size_t at) noexcept {
+  words[at / word_bits] |= std::uint64_t{1} << (at % word_bits);
+}
+void clear_bit(std::uint64_t *words, std::size_t at) noexcept {
+  words[at / word_bits] &= ~(std::uint64_t{1} << (at % word_bits));
+}
+
+// Calls visit(i) for every i set in both `a` and `b`, `count` words each, in ascending order.
+template <class Visit>
+void for_each_common(const std::uint64_t *a, const std::uint64_t *b, std::size_t count,
+                     Visit visit) {
+  for (std::size_t w = 0; w < count; ++w) {
+    std::uint64_t both = a[w] & b[w];
+    while (both != 0) {
+      visit(w * word_bits + static_cast<std::size_t>(std::countr_zero(both)));
+      both &= both - 1;
+    }
+  }
+}
+
+// For each colour, the sets (ascending) that hold it.
+struct Postings {
+  HeapArray<std::uint32_t> start;
+  HeapArray<std::uint32_t> set;
+
+  [[nodiscard]] bool build(const SetList &sets, std::size_t colours) noexcept {
+    if (!start.allocate(colours + 1) || !set.allocate(sets.start[sets.count])) {
+      return false;
+    }
+    for (std::size_t s = 0; s < sets.count; ++s) {
+      for (const std::uint16_t c : sets[s]) {
+        ++start[c + 1u];
+      }
+    }
+    for (std::size_t c = 0; c < colours; ++c) {
+      start[c + 1] += start[c];
+    }
+    HeapArray<std::uint32_t> fill;
+    if (!fill.allocate(colours)) {
+      return false;
+    }
+    for (std::size_t s = 0; s < sets.count; ++s) {
+      for (const std::uint16_t c : sets[s]) {
+        set[start[c] + fill[c]++] = static_cast<std::uint32_t>(s);
+      }
+    }
+    return true;
+  }
+  std::span<const std::uint32_t> operator[](std::size_t colour) const noexcept {
+    return {set.data() + start[colour], start[colour + 1] - start[colour]};
+  }
+};
+
+// A run's bound of work.
+struct Budget {
+  std::uint64_t spent = 0;
+  std::uint64_t limit = 0;
+
+  void spend(std::uint64_t steps) noexcept { spent += steps; }
+  bool exhausted() const noexcept { return spent > limit; }
+};
+
+// Groups' unions as rows of bits, with their sizes.
+struct GroupUnions {
+  HeapArray<std::uint64_t> bits;
+  HeapArray<std::uint32_t> size;
+  std::size_t row_words = 0;
+
+  [[nodiscard]] bool allocate(std::size_t groups, std::size_t colours) noexcept {
+    row_words = words_for(colours);
+    return bits.allocate(groups * row_words) && size.allocate(groups);
+  }
+  std::uint64_t *row(std::size_t group) noexcept { return bits.data() + group * row_words; }
+  void clear(std::size_t group) noexcept {
+    std::fill_n(row(group), row_words, std::uint64_t{0});
+    size[group] = 0;
+  }
+  // Colours of `set` the group lacks.
+  std::size_t missing(std::size_t group, std::span<const std::uint16_t> set) noexcept {
+    const std::uint64_t *words = row(group);
+    std::size_t count = 0;
+    for (const std::uint16_t c : set) {
+      count += test_bit(words, c) ? 0u : 1u;
+    }
+    return count;
+  }
+  void add(std::size_t group, std::span<const std::uint16_t> set) noexcept {
+    std::uint64_t *words = row(group);
+    for (const std::uint16_t c : set) {
+      if (!test_bit(words, c)) {
+        set_bit(words, c);
+        ++size[group];
+      }
+    }
+  }
+};
+
+// Puts each set, in the given order, in the group among `first`..`groups` - 1 where it adds the
+// fewest colours (the lowest such group on a tie), else in a new group `groups`. Returns the group.
+std::uint32_t best_fit(GroupUnions &unions, std::size_t first, std::size_t groups,
+                       std::span<const std::uint16_t> set, std::size_t capacity) noexcept {
+  std::size_t chosen = groups;
+  std::size_t fewest = capacity + 1;
+  for (std::size_t g = first; g < groups; ++g) {
+    const std::size_t adds = unions.missing(g, set);
+    if (adds < fewest && unions.size[g] + adds <= capacity) {
+      fewest = adds;
+      chosen = g;
+    }
+  }
+  return static_cast<std::uint32_t>(chosen);
+}
+
+// The exact packing of one component of the compatibility graph: sets numbered in canonical order,
+// colours 0..colours-1.
+class ComponentSearch {
+public:
+  ComponentSearch(const SetList &sets, const BitMatrix &compatible, std::size_t colours,
+                  std::size_t capacity, Budget &budget) noexcept
+      : sets_(sets), compatible_(compatible), colours_(colours), capacity_(capacity),
+        budget_(budget) {}
+
+  // The heuristics' best packing; false when memory cannot be had.
+  [[nodiscard]] bool start() noexcept {
+    const std::size_t count = sets_.count;
+    HeapArray<std::uint32_t> grown;
+    if (!best_.allocate(count) || !unions_.allocate(count, colours_) ||
+        !postings_.build(sets_, colours_) || !grown.allocate(count)) {
+      return false;
+    }
+    best_count_ = 0;
+    for (std::size_t s = 0; s < count; ++s) {
+      const std::uint32_t g = best_fit(unions_, 0, best_count_, sets_[s], capacity_);
+      if (g == best_count_) {
+        unions_.clear(g);
+        ++best_count_;
+      }
+      unions_.add(g, sets_[s]);
+      best_[s] = g;
+    }
+    for (const bool looking_ahead : {false, true}) {
+      std::size_t grown_count = 0;
+      if (!grow_groups(looking_ahead, grown.data(), grown_count)) {
+        return false;
+      }
+      if (grown_count < best_count_) {
+        best_count_ = grown_count;
+        std::copy_n(grown.data(), count, best_.data());
+      }
+    }
+    return true;
+  }
+
+  // The packing proven the fewest, or the best found when the work is spent; false when memory
+  // cannot be had.
+  [[nodiscard]] bool finish(std::uint32_t *group, std::size_t &groups, bool &proven) noexcept {
+    const std::size_t count = sets_.count;
+    bool ok = true;
+    lower_ = lower_bound(ok);
+    proven = true;
+    if (ok && lower_ < best_count_) {
+      ok = search(proven);
+    }
+    std::copy_n(best_.data(), count, group);
+    groups = best_count_;
+    return ok;
+  }
+
+  [[nodiscard]] bool solve(std::uint32_t *group, std::size_t &groups, bool &proven) noexcept {
+    return start() && finish(group, groups, proven);
+  }
+
+  std::size_t best_count() const noexcept { return best_count_; }
+  std::uint32_t *best() noexcept { return best_.data(); }
+  // Takes the packing now in best(), with groups 0..count - 1, as the best.
+  void take_best(std::size_t count) noexcept { best_count_ = count; }
+
+private:
+  struct Frame {
+    std::uint32_t set = 0;
+    std::uint32_t from = 0;  // its place in order_ before it was moved to the front
+    std::uint32_t group = 0; // the group it is in now
+    std::uint32_t used = 0;  // groups open at the node
+    std::uint32_t saved = 0; // where its new colours are kept
+    std::uint32_t added = 0; // how many
+    std::uint32_t tried = 0; // the last group tried among the open ones, or none
+    std::uint32_t forced = none;
+    bool opened = false;
+  };
+
+  enum class Node : std::uint8_t { solution, dead, branch };
+
+  // One group at a time: the largest set left begins it, then sets join it while any fits. A set
+  // that adds no colour joins first; then, `looking_ahead`, the set whose new colours take the
+  // most colours of sets left wholly into the group for each colour they add, else the set that
+  // adds the fewest colours; the fewer colours added, then the larger set, on a tie.
+  [[nodiscard]] bool grow_groups(bool looking_ahead, std::uint32_t *group,
+                                 std::size_t &groups) noexcept {
+    const std::size_t count = sets_.count;
+    HeapArray<std::uint16_t> missing;
+    HeapArray<std::uint16_t> hits;
+    HeapArray<std::uint8_t> held;
+    if (!missing.allocate(count) || !hits.allocate(count) || !held.allocate(colours_)) {
+      return false;
+    }
+    // The sets left that the colours of s the group lacks would take in whole, s among them.
+    const auto gain = [&](std::size_t s) {
+      std::size_t taken = 0;
+      for (int pass = 0; pass < 2; ++pass) {
+        for (const std::uint16_t c : sets_[s]) {
+          if (held[c] != 0) {
+            continue;
+          }
+          for (const std::uint32_t u : postings_[c]) {
+            if (pass == 0) {
+              taken += group[u] == none && ++hits[u] == missing[u] ? sets_.size(u) : 0u;
+            } else {
+              hits[u] = 0;
+            }
+          }
+          budget_.spend(postings_[c].size());
+        }
+      }
+      return taken;
+    };
+    std::fill_n(group, count, none);
+    groups = 0;
+    std::size_t first = 0;
+    while (first < count) {
+      for (std::size_t s = first; s < count; ++s) {
+        missing[s] = static_cast<std::uint16_t>(sets_.size(s));
+      }
+      std::fill_n(held.data(), colours_, std::uint8_t{0});
+      std::size_t size = 0;
+      std::size_t joining = first;
+      while (joining != none) {
+        group[joining] = static_cast<std::uint32_t>(groups);
+        for (const std::uint16_t c : sets_[joining]) {
+          if (held[c] != 0) {
+            continue;
+          }
+          held[c] = 1;
+          ++size;
+          for (const std::uint32_t s : postings_[c]) {
+            --missing[s];
+          }
+        }
+        joining = none;
+        std::size_t joining_gain = 0;
+        budget_.spend(count - first);
+        for (std::size_t s = first; s < count; ++s) {
+          if (group[s] != none || size + missing[s] > capacity_) {
+            continue;
+          }
+          if (missing[s] == 0) {
+            joining = s;
+            break;
+          }
+          const std::size_t taken = looking_ahead ? gain(s) : 1u;
+          // taken / missing[s] against joining_gain / missing[joining], without division.
+          const std::size_t ours = taken * (joining == none ? 1u : missing[joining]);
+          const std::size_t theirs = joining_gain * missing[s];
+          if (joining == none || ours > theirs ||
+              (ours == theirs &&
+               (missing[s] < missing[joining] ||
+                (missing[s] == missing[joining] && sets_.size(s) > sets_.size(joining))))) {
+            joining = s;
+            joining_gain = taken;
+          }
+        }
+      }
+      ++groups;
+      while (first < count && group[first] != none) {
+        ++first;
+      }
+    }
+    return true;
+  }
+
+  // The greedy families of pairwise incompatible sets, in canonical order and by the count of
+  // sets each is incompatible with.
+  std::size_t lower_bound(bool &ok) noexcept {
+    const std::size_t count = sets_.count;
+    HeapArray<std::uint32_t> order;
+    HeapArray<std::uint32_t> degree;
+    HeapArray<std::uint32_t> family;
+    HeapArray<std::uint8_t> seen;
+    if (!order.allocate(count) || !degree.allocate(count) || !family.allocate(count) ||
+        !seen.allocate(colours_)) {
+      ok = false;
+      return 0;
+    }
+    for (std::size_t s = 0; s < count; ++s) {
+      order[s] = static_cast<std::uint32_t>(s);
+      std::size_t compatible = 0;
+      for (std::size_t w = 0; w < compatible_.row_words; ++w) {
+        compatible += static_cast<std::size_t>(std::popcount(compatible_.row(s)[w]));
+      }
+      degree[s] = static_cast<std::uint32_t>(count - 1 - compatible);
+    }
+    std::size_t bound = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) {
+        std::sort(order.data(), order.data() + count, [&](std::uint32_t a, std::uint32_t b) {
+          return degree[a] != degree[b] ? degree[a] > degree[b] : a < b;
+        });
+      }
+      std::size_t members = 0;
+      std::size_t total = 0;
+      std::size_t distinct = 0;
+      std::fill_n(seen.data(), colours_, std::uint8_t{0});
+      for (std::size_t at = 0; at < count; ++at) {
+        const std::uint32_t s = order[at];
+        bool apart = true;
+        for (std::size_t m = 0; m < members && apart; ++m) {
+          apart = !compatible_.test(s, family[m]);
+        }
+        if (!apart) {
+          continue;
+        }
+        family[members++] = s;
+        total += sets_.size(s);
+        for (const std::uint16_t c : sets_[s]) {
+          distinct += seen[c] == 0 ? 1u : 0u;
+          seen[c] = 1;
+        }
+      }
+      bound = std::max({bound, members, ceil_div(total + colours_ - distinct, capacity_)});
+    }
+    return bound;
+  }
+
+  [[nodiscard]] bool search(bool &proven) noexcept {
+    const std::size_t count = sets_.count;
+    columns_ = best_count_; // the search looks for fewer groups than best fit's
+    if (!adds_.allocate(count * columns_) || !group_of_.allocate(count) ||
+        !order_.allocate(count) || !frames_.allocate(count + 1) ||
+        !saved_.allocate(sets_.start[count]) || !covered_.allocate(colours_) ||
+        !usable_.allocate(columns_) || !nowhere_.allocate(count) || !family_.allocate(count)) {
+      return false;
+    }
+    for (std::size_t s = 0; s < count; ++s) {
+      order_[s] = static_cast<std::uint32_t>(s);
+    }
+    uncovered_ = colours_;
+    used_ = 0;
+    std::size_t depth = 0;
+    bool descend = true;
+    bool finished = false;
+    while (!finished) {
+      if (descend) {
+        if (budget_.exhausted()) {
+          break;
+        }
+        Frame &frame = frames_[depth];
+        const Node node = examine(depth, frame);
+        if (node == Node::solution) {
+          best_count_ = used_;
+          for (std::size_t s = 0; s < count; ++s) {
+            best_[s] = group_of_[s];
+          }
+          if (best_count_ <= lower_) {
+            break;
+          }
+        }
+        descend = node == Node::branch && enter(depth, frame);
+        if (node == Node::branch && !descend) {
+          std::swap(order_[depth], order_[frame.from]);
+        }
+        depth += descend ? 1u : 0u;
+        continue;
+      }
+      if (depth == 0) {
+        finished = true;
+        break;
+      }
+      --depth;
+      Frame &frame = frames_[depth];
+      leave(frame);
+      if (budget_.exhausted()) {
+        break;
+      }
+      if (enter(depth, frame)) {
+        ++depth;
+        descend = true;
+      } else {
+        std::swap(order_[depth], order_[frame.from]);
+      }
+    }
+    proven = finished || best_count_ <= lower_;
+    return true;
+  }
+
+  std::size_t room(std::size_t group) const noexcept { return capacity_ - unions_.size[group]; }
+
+  // Looks at the node where sets order_[depth..] are left: a solution, a dead end, or the set to
+  // place next (in `frame`).
+  Node examine(std::size_t depth, Frame &frame) noexcept {
+    const std::size_t count = sets_.count;
+    if (depth == count) {
+      return Node::solution;
+    }
+    const std::size_t most = best_count_ - 1;
+    if (used_ > most) {
+      return Node::dead;
+    }
+    budget_.spend((count - depth) * (used_ + 1));
+    std::fill_n(usable_.data(), used_, std::uint8_t{0});
+    std::size_t nowhere = 0;
+    std::size_t chosen = none;
+    std::size_t chosen_options = none;
+    for (std::size_t at = depth; at < count; ++at) {
+      const std::uint32_t s = order_[at];
+      const std::uint16_t *adds = adds_.data() + s * columns_;
+      std::size_t fits = 0;
+      for (std::size_t g = 0; g < used_; ++g) {
+        if (adds[g] <= room(g)) {
+          if (adds[g] == 0) {
+            frame = Frame{
+                s,    static_cast<std::uint32_t>(at), 0,    static_cast<std::uint32_t>(used_), 0, 0,
+                none, static_cast<std::uint32_t>(g),  false};
+            std::swap(order_[depth], order_[at]);
+            return Node::branch;
+          }
+          ++fits;
+          usable_[g] = 1;
+        }
+      }
+      const std::size_t options = fits + (used_ < most ? 1u : 0u);
+      if (options == 0) {
+        return Node::dead;
+      }
+      if (fits == 0) {
+        nowhere_[nowhere++] = s;
+      }
+      if (options < chosen_options ||
+          (options == chosen_options && sets_.size(s) > sets_.size(order_[chosen]))) {
+        chosen = at;
+        chosen_options = options;
+      }
+    }
+    std::size_t room_left = 0;
+    for (std::size_t g = 0; g < used_; ++g) {
+      room_left += usable_[g] != 0 ? room(g) : 0u;
+    }
+    std::size_t needed = uncovered_ > room_left ? ceil_div(uncovered_ - room_left, capacity_) : 0u;
+    std::size_t members = 0;
+    for (std::size_t at = 0; at < nowhere && used_ + std::max(needed, members) <= most; ++at) {
+      bool apart = true;
+      for (std::size_t m = 0; m < members && apart; ++m) {
+        apart = !compatible_.test(nowhere_[at], family_[m]);
+      }
+      if (apart) {
+        family_[members++] = nowhere_[at];
+      }
+    }
+    budget_.spend(nowhere * (members + 1));
+    needed = std::max(needed, members);
+    if (used_ + needed > most) {
+      return Node::dead;
+    }
+    frame = Frame{order_[chosen],
+                  static_cast<std::uint32_t>(chosen),
+                  0,
+                  static_cast<std::uint32_t>(used_),
+                  0,
+                  0,
+                  none,
+                  none,
+                  false};
+    std::swap(order_[depth], order_[chosen]);
+    return Node::branch;
+  }
+
+  // Places the frame's set in its next group to try, if any is left: open groups by the fewest
+  // colours added, then a new one.
+  bool enter(std::size_t depth, Frame &frame) noexcept {
+    const std::size_t most = best_count_ - 1;
+    if (frame.used > most) {
+      return false;
+    }
+    std::size_t next = none;
+    if (frame.forced != none) {
+      next = frame.tried == none ? frame.forced : none;
+      frame.tried = frame.forced;
+    } else if (!frame.opened) {
+      const std::uint16_t *adds = adds_.data() + frame.set * columns_;
+      const std::size_t after = frame.tried == none ? 0u : adds[frame.tried];
+      std::size_t fewest = none;
+      for (std::size_t g = 0; g < frame.used; ++g) {
+        const std::size_t a = adds[g];
+        const bool later = frame.tried == none || a > after || (a == after && g > frame.tried);
+        if (later && a <= room(g) && a < fewest) {
+          fewest = a;
+          next = g;
+        }
+      }
+      if (next != none) {
+        frame.tried = static_cast<std::uint32_t>(next);
+      } else if (frame.used < most) {
+        frame.opened = true;
+        next = frame.used;
+      }
+    }
+    if (next == none) {
+      return false;
+    }
+    frame.saved = depth == 0 ? 0u : frames_[depth - 1].saved + frames_[depth - 1].added;
+    place(frame, next);
+    return true;
+  }
+
+  void place(Frame &frame, std::size_t group) noexcept {
+    const std::size_t count = sets_.count;
+    if (group == used_) {
+      ++used_;
+      unions_.clear(group);
+      for (std::size_t s = 0; s < count; ++s) {
+        adds_[s * columns_ + group] = static_cast<std::uint16_t>(sets_.size(s));
+      }
+      budget_.spend(count);
+    }
+    frame.group = static_cast<std::uint32_t>(group);
+    frame.added = 0;
+    std::uint64_t *words = unions_.row(group);
+    for (const std::uint16_t c : sets_[frame.set]) {
+      if (test_bit(words, c)) {
+        continue;
+      }
+      set_bit(words, c);
+      ++unions_.size[group];
+      saved_[frame.saved + frame.added++] = c;
+      uncovered_ -= covered_[c] == 0 ? 1u : 0u;
+      ++covered_[c];
+      for (const std::uint32_t s : postings_[c]) {
+        --adds_[s * columns_ + group];
+      }
+      budget_.spend(postings_[c].size());
+    }
+    group_of_[frame.set] = frame.group;
+  }
+
+  void leave(const Frame &frame) noexcept {
+    const std::size_t group = frame.group;
+    std::uint64_t *words = unions_.row(group);
+    for (std::size_t at = 0; at < frame.added; ++at) {
+      const std::uint16_t c = saved_[frame.saved + at];
+      clear_bit(words, c);
+      --unions_.size[group];
+      --covered_[c];
+      uncovered_ += covered_[c] == 0 ? 1u : 0u;
+      for (const std::uint32_t s : postings_[c]) {
+        ++adds_[s * columns_ + group];
+      }
+    }
+    if (group + 1 == used_ && frame.group == frame.used) {
+      --used_;
+    }
+  }
+
+  const SetList &sets_;
+  const BitMatrix &compatible_;
+  std::size_t colours_;
+  std::size_t capacity_;
+  Budget &budget_;
+
+  HeapArray<std::uint32_t> best_;
+  std::size_t best_count_ = 0;
+  std::size_t lower_ = 0;
+  GroupUnions unions_;
+  std::size_t columns_ = 0;
+  Postings postings_;
+  HeapArray<std::uint16_t> adds_; // adds_[s * columns_ + g]: colours of s that group g lacks
+  HeapArray<std::uint32_t> group_of_;
+  HeapArray<std::uint32_t> order_;
+  HeapArray<Frame> frames_;
+  HeapArray<std::uint16_t> saved_;
+  HeapArray<std::uint32_t> covered_; // groups holding each colour
+  HeapArray<std::uint8_t> usable_;
+  HeapArray<std::uint32_t> nowhere_;
+  HeapArray<std::uint32_t> family_;
+  std::size_t uncovered_ = 0; // colours no group holds yet
+  std::size_t used_ = 0;
+};
+
+class Packer {
+public:
+  Packer(std::size_t capacity, std::uint64_t work) noexcept : capacity_(capacity) {
+    budget_.limit = work;
+  }
+
+  PackResult pack(std::span<const ColourSet> sets, std::uint16_t *group) noexcept {
+    PackResult result;
+    if (!number_colours(sets) || !make_unique(sets)) {
+      return result;
+    }
+    if (!ugroup_.allocate(unique_.count)) {
+      return result;
+    }
+    // Sets too large for any sub-palette come first in canonical order; each is a group alone.
+    first_fit_ = 0;
+    while (first_fit_ < unique_.count && unique_.size(first_fit_) > capacity_) {
+      ugroup_[first_fit_] = static_cast<std::uint32_t>(groups_++);
+      ++first_fit_;
+    }
+    if (!count_fitting_colours()) {
+      return result;
+    }
+    bool ok = true;
+    if (fitting_colours_ <= capacity_) {
+      // One group holds them all (or there are none).
+      for (std::size_t u = first_fit_; u < unique_.count; ++u) {
+        ugroup_[u] = static_cast<std::uint32_t>(groups_);
+      }
+      groups_ += first_fit_ < unique_.count ? 1u : 0u;
+    } else if (unique_.count - first_fit_ > exact_set_limit) {
+      ok = pack_by_best_fit();
+    } else {
+      ok = pack_exactly();
+    }
+    if (!ok) {
+      return result;
+    }
+    if (!number_groups(sets.size(), group)) {
+      return result;
+    }
+    result.ok = true;
+    result.palettes = groups_;
+    result.proven = proven_;
+    return result;
+  }
+
+private:
+  // Numbers the colours used 0..colours_-1 in ascending order of their words, and makes each
+  // input set a list of those numbers, ascending and without repeats.
+  [[nodiscard]] bool number_colours(std::span<const ColourSet> sets) noexcept {
+    HeapArray<std::uint32_t> number;
+    if (!number.allocate(std::size_t{1} << 16) || !input_.start.allocate(sets.size() + 1)) {
+      return false;
+    }
+    std::size_t total = 0;
+    for (const ColourSet set : sets) {
+      for (const std::uint16_t word : set) {
+        number[word] = 1;
+      }
+      total += set.size();
+    }
+    colours_ = 0;
+    for (std::uint32_t &n : number.span()) {
+      n = n != 0 ? static_cast<std::uint32_t>(colours_++) : 0u;
+    }
+    // One more than needed, so that sets with no colour still have an array behind them.
+    if (!input_.colour.allocate(total + 1)) {
+      return false;
+    }
+    input_.count = sets.size();
+    std::size_t at = 0;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      const std::size_t begin = at;
+      for (const std::uint16_t word : sets[s]) {
+        input_.colour[at++] = static_cast<std::uint16_t>(number[word]);
+      }
+      std::uint16_t *first = input_.colour.data() + begin;
+      std::sort(first, input_.colour.data() + at);
+      at = static_cast<std::size_t>(std::unique(first, input_.colour.data() + at) -
+                                    input_.colour.data());
+      input_.start[s + 1] = static_cast<std::uint32_t>(at);
+    }
+    return true;
+  }
+
+  // The distinct non-empty sets in canonical order: larger first, then by their colours.
+  [[nodiscard]] bool make_unique(std::span<const ColourSet> sets) noexcept {
+    const std::size_t count = sets.size();
+    HeapArray<std::uint32_t> order;
+    if (!order.allocate(count) || !unique_of_.allocate(count) ||
+        !unique_.start.allocate(count + 1) || !unique_.colour.allocate(input_.start[count] + 1u)) {
+      return false;
+    }
+    for (std::size_t s = 0; s < count; ++s) {
+      order[s] = static_cast<std::uint32_t>(s);
+    }
+    std::sort(order.data(), order.data() + count, [this](std::uint32_t a, std::uint32_t b) {
+      const auto left = input_[a];
+      const auto right = input_[b];
+      if (left.size() != right.size()) {
+        return left.size() > right.size();
+      }
+      return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+    });
+    unique_.count = 0;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto set = input_[order[k]];
+      if (set.empty()) {
+        unique_of_[order[k]] = none;
+        continue;
+      }
+      if (unique_.count == 0 || !std::ranges::equal(set, unique_[unique_.count - 1])) {
+        at = static_cast<std::size_t>(
+            std::copy(set.begin(), set.end(), unique_.colour.data() + at) - unique_.colour.data());
+        unique_.start[++unique_.count] = static_cast<std::uint32_t>(at);
+      }
+      unique_of_[order[k]] = static_cast<std::uint32_t>(unique_.count - 1);
+    }
+    return true;
+  }
+
+  [[nodiscard]] bool count_fitting_colours() noexcept {
+    HeapArray<std::uint8_t> seen;
+    if (!seen.allocate(colours_)) {
+      return false;
+    }
+    fitting_colours_ = 0;
+    for (std::size_t at = unique_.start[first_fit_]; at < unique_.start[unique_.count]; ++at) {
+      fitting_colours_ += seen[unique_.colour[at]] == 0 ? 1u : 0u;
+      seen[unique_.colour[at]] = 1;
+    }
+    return true;
+  }
+
+  // Too many sets to compare pairwise: best fit over the latest groups, in canonical order.
+  [[nodiscard]] bool pack_by_best_fit() noexcept {
+    GroupUnions unions;
+    HeapArray<std::uint32_t> slot_group;
+    if (!unions.allocate(window_groups, colours_) || !slot_group.allocate(window_groups)) {
+      return false;
+    }
+    const std::size_t first_group = groups_;
+    std::size_t open = 0;
+    for (std::size_t u = first_fit_; u < unique_.count; ++u) {
+      std::uint32_t slot = best_fit(unions, 0, open, unique_[u], capacity_);
+      if (slot == open) {
+        if (open < window_groups) {
+          ++open;
+        } else {
+          slot = static_cast<std::uint32_t>((groups_ - first_group) % window_groups);
+        }
+        unions.clear(slot);
+        slot_group[slot] = static_cast<std::uint32_t>(groups_++);
+      }
+      unions.add(slot, unique_[u]);
+      ugroup_[u] = slot_group[slot];
+    }
+    proven_ = groups_ - first_group <= ceil_div(fitting_colours_, capacity_);
+    return true;
+  }
+
+  [[nodiscard]] bool pack_exactly() noexcept {
+    const std::size_t count = unique_.count - first_fit_;
+    SetList fit;
+    if (!fit.start.allocate(count + 1) || !fit.colour.allocate(unique_.start[unique_.count])) {
+      return false;
+    }
+    fit.count = count;
+    const std::size_t offset = unique_.start[first_fit_];
+    for (std::size_t s = 0; s <= count; ++s) {
+      fit.start[s] = static_cast<std::uint32_t>(unique_.start[first_fit_ + s] - offset);
+    }
+    std::copy_n(unique_.colour.data() + offset, fit.start[count], fit.colour.data());
+
+    BitMatrix compatible;
+    HeapArray<std::uint32_t> parent;
+    HeapArray<std::uint64_t> alive;
+    if (!compatible.allocate(count) || !parent.allocate(count) ||
+        !alive.allocate(compatible.row_words) || !compare(fit, compatible, parent)) {
+      return false;
+    }
+    for (std::size_t s = 0; s < count; ++s) {
+      if (parent[s] == none) {
+        set_bit(alive.data(), s);
+      }
+    }
+    if (!close_groups(fit, compatible, alive.data()) ||
+        !pack_components(fit, compatible, alive.data())) {
+      return false;
+    }
+    for (std::size_t s = 0; s < count; ++s) {
+      if (parent[s] != none) {
+        ugroup_[first_fit_ + s] = ugroup_[first_fit_ + parent[s]];
+      }
+    }
+    return true;
+  }
+
+  // Which pairs of sets fit together, and for each set inside another the first largest such.
+  [[nodiscard]] bool compare(const SetList &sets, BitMatrix &compatible,
+                             HeapArray<std::uint32_t> &parent) noexcept {
+    const std::size_t count = sets.count;
+    Postings postings;
+    HeapArray<std::uint32_t> shared;
+    if (!postings.build(sets, colours_) || !shared.allocate(count)) {
+      return false;
+    }
+    for (std::size_t a = 0; a < count; ++a) {
+      for (const std::uint16_t c : sets[a]) {
+        for (const std::uint32_t b : postings[c]) {
+          ++shared[b];
+        }
+      }
+      parent[a] = none;
+      const std::size_t size = sets.size(a);
+      for (std::size_t b = 0; b < count; ++b) {
+        if (b != a && size + sets.size(b) - shared[b] <= capacity_) {
+          compatible.set(a, b);
+        }
+        // A larger set comes earlier, so its own parent is known.
+        if (b < a && parent[a] == none && shared[b] == size && parent[b] == none) {
+          parent[a] = static_cast<std::uint32_t>(b);
+        }
+      }
+      for (const std::uint16_t c : sets[a]) {
+        for (const std::uint32_t b : postings[c]) {
+          shared[b] = 0;
+        }
+      }
+    }
+    return true;
+  }
+
+  // Makes a group of every set whose union with all the live sets compatible with it fits,
+  // until none is left.
+  [[nodiscard]] bool close_groups(const SetList &sets, const BitMatrix &compatible,
+                                  std::uint64_t *alive) noexcept {
+    HeapArray<std::uint32_t> mark;
+    if (!mark.allocate(colours_)) {
+      return false;
+    }
+    std::uint32_t epoch = 0;
+    bool changed = true;
+    while (changed) {
+      changed = false;
+      for (std::size_t a = 0; a < sets.count; ++a) {
+        if (!test_bit(alive, a)) {
+          continue;
+        }
+        ++epoch;
+        std::size_t distinct = 0;
+        const auto add = [&](std::size_t s) {
+          for (const std::uint16_t c : sets[s]) {
+            distinct += mark[c] != epoch ? 1u : 0u;
+            mark[c] = epoch;
+          }
+        };
+        add(a);
+        for (std::size_t w = 0; w < compatible.row_words && distinct <= capacity_; ++w) {
+          std::uint64_t both = compatible.row(a)[w] & alive[w];
+          while (both != 0 && distinct <= capacity_) {
+            add(w * word_bits + static_cast<std::size_t>(std::countr_zero(both)));
+            both &= both - 1;
+          }
+        }
+        if (distinct > capacity_) {
+          continue;
+        }
+        const auto g = static_cast<std::uint32_t>(groups_++);
+        for_each_common(compatible.row(a), alive, compatible.row_words, [&](std::size_t b) {
+          ugroup_[first_fit_ + b] = g;
+          clear_bit(alive, b);
+        });
+        ugroup_[first_fit_ + a] = g;
+        clear_bit(alive, a);
+        changed = true;
+      }
+    }
+    return true;
+  }
+
+  // Packs each component of the live sets' compatibility graph by itself.
+  [[nodiscard]] bool pack_components(const SetList &sets, const BitMatrix &compatible,
+                                     const std::uint64_t *alive) noexcept {
+    const std::size_t count = sets.count;
+    HeapArray<std::uint64_t> left;
+    HeapArray<std::uint32_t> members;
+    HeapArray<std::uint32_t> local;
+    HeapArray<std::uint32_t> found;
+    if (!left.allocate(compatible.row_words) || !members.allocate(count) ||
+        !local.allocate(colours_) || !found.allocate(count)) {
+      return false;
+    }
+    std::copy_n(alive, compatible.row_words, left.data());
+    proven_ = true;
+    for (std::size_t first = 0; first < count; ++first) {
+      if (!test_bit(left.data(), first)) {
+        continue;
+      }
+      std::size_t size = 0;
+      members[size++] = static_cast<std::uint32_t>(first);
+      clear_bit(left.data(), first);
+      for (std::size_t at = 0; at < size; ++at) {
+        for_each_common(compatible.row(members[at]), left.data(), compatible.row_words,
+                        [&](std::size_t b) {
+                          members[size++] = static_cast<std::uint32_t>(b);
+                          clear_bit(left.data(), b);
+                        });
+      }
+      std::sort(members.data(), members.data() + size);
+      if (!pack_component(sets, compatible, std::span{members.data(), size}, local, found)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  [[nodiscard]] bool pack_component(const SetList &sets, const BitMatrix &compatible,
+                                    std::span<const std::uint32_t> members,
+                                    HeapArray<std::uint32_t> &local,
+                                    HeapArray<std::uint32_t> &found) noexcept {
+    const std::size_t count = members.size();
+    std::size_t total = 0;
+    for (const std::uint32_t s : members) {
+      total += sets.size(s);
+    }
+    SetList part;
+    BitMatrix part_compatible;
+    HeapArray<std::uint16_t> used;
+    if (!part.start.allocate(count + 1) || !part.colour.allocate(total) || !used.allocate(total) ||
+        !part_compatible.allocate(count)) {
+      return false;
+    }
+    std::size_t at = 0;
+    for (const std::uint32_t s : members) {
+      for (const std::uint16_t c : sets[s]) {
+        used[at++] = c;
+      }
+    }
+    std::sort(used.data(), used.data() + total);
+    const std::size_t colours =
+        static_cast<std::size_t>(std::unique(used.data(), used.data() + total) - used.data());
+    for (std::size_t c = 0; c < colours; ++c) {
+      local[used[c]] = static_cast<std::uint32_t>(c);
+    }
+    part.count = count;
+    at = 0;
+    for (std::size_t s = 0; s < count; ++s) {
+      for (const std::uint16_t c : sets[members[s]]) {
+        part.colour[at++] = static_cast<std::uint16_t>(local[c]);
+      }
+      part.start[s + 1] = static_cast<std::uint32_t>(at);
+      for (std::size_t t = 0; t < count; ++t) {
+        if (compatible.test(members[s], members[t])) {
+          part_compatible.set(s, t);
+        }
+      }
+    }
+    ComponentSearch search{part, part_compatible, colours, capacity_, budget_};
+    std::size_t groups = 0;
+    bool proven = true;
+    if (!search.start() || !improve(part, part_compatible, colours, search) ||
+        !search.finish(found.data(), groups, proven)) {
+      return false;
+    }
+    for (std::size_t s = 0; s < count; ++s) {
+      ugroup_[first_fit_ + members[s]] = static_cast<std::uint32_t>(groups_ + found[s]);
+    }
+    groups_ += groups;
+    proven_ = proven_ && proven;
+    return true;
+  }
+
+  // Improves the search's best packing: a group with the two that share the most colours with
+  // it, packed afresh into two where the search finds them, until a round over the groups finds
+  // none.
+  [[nodiscard]] bool improve(const SetList &sets, const BitMatrix &compatible, std::size_t colours,
+                             ComponentSearch &search) noexcept {
+    const std::size_t count = sets.count;
+    GroupUnions unions;
+    HeapArray<std::uint32_t> pool;
+    HeapArray<std::uint32_t> local;
+    HeapArray<std::uint32_t> found;
+    HeapArray<std::uint32_t> renumbered;
+    SetList part;
+    BitMatrix part_compatible;
+    if (!unions.allocate(count, colours) || !pool.allocate(count) || !local.allocate(colours) ||
+        !found.allocate(count) || !renumbered.allocate(count) || !part.start.allocate(count + 1) ||
+        !part.colour.allocate(sets.start[count]) || !part_compatible.allocate(count)) {
+      return false;
+    }
+    std::size_t unchanged = 0;
+    for (std::size_t a = 0;
+         unchanged < search.best_count() && search.best_count() >= 2 && !budget_.exhausted();) {
+      const std::size_t groups = search.best_count();
+      std::uint32_t *best = search.best();
+      a %= groups;
+      for (std::size_t g = 0; g < groups; ++g) {
+        unions.clear(g);
+      }
+      for (std::size_t s = 0; s < count; ++s) {
+        unions.add(best[s], sets[s]);
+      }
+      std::uint32_t pooled[3] = {static_cast<std::uint32_t>(a), none, none};
+      std::size_t shared[3] = {0, 0, 0};
+      for (std::size_t b = 0; b < groups; ++b) {
+        if (b == a) {
+          continue;
+        }
+        std::size_t common = 0;
+        for_each_common(unions.row(a), unions.row(b), unions.row_words,
+                        [&](std::size_t) { ++common; });
+        for (std::size_t k = 1; k < 3; ++k) {
+          if (pooled[k] == none || common > shared[k]) {
+            std::copy_backward(pooled + k, pooled + 2, pooled + 3);
+            std::copy_backward(shared + k, shared + 2, shared + 3);
+            pooled[k] = static_cast<std::uint32_t>(b);
+            shared[k] = common;
+            break;
+          }
+        }
+      }
+      const std::size_t pooled_count = groups >= 3 ? 3u : 2u;
+      std::sort(pooled, pooled + pooled_count);
+      const auto in_pool = [&](std::uint32_t g) {
+        return std::find(pooled, pooled + pooled_count, g) != pooled + pooled_count;
+      };
+      std::size_t members = 0;
+      std::size_t at = 0;
+      std::size_t part_colours = 0;
+      for (std::size_t s = 0; s < count; ++s) {
+        if (in_pool(best[s])) {
+          pool[members++] = static_cast<std::uint32_t>(s);
+        }
+      }
+      for (std::size_t g = 0; g < pooled_count; ++g) {
+        for_each_common(unions.row(pooled[g]), unions.row(pooled[g]), unions.row_words,
+                        [&](std::size_t c) { local[c] = none; });
+      }
+      part.count = members;
+      for (std::size_t m = 0; m < members; ++m) {
+        for (const std::uint16_t c : sets[pool[m]]) {
+          if (local[c] == none) {
+            local[c] = static_cast<std::uint32_t>(part_colours++);
+          }
+          part.colour[at++] = static_cast<std::uint16_t>(local[c]);
+        }
+        std::sort(part.colour.data() + part.start[m], part.colour.data() + at);
+        part.start[m + 1] = static_cast<std::uint32_t>(at);
+      }
+      std::fill_n(part_compatible.bits.data(), members * words_for(members), std::uint64_t{0});
+      part_compatible.row_words = words_for(members);
+      for (std::size_t m = 0; m < members; ++m) {
+        for (std::size_t n = 0; n < members; ++n) {
+          if (compatible.test(pool[m], pool[n])) {
+            part_compatible.set(m, n);
+          }
+        }
+      }
+      Budget budget{0, std::min(pool_work, budget_.limit - std::min(budget_.limit, budget_.spent))};
+      ComponentSearch pooled_search{part, part_compatible, part_colours, capacity_, budget};
+      std::size_t packed = 0;
+      bool proven = true;
+      if (!pooled_search.solve(found.data(), packed, proven)) {
+        return false;
+      }
+      budget_.spend(budget.spent + members * members);
+      if (packed >= pooled_count) {
+        ++unchanged;
+        ++a;
+        continue;
+      }
+      for (std::size_t m = 0; m < members; ++m) {
+        best[pool[m]] = pooled[found[m]];
+      }
+      std::fill_n(renumbered.data(), groups, none);
+      std::uint32_t next = 0;
+      for (std::size_t s = 0; s < count; ++s) {
+        if (renumbered[best[s]] == none) {
+          renumbered[best[s]] = next++;
+        }
+        best[s] = renumbered[best[s]];
+      }
+      search.take_best(next);
+      unchanged = 0;
+    }
+    return true;
+  }
+
+  // Numbers the groups in canonical order of their first set and writes each input set's.
+  [[nodiscard]] bool number_groups(std::size_t count, std::uint16_t *group) noexcept {
+    HeapArray<std::uint32_t> renumbered;
+    if (!renumbered.allocate(groups_)) {
+      return false;
+    }
+    std::fill_n(renumbered.data(), groups_, none);
+    std::uint32_t next = 0;
+    for (std::size_t u = 0; u < unique_.count; ++u) {
+      std::uint32_t &to = renumbered[ugroup_[u]];
+      if (to == none) {
+        to = next++;
+      }
+    }
+    for (std::size_t s = 0; s < count; ++s) {
+      const std::uint32_t u = unique_of_[s];
+      // Past the numbers a word holds, the last one stands for the rest.
+      group[s] = u == none ? 0u
+                           : static_cast<std::uint16_t>(
+                                 std::min<std::uint32_t>(renumbered[ugroup_[u]], 0xFFFFu));
+    }
+    return true;
+  }
+
+  std::size_t capacity_;
+  Budget budget_;
+  std::size_t colours_ = 0;
+  SetList input_;
+  SetList unique_;
+  HeapArray<std::uint32_t> unique_of_;
+  HeapArray<std::uint32_t> ugroup_;
+  std::size_t first_fit_ = 0;
+  std::size_t fitting_colours_ = 0;
+  std::size_t groups_ = 0;
+  bool proven_ = true;
+};
+
+} // namespace
+
+PackResult pack_sub_palettes(std::span<const ColourSet> sets, std::size_t capacity,
+                             std::uint16_t *group, std::uint64_t work) noexcept {
+  Packer packer{capacity, work};
+  return packer.pack(sets, group);
+}
+
+} // namespace snes_color::tiles
