@@ -1,0 +1,340 @@
+// What snes-palette and snes-tiles write, shown by the console itself: each test builds a ROM
+// that loads the bytes into VRAM and CGRAM and shows them as BG1, runs it in a SNES core, and
+// compares the screen with what the bytes were made from, a 5-bit word a pixel.
+#include "background_rom.hpp"
+#include "libretro_frontend.hpp"
+#include "rgba_png.hpp"
+#include "shown_screen.hpp"
+
+#include "support/palette_formats.hpp"
+#include "support/process.hpp"
+
+#include <snes_color.hpp>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace snes_color::testing {
+namespace {
+
+struct Programs {
+  std::string snes_palette;
+  std::string snes_tiles;
+};
+Programs programs; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): set once by main
+
+const RomTools rom_tools{SNES_COLOR_CA65, SNES_COLOR_LD65, SNES_COLOR_ROM_SOURCE,
+                         SNES_COLOR_ROM_CONFIG};
+const std::filesystem::path snes_core = SNES_COLOR_SNES_CORE;
+
+// Enough for the ROM to have loaded everything and for the picture to have been drawn whole
+// with the screen on, several times over.
+constexpr unsigned frames_to_run = 10;
+
+constexpr unsigned tile_side = 8;
+constexpr unsigned screen_entries = 32;
+constexpr std::size_t map_bytes = std::size_t{screen_entries} * screen_entries * 2;
+
+// What is missing to run these tests here, and the Debian package that brings it.
+std::optional<std::string> missing_tool() {
+  if (!std::filesystem::exists(rom_tools.ca65) || !std::filesystem::exists(rom_tools.ld65)) {
+    return "ca65 and ld65 are not installed: install cc65";
+  }
+  if (!std::filesystem::exists(snes_core)) {
+    return snes_core.string() + " is not installed: install libretro-bsnes-mercury-accuracy";
+  }
+  return std::nullopt;
+}
+
+unsigned mode_of(unsigned bits_per_pixel) {
+  switch (bits_per_pixel) {
+  case 2:
+    return 0;
+  case 4:
+    return 1;
+  default:
+    return 3;
+  }
+}
+
+class EmulatorScreen : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (const auto why = missing_tool()) {
+      GTEST_SKIP() << *why;
+    }
+    ASSERT_FALSE(directory_.path().empty());
+  }
+
+  // What the console shows of the background.
+  void show(const Background &background, Screen &screen) {
+    const RomBuild build = build_background_rom(rom_tools, background, directory_.path());
+    ASSERT_EQ(build.failure, "");
+    const CoreRun run = run_core(snes_core, build.rom, frames_to_run, directory_.path());
+    ASSERT_EQ(run.failure, "");
+    ASSERT_EQ(run.frames_sent, frames_to_run);
+    ASSERT_TRUE(screen_of(run, screen));
+  }
+
+  // Runs a built program in the test's directory; it must succeed.
+  void run_program(const std::vector<std::string> &command) {
+    ProcessSetup setup;
+    setup.working_directory = directory_.path().string();
+    const ProcessResult result = run_process(command, setup);
+    ASSERT_TRUE(result.exited && result.exit_status == 0)
+        << command[0] << " ended with status " << result.exit_status << ": " << result.error_output;
+  }
+
+  std::string file(const std::string &name) const {
+    return file_contents(directory_.path() / name);
+  }
+  void write(const std::string &name, const std::string &bytes) const {
+    std::ofstream(directory_.path() / name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+private:
+  TemporaryDirectory directory_{"snes-color-emulator-"};
+};
+
+// A little-endian map entry: tile number, sub-palette, nothing flipped.
+std::string map_entry(unsigned tile, unsigned sub_palette) {
+  const unsigned word = tile | sub_palette << 10u;
+  return {static_cast<char>(word & 0xFFu), static_cast<char>(word >> 8u)};
+}
+
+// The planar bytes of a tile of 64 indices: per pair of planes, a byte of the low plane and
+// one of the high plane each row, the leftmost pixel in bit 7.
+std::string planar_tile(const std::array<unsigned, 64> &indices, unsigned bits_per_pixel) {
+  std::string bytes;
+  for (unsigned plane = 0; plane < bits_per_pixel; plane += 2) {
+    for (unsigned row = 0; row < tile_side; ++row) {
+      for (unsigned bit = plane; bit < plane + 2; ++bit) {
+        unsigned byte = 0;
+        for (unsigned column = 0; column < tile_side; ++column) {
+          byte = byte << 1u | ((indices[row * tile_side + column] >> bit) & 1u);
+        }
+        bytes += static_cast<char>(byte);
+      }
+    }
+  }
+  return bytes;
+}
+
+struct PaletteCase {
+  unsigned bits_per_pixel;
+  unsigned sub_palettes;
+  std::vector<std::string> options;
+  SnesColor (*pack)(RgbColor);
+};
+
+// A gpl of every colour of a mode's sub-palettes, converted to bin by snes-palette, loaded as
+// CGRAM and shown by tiles whose pixels go through every index of every sub-palette once.
+// Index 0 of a sub-palette is transparent, so it shows CGRAM colour 0, the backdrop; 8 bpp
+// shows all 256 colours.
+TEST_F(EmulatorScreen, shows_snes_palette_bin_colour_for_colour) {
+  for (const auto &row :
+       {PaletteCase{2, 8, {}, rgb_to_snes}, PaletteCase{4, 8, {"--round"}, rgb_to_snes_rounded},
+        PaletteCase{8, 1, {}, rgb_to_snes}}) {
+    SCOPED_TRACE(std::to_string(row.bits_per_pixel) + " bpp");
+    const unsigned per_palette = 1u << row.bits_per_pixel;
+    const unsigned colour_count = per_palette * row.sub_palettes;
+    std::string gpl = "GIMP Palette\nName: every colour\n";
+    std::vector<SnesColor> words;
+    for (unsigned i = 0; i < colour_count; ++i) {
+      // Every level of each component, with low bits that truncating and rounding treat apart.
+      const RgbColor colour{static_cast<std::uint8_t>((i * 8u + i % 8u) & 0xFFu),
+                            static_cast<std::uint8_t>(((i * 7u) % 32u) * 8u + (i * 3u) % 8u),
+                            static_cast<std::uint8_t>(255u - ((i * 13u) % 256u))};
+      gpl += std::to_string(colour.red) + " " + std::to_string(colour.green) + " " +
+             std::to_string(colour.blue) + "\n";
+      words.push_back(row.pack(colour));
+    }
+    write("every.gpl", gpl);
+    std::vector<std::string> command{programs.snes_palette, "every.gpl", "-o", "every.bin"};
+    command.insert(command.end(), row.options.begin(), row.options.end());
+    ASSERT_NO_FATAL_FAILURE(run_program(command));
+
+    Background background;
+    background.mode = mode_of(row.bits_per_pixel);
+    background.palette = file("every.bin");
+    const unsigned tiles = (per_palette + 63u) / 64u;
+    for (unsigned tile = 0; tile < tiles; ++tile) {
+      std::array<unsigned, 64> indices{};
+      for (unsigned pixel = 0; pixel < 64; ++pixel) {
+        indices[pixel] = (tile * 64u + pixel) % per_palette;
+      }
+      background.tiles += planar_tile(indices, row.bits_per_pixel);
+    }
+    Screen expected;
+    for (unsigned cell = 0; cell < screen_entries * screen_entries; ++cell) {
+      const unsigned tile = cell % tiles;
+      const unsigned sub_palette = (cell / tiles) % row.sub_palettes;
+      background.map += map_entry(tile, sub_palette);
+      const unsigned left = cell % screen_entries * tile_side;
+      const unsigned top = cell / screen_entries * tile_side;
+      for (unsigned pixel = 0; pixel < 64 && top < Screen::height; ++pixel) {
+        const unsigned index = (tile * 64u + pixel) % per_palette;
+        word_at(expected, left + pixel % tile_side, top + pixel / tile_side) =
+            index == 0 ? words[0] : words[sub_palette * per_palette + index];
+      }
+    }
+    Screen shown;
+    ASSERT_NO_FATAL_FAILURE(show(background, shown));
+    EXPECT_TRUE(same_screen(shown, expected));
+  }
+}
+
+// A picture for snes-tiles: `columns` x `rows` tiles, each drawn from one of `groups` sets of
+// `group_colours` colours (so that the fewest sub-palettes are at most `groups`), with
+// transparent pixels, a tile all transparent, and flipped copies of earlier tiles.
+struct PictureCase {
+  unsigned bits_per_pixel;
+  unsigned columns;
+  unsigned rows;
+  unsigned groups;
+  unsigned group_colours;
+};
+
+constexpr unsigned opaque_alpha = 128; // the least alpha that is not transparent
+
+// The same numbers on every standard library: minstd_rand is defined to the bit.
+class Dice {
+public:
+  explicit Dice(unsigned seed) : engine_(seed) {}
+  unsigned below(unsigned bound) { return static_cast<unsigned>(engine_() % bound); }
+  std::uint8_t byte() { return static_cast<std::uint8_t>(below(256)); }
+
+private:
+  std::minstd_rand engine_;
+};
+
+Rgba transparent_pixel(Dice &dice) {
+  return Rgba{dice.byte(), dice.byte(), dice.byte(),
+              static_cast<std::uint8_t>(dice.below(opaque_alpha))};
+}
+
+// Tile `tile` of the picture, `columns` tiles a row: its top-left pixel's place.
+unsigned tile_left(unsigned tile, unsigned columns) { return tile % columns * tile_side; }
+unsigned tile_top(unsigned tile, unsigned columns) { return tile / columns * tile_side; }
+
+// Draws a tile of the group's colours and transparent pixels, or, with `all_transparent`,
+// of transparent pixels alone.
+void draw_tile(RgbaPicture &picture, unsigned tile, unsigned columns,
+               const std::vector<Rgba> &group, bool all_transparent, Dice &dice) {
+  for (unsigned pixel = 0; pixel < 64; ++pixel) {
+    Rgba &at = pixel_at(picture, tile_left(tile, columns) + pixel % tile_side,
+                        tile_top(tile, columns) + pixel / tile_side);
+    const bool transparent = all_transparent || dice.below(8) == 0;
+    at = transparent ? transparent_pixel(dice)
+                     : group[dice.below(static_cast<unsigned>(group.size()))];
+  }
+}
+
+// Tile `to` drawn as tile `from` flipped (bit 0 horizontally, bit 1 vertically).
+struct FlippedCopy {
+  unsigned from;
+  unsigned to;
+  unsigned flip;
+};
+
+void copy_flipped(RgbaPicture &picture, FlippedCopy copy, unsigned columns) {
+  const auto [from, to, flip] = copy;
+  for (unsigned y = 0; y < tile_side; ++y) {
+    for (unsigned x = 0; x < tile_side; ++x) {
+      const unsigned from_x = (flip & 1u) != 0 ? tile_side - 1u - x : x;
+      const unsigned from_y = (flip & 2u) != 0 ? tile_side - 1u - y : y;
+      pixel_at(picture, tile_left(to, columns) + x, tile_top(to, columns) + y) =
+          pixel_at(picture, tile_left(from, columns) + from_x, tile_top(from, columns) + from_y);
+    }
+  }
+}
+
+RgbaPicture draw_picture(const PictureCase &row) {
+  Dice dice(row.bits_per_pixel * 1000u + row.groups);
+  std::vector<std::vector<Rgba>> groups(row.groups);
+  for (auto &group : groups) {
+    for (unsigned colour = 0; colour < row.group_colours; ++colour) {
+      group.push_back(
+          Rgba{dice.byte(), dice.byte(), dice.byte(),
+               static_cast<std::uint8_t>(opaque_alpha + dice.below(256 - opaque_alpha))});
+    }
+  }
+  RgbaPicture picture{row.columns * tile_side, row.rows * tile_side, {}};
+  picture.pixels.resize(std::size_t{picture.width} * picture.height);
+  constexpr unsigned all_transparent_tile = 5;
+  constexpr unsigned copy_every = 4;
+  for (unsigned tile = 0; tile < row.columns * row.rows; ++tile) {
+    if (tile % copy_every == copy_every - 1u) {
+      // One of the last few tiles, flipped horizontally, vertically and both in turn.
+      const unsigned original = tile - 1u - dice.below(tile > copy_every ? copy_every : 1u);
+      copy_flipped(picture, {original, tile, 1u + tile / copy_every % 3u}, row.columns);
+    } else {
+      draw_tile(picture, tile, row.columns, groups[tile % row.groups], tile == all_transparent_tile,
+                dice);
+    }
+  }
+  return picture;
+}
+
+// The console's screen of a map that is the picture in its top-left corner and map entry 0
+// everywhere else: tile 0, the picture's first tile in sub-palette 0 unflipped.
+Screen screen_of_picture(const RgbaPicture &picture, SnesColor backdrop) {
+  Screen screen;
+  for (unsigned y = 0; y < Screen::height; ++y) {
+    for (unsigned x = 0; x < Screen::width; ++x) {
+      const bool inside = x < picture.width && y < picture.height;
+      const Rgba pixel =
+          inside ? pixel_at(picture, x, y) : pixel_at(picture, x % tile_side, y % tile_side);
+      word_at(screen, x, y) = pixel.alpha < opaque_alpha
+                                  ? backdrop
+                                  : rgb_to_snes(RgbColor{pixel.red, pixel.green, pixel.blue});
+    }
+  }
+  return screen;
+}
+
+// snes-tiles' tiles, map and palette of a picture, shown in the mode of their bpp: the
+// picture pixel for pixel, as its colours pack, transparent pixels as the backdrop.
+TEST_F(EmulatorScreen, shows_snes_tiles_output_as_the_picture) {
+  if (programs.snes_tiles.empty()) {
+    GTEST_SKIP() << "snes-tiles is not built";
+  }
+  const RgbColor backdrop{0x5A, 0x3C, 0x96};
+  for (const auto &row :
+       {PictureCase{2, 8, 4, 8, 3}, PictureCase{4, 8, 6, 6, 15}, PictureCase{8, 8, 4, 1, 200}}) {
+    SCOPED_TRACE(std::to_string(row.bits_per_pixel) + " bpp");
+    const RgbaPicture picture = draw_picture(row);
+    write("picture.png", rgba_png(picture));
+    ASSERT_NO_FATAL_FAILURE(run_program(
+        {programs.snes_tiles, "-b", std::to_string(row.bits_per_pixel), "--backdrop", "5A3C96",
+         "-t", "tiles.bin", "-m", "map.bin", "-p", "palette.bin", "picture.png"}));
+    Background background{mode_of(row.bits_per_pixel), file("tiles.bin"), file("map.bin"),
+                          file("palette.bin")};
+    ASSERT_EQ(background.map.size(), map_bytes);
+    Screen shown;
+    ASSERT_NO_FATAL_FAILURE(show(background, shown));
+    EXPECT_TRUE(same_screen(shown, screen_of_picture(picture, rgb_to_snes(backdrop))));
+  }
+}
+
+} // namespace
+} // namespace snes_color::testing
+
+int main(int argc, char **argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s SNES-PALETTE SNES-TILES\n", argv[0]);
+    return 2;
+  }
+  snes_color::testing::programs = {argv[1], argv[2]};
+  return RUN_ALL_TESTS();
+}
