@@ -105,18 +105,24 @@ console::TileIndices tile_at(const TileData &tiles, std::size_t number) noexcept
                               tiles.format);
 }
 
-// The rows of a map of `entries` entries that it holds whole, `width` entries a row in the
-// console's order, at most max_tiles_a_side.
-std::uint32_t whole_rows(TileFormat format, std::size_t entries, std::uint32_t width) noexcept {
+// The place of the map's entry `index`, for a map `width` entries a row: in the console's
+// order of screens, or row-major in mode 7.
+console::MapPlace entry_place(TileFormat format, std::size_t index, std::uint32_t width) noexcept {
   if (format == TileFormat::mode7) {
-    return static_cast<std::uint32_t>(entries / console::mode7_map_side);
+    return {static_cast<std::uint32_t>(index % width), static_cast<std::uint32_t>(index / width)};
   }
+  return console::screen_order_place(index, width);
+}
+
+// The rows of the picture that a map of `entries` entries reaches, `width` entries a row:
+// down to its lowest entry that is not in the padding right of the width.
+std::uint32_t rows_reached(TileFormat format, std::size_t entries, std::uint32_t width) noexcept {
   std::uint32_t rows = 0;
-  // The last entry of a row in the console's order is its rightmost: a row is whole when that
-  // one is in the map.
-  while (rows != max_tiles_a_side &&
-         console::screen_order_index(width - 1u, rows, width) < entries) {
-    ++rows;
+  for (std::size_t index = 0; index != entries; ++index) {
+    const console::MapPlace place = entry_place(format, index, width);
+    if (place.column < width && place.row >= rows) {
+      rows = place.row + 1u;
+    }
   }
   return rows;
 }
@@ -281,29 +287,18 @@ DecodeOutcome decode_map(const TileData &tiles, std::span<const std::uint8_t> ma
   const std::size_t entry_bytes = mode7 ? 1u : console::bytes_per_map_entry;
   const std::uint32_t width = mode7 ? console::mode7_map_side : settings.width;
   const std::size_t entries = map.size() / entry_bytes;
-  const std::uint32_t rows = whole_rows(format, entries, width);
   if (entries == 0) {
     return failure_of(DecodeInput::map, failure_of_file(message("no map entry found")));
   }
-  if (rows == 0) {
-    Message what;
-    append_counted(what, map.size(), "byte");
-    what.append(" hold no whole row of ");
-    append_count(what, width);
-    what.append(" entries");
-    return failure_of(DecodeInput::map, failure_of_file(what));
-  }
+  const std::uint32_t rows = rows_reached(format, entries, width);
   if (!make_picture({width, rows}, picture)) {
     return no_memory_for(width * 8u, rows * 8u);
   }
   const unsigned per_palette = console::colours_per_palette(format);
   // In the order of the file, so that the first entry at fault is the one named.
   for (std::size_t index = 0; index != entries; ++index) {
-    const console::MapPlace place =
-        mode7 ? console::MapPlace{static_cast<std::uint32_t>(index % width),
-                                  static_cast<std::uint32_t>(index / width)}
-              : console::screen_order_place(index, width);
-    if (place.column >= width || place.row >= rows) {
+    const console::MapPlace place = entry_place(format, index, width);
+    if (place.column >= width) {
       continue;
     }
     const std::uint8_t *const bytes = map.data() + index * entry_bytes;

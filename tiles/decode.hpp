@@ -107,10 +107,11 @@ using DecodeOutcome = std::optional<DecodeFailure>;
 DecodeOutcome decode_sheet(const TileData &tiles, const PaletteColours &palette,
                            const DecodeSettings &settings, DecodedPicture &picture) noexcept;
 
-// The picture that the map shows: as many whole rows as the map holds, settings.width entries
-// a row (128 in mode 7), each entry's tile in its sub-palette (none in 8 bpp and mode 7) and
-// flips. Fails, at the entry's byte, on an entry naming a tile or a sub-palette that was not
-// read; on a map with no whole row; on no memory for the picture.
+// The picture that the map shows, settings.width entries a row (128 in mode 7), as many rows
+// as the map reaches: each entry's tile in its sub-palette (none in 8 bpp and mode 7) and
+// flips; the cells of entries past the end of a short map index 0, as the padding right of
+// the width is not shown. Fails, at the entry's byte, on an entry naming a tile or a
+// sub-palette that was not read, and on an empty map or no memory for the picture.
 DecodeOutcome decode_map(const TileData &tiles, std::span<const std::uint8_t> map,
                          const PaletteColours &palette, const DecodeSettings &settings,
                          DecodedPicture &picture) noexcept;
