@@ -14,8 +14,11 @@ std::size_t ColourList::add_words(std::span<const std::uint16_t> values) noexcep
   }
   if ((gathered & 0x8000u) != 0) {
     for (std::size_t at = 0; at != count; ++at) {
-      if ((values[at] & 0x8000u) != 0 && high_bits_++ == 0) {
-        first_high_bit_ = HighBit{first + at, values[at], 0};
+      if ((values[at] & 0x8000u) != 0) {
+        if (high_bits_++ == 0) {
+          first_high_bit_ = HighBit{first + at, values[at], 0};
+        }
+        set_bit(high_bit_set_, first + at);
       }
     }
   }
@@ -35,39 +38,63 @@ std::size_t ColourList::add_words(std::span<const std::uint16_t> values) noexcep
 void ColourList::clear() noexcept {
   for (std::size_t at = 0; at * 64u < size_; ++at) {
     added_as_word_[at] = 0;
+    if (high_bits_ != 0) {
+      high_bit_set_[at] = 0;
+    }
   }
   size_ = 0;
   high_bits_ = 0;
   assumed_act_count_ = false;
 }
 
-std::optional<Collision> ColourList::collision() const noexcept {
+std::optional<Collision> ColourList::collision(std::size_t first,
+                                               std::size_t count) const noexcept {
+  const std::size_t end = first + count < size_ ? first + count : size_;
   std::optional<Collision> found;
-  for (std::size_t index = 0; index != size_; ++index) {
+  for (std::size_t index = first; index < end; ++index) {
     if (added_as_word(index)) {
       continue;
     }
     const RgbColor rgb = colours_[index];
     const std::uint32_t colour = std::uint32_t{rgb.red} | std::uint32_t{rgb.green} << 8u |
                                  std::uint32_t{rgb.blue} << 16u | std::uint32_t{1} << 24u;
-    std::uint32_t &first = first_colour_[words_[index]];
-    if (first == 0) {
-      first = colour;
-    } else if (first != colour) {
+    std::uint32_t &first_of_word = first_colour_[words_[index]];
+    if (first_of_word == 0) {
+      first_of_word = colour;
+    } else if (first_of_word != colour) {
       if (found) {
         ++found->more;
       } else {
-        found = Collision{0, index, words_[index], 0};
+        found = Collision{first, index, words_[index], 0};
       }
     }
   }
-  for (std::size_t index = 0; index != size_; ++index) {
+  for (std::size_t index = first; index < end; ++index) {
     first_colour_[words_[index]] = 0;
   }
   if (found) {
     // The first colour that became the word is where the word first is.
     while (words_[found->earlier] != found->word || added_as_word(found->earlier)) {
       ++found->earlier;
+    }
+  }
+  return found;
+}
+
+std::optional<HighBit> ColourList::high_bit(std::size_t first, std::size_t count) const noexcept {
+  if (high_bits_ == 0) {
+    return std::nullopt;
+  }
+  const std::size_t end = first + count < size_ ? first + count : size_;
+  std::optional<HighBit> found;
+  for (std::size_t index = first; index < end; ++index) {
+    if (!bit_of(high_bit_set_, index)) {
+      continue;
+    }
+    if (found) {
+      ++found->more;
+    } else {
+      found = HighBit{index, static_cast<std::uint16_t>(words_[index] | 0x8000u), 0};
     }
   }
   return found;

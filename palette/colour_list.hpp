@@ -110,9 +110,14 @@ public:
 
   // Warnings, if any: the count of cases is 1 + more. The collision is looked for when it is
   // asked for, since a run that warns of nothing never asks.
-  std::optional<Collision> collision() const noexcept;
+  std::optional<Collision> collision() const noexcept { return collision(0, size_); }
   bool has_high_bit() const noexcept { return high_bits_ != 0; }
   HighBit high_bit() const noexcept;
+
+  // The same among the colours first to first + count - 1 alone, numbered as in the list: the
+  // warnings about what is written of it.
+  std::optional<Collision> collision(std::size_t first, std::size_t count) const noexcept;
+  std::optional<HighBit> high_bit(std::size_t first, std::size_t count) const noexcept;
   bool assumed_act_count() const noexcept { return assumed_act_count_; }
 
 private:
@@ -125,9 +130,13 @@ private:
     words_[index] = pack(color, shares);
   }
 
-  bool added_as_word(std::size_t index) const noexcept {
-    return ((added_as_word_[index / 64u] >> (index % 64u)) & 1u) != 0;
+  static bool bit_of(const std::uint64_t *bits, std::size_t index) noexcept {
+    return ((bits[index / 64u] >> (index % 64u)) & 1u) != 0;
   }
+  static void set_bit(std::uint64_t *bits, std::size_t index) noexcept {
+    bits[index / 64u] |= std::uint64_t{1} << (index % 64u);
+  }
+  bool added_as_word(std::size_t index) const noexcept { return bit_of(added_as_word_, index); }
 
   // A packing, not a pointer to its shares: a list of only zeros at first lies in memory that
   // the program file holds nothing of.
@@ -141,6 +150,8 @@ private:
   // Room for collision() to note, for each word, the first of colours_ that became it. All 0
   // between calls, and touched only by them: a run that warns of nothing never touches it.
   mutable std::uint32_t first_colour_[32768] = {};
+  // Which words had bit 15 set as read, touched only when one had.
+  std::uint64_t high_bit_set_[max_colours / 64] = {};
   std::size_t high_bits_ = 0;
   HighBit first_high_bit_;
   bool assumed_act_count_ = false;
@@ -174,8 +185,9 @@ inline bool ColourList::add_word(std::uint16_t value) noexcept {
     if (high_bits_++ == 0) {
       first_high_bit_ = HighBit{size_, value, 0};
     }
+    set_bit(high_bit_set_, size_);
   }
-  added_as_word_[size_ / 64u] |= std::uint64_t{1} << (size_ % 64u);
+  set_bit(added_as_word_, size_);
   words_[size_++] = static_cast<SnesColor>(value & 0x7FFFu);
   return true;
 }

@@ -256,6 +256,8 @@ Selection select_words(std::span<const SnesColor> read, const Options &options,
     selected[at] = 0;
   }
   selection.words = {selected, static_cast<std::size_t>(size)};
+  selection.first = static_cast<std::size_t>(options.skip);
+  selection.kept = kept.size();
   selection.ok = true;
   return selection;
 }
@@ -269,7 +271,12 @@ void append_error(Output &line, std::string_view file, const Failure &failure) n
 }
 
 void append_warnings(Output &lines, std::string_view file, const ColourList &list) noexcept {
-  if (const std::optional<Collision> found = list.collision()) {
+  append_warnings(lines, file, list, 0, list.size());
+}
+
+void append_warnings(Output &lines, std::string_view file, const ColourList &list,
+                     std::size_t first, std::size_t count) noexcept {
+  if (const std::optional<Collision> found = list.collision(first, count)) {
     const Collision &collision = *found;
     append_warning_start(lines, file);
     lines.append("colours ");
@@ -281,8 +288,8 @@ void append_warnings(Output &lines, std::string_view file, const ColourList &lis
     append_more(lines, collision.more);
     lines.append("\n");
   }
-  if (list.has_high_bit()) {
-    const HighBit high = list.high_bit();
+  if (const std::optional<HighBit> found = list.high_bit(first, count)) {
+    const HighBit &high = *found;
     append_warning_start(lines, file);
     lines.append("colour ");
     append_decimal(lines, high.index);

@@ -53,6 +53,9 @@ std::string_view palette_name(const Options &options, const Format &output, char
 // failure, what to say about the input.
 struct Selection {
   std::span<const SnesColor> words;
+  // The colours of the input among them: `kept` from the input's colour `first` on.
+  std::size_t first = 0;
+  std::size_t kept = 0;
   bool ok = false;
   Message error;
 };
@@ -67,6 +70,11 @@ void append_error(Output &line, std::string_view file, const Failure &failure) n
 
 // The warnings that the list noted, a line each, unless there are none.
 void append_warnings(Output &lines, std::string_view file, const ColourList &list) noexcept;
+
+// The same about the `count` colours from the list's colour `first` on alone, the ones that
+// are written, numbered as in the input; a warning about the file as a whole stays.
+void append_warnings(Output &lines, std::string_view file, const ColourList &list,
+                     std::size_t first, std::size_t count) noexcept;
 
 // "snes-palette: WHAT\nTry 'snes-palette --help'.\n"
 void append_usage_error(Output &lines, std::string_view what) noexcept;

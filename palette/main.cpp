@@ -169,7 +169,7 @@ Status run(int argc, char **argv) noexcept {
   }
   if (!options.quiet) {
     Output lines(message_buffer, sizeof message_buffer);
-    append_warnings(lines, input_name, list);
+    append_warnings(lines, input_name, list, selection.first, selection.kept);
     tell(lines);
   }
   return converted;

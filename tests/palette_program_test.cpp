@@ -605,6 +605,50 @@ TEST(palette_program_warnings, tell_each_kind_once_with_how_many_more) {
   }
 }
 
+// What --skip and --count drop is not written, and no warning is about it; the colours are
+// numbered as in the input.
+TEST(palette_program_warnings, are_only_about_the_colours_written) {
+  // Colours 0, 1 and 2 become 0000, colours 3 and 4 become 001F.
+  const std::string five = gpl_of({{0, 0, 0}, {7, 7, 7}, {4, 4, 4}, {255, 0, 0}, {248, 0, 0}});
+  const std::string high = cgram({0x8000, 0x0001, 0x8001, 0xFFFF});
+  const struct {
+    File file;
+    Arguments arguments;
+    std::string warnings;
+  } cases[] = {
+      {{"five.gpl", five},
+       {"--skip", "2"},
+       "snes-palette: five.gpl: warning: colours 3 and 4 both become $001F\n"},
+      {{"five.gpl", five},
+       {"--skip", "1"},
+       "snes-palette: five.gpl: warning: colours 1 and 2 both become $0000 (and 1 more such "
+       "colour)\n"},
+      {{"five.gpl", five}, {"--skip", "2", "--count", "2"}, ""},
+      {{"five.gpl", five},
+       {"--count", "2", "--pad", "16"},
+       "snes-palette: five.gpl: warning: colours 0 and 1 both become $0000\n"},
+      {{"high.bin", high}, {"--skip", "1", "--count", "1"}, ""},
+      {{"high.bin", high},
+       {"--skip", "1", "--count", "2"},
+       "snes-palette: high.bin: warning: colour 2 is $8001, with bit 15 set; it is cleared\n"},
+      {{"high.bin", high},
+       {"--skip", "1"},
+       "snes-palette: high.bin: warning: colour 2 is $8001, with bit 15 set; it is cleared (and "
+       "1 more such colour)\n"},
+  };
+  for (const auto &[file, arguments, warnings] : cases) {
+    SCOPED_TRACE(joined(arguments));
+    const Scratch scratch;
+    write_all(scratch, {file});
+    Arguments with_input = arguments;
+    with_input.push_back(file.name);
+    with_input.insert(with_input.end(), {"-t", "words"});
+    const ProcessResult result = run_in(scratch, with_input);
+    expect_status(result, 0);
+    EXPECT_EQ(result.error_output, warnings);
+  }
+}
+
 TEST(palette_program_warnings, are_not_printed_by_a_run_that_fails) {
   const Scratch scratch;
   scratch.write({"bad.gpl", "GIMP Palette\n0 0 0\n4 4 4\n0 0\n"});

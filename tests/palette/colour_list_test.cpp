@@ -147,3 +147,39 @@ TEST(colour_list, adds_a_block_of_words_as_one_word_after_another) {
 }
 
 } // namespace
+
+namespace {
+
+// The warnings about part of the list see that part alone, numbered as in the whole.
+TEST(colour_list, notes_within_a_range_only_what_is_in_it) {
+  const auto list = std::make_unique<ColourList>();
+  // 0 and 1 collide, as do 3 and 5; 4 is a new word.
+  const RgbColor colours[] = {{8, 0, 0}, {15, 0, 0}, {0, 0, 0}, {16, 0, 0}, {40, 0, 0}, {23, 0, 0}};
+  for (const RgbColor colour : colours) {
+    ASSERT_TRUE(list->add_rgb(colour));
+  }
+  EXPECT_EQ(list->collision(0, 2)->later, 1u);
+  EXPECT_FALSE(list->collision(1, 2));
+  const auto later = list->collision(2, 4);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->earlier, 3u);
+  EXPECT_EQ(later->later, 5u);
+  EXPECT_EQ(later->more, 0u);
+  EXPECT_EQ(list->collision(0, 100)->more, 1u);
+
+  const std::uint16_t words[] = {0x8000, 0x0001, 0x8001, 0xFFFF};
+  list->clear();
+  EXPECT_EQ(list->add_words(words), 4u);
+  EXPECT_FALSE(list->high_bit(1, 1));
+  const auto high = list->high_bit(1, 3);
+  ASSERT_TRUE(high);
+  EXPECT_EQ(high->index, 2u);
+  EXPECT_EQ(high->value, 0x8001u);
+  EXPECT_EQ(high->more, 1u);
+  // Emptied, the list keeps no bit of what it held.
+  list->clear();
+  ASSERT_TRUE(list->add_word(1));
+  EXPECT_FALSE(list->high_bit(0, 1));
+}
+
+} // namespace
