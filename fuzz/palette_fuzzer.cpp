@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "chunked_input.hpp"
 #include "colour_list.hpp"
 #include "formats.hpp"
 #include "input.hpp"
@@ -36,19 +37,8 @@ char input_buffer[max_line_length + 4096];
   std::abort();
 }
 
-struct Chunks {
-  std::string_view rest;
-  std::size_t size;
-};
-
-std::ptrdiff_t refill(void *opaque, char *into, std::size_t capacity) noexcept {
-  auto &chunks = *static_cast<Chunks *>(opaque);
-  std::size_t count = chunks.rest.size() < chunks.size ? chunks.rest.size() : chunks.size;
-  count = count < capacity ? count : capacity;
-  std::memcpy(into, chunks.rest.data(), count);
-  chunks.rest.remove_prefix(count);
-  return static_cast<std::ptrdiff_t>(count);
-}
+using snes_color::fuzz::Chunks;
+using snes_color::fuzz::refill;
 
 bool same_words(const ColourList &a, const ColourList &b) noexcept {
   return a.size() == b.size() &&
