@@ -156,8 +156,13 @@ bool copy_path(char (&into)[PATH_MAX], std::string_view first, std::string_view 
     set_from_error(why, ENAMETOOLONG);
     return false;
   }
-  std::memcpy(into, first.data(), first.size());
-  std::memcpy(into + first.size(), second.data(), second.size());
+  // An empty part may have no storage at all, and memcpy() is not to be handed a null pointer.
+  if (!first.empty()) {
+    std::memcpy(into, first.data(), first.size());
+  }
+  if (!second.empty()) {
+    std::memcpy(into + first.size(), second.data(), second.size());
+  }
   into[first.size() + second.size()] = '\0';
   return true;
 }
