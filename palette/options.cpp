@@ -1,5 +1,6 @@
 #include "options.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,14 @@ ParsedCommandLine usage_error(const Message &what) noexcept {
   return parsed;
 }
 
+// A directive of asm output: one token that an assembler reads as the directive, printable
+// characters without blanks, and no ';', which would begin a comment.
+bool is_directive_token(std::string_view text) noexcept {
+  return !text.empty() && std::ranges::all_of(text, [](char c) noexcept {
+    return c > ' ' && c < '\x7F' && c != ';';
+  });
+}
+
 // Takes the format that --from or --to names; or says that there is no such format.
 std::optional<Message> take_format(int found, std::string_view argument,
                                    Options &options) noexcept {
@@ -93,6 +102,11 @@ std::optional<Message> take_option(int found, std::string_view argument, int arg
                                    Options &options) noexcept {
   switch (found) {
   case 'o':
+    if (argument.empty()) {
+      Message text = quoting(message("invalid file name "), argument);
+      text.append(" for --output: a file name, or - for standard output, expected");
+      return text;
+    }
     options.output = argument;
     return std::nullopt;
   case 'f':
@@ -113,6 +127,11 @@ std::optional<Message> take_option(int found, std::string_view argument, int arg
     options.name = argument;
     return std::nullopt;
   case directive_option:
+    if (!is_directive_token(argument)) {
+      Message text = quoting(message("invalid directive "), argument);
+      text.append(" for --directive: one word of printable ASCII characters, without blanks or ';', expected");
+      return text;
+    }
     options.directive = argument;
     return std::nullopt;
   case 'q':

@@ -25,15 +25,23 @@
 #include "support/expectations.hpp"
 #include "support/process.hpp"
 #include "support/program_under_test.hpp"
+#include "support/scratch.hpp"
 #include "support/terminal.hpp"
 
 namespace {
 
 using snes_color::testing::expect_clean_exit;
+using snes_color::testing::File;
 using snes_color::testing::ProcessResult;
 using snes_color::testing::ProcessSetup;
 using snes_color::testing::program_under_test;
 using snes_color::testing::run_process;
+
+// Each test's own directory.
+class Scratch : public snes_color::testing::Scratch {
+public:
+  Scratch() : snes_color::testing::Scratch("snes-palette-test") {}
+};
 
 using Arguments = std::vector<std::string>;
 using Words = std::vector<std::uint16_t>;
@@ -45,71 +53,6 @@ const std::string &program() {
   static const std::string absolute = std::filesystem::absolute(program_under_test()).string();
   return absolute;
 }
-
-// A file of the test's directory, by name and content.
-struct File {
-  std::string name;
-  std::string bytes;
-};
-
-// A fresh directory of its own, removed with everything in it when the test is done.
-class Scratch {
-public:
-  Scratch() {
-    std::string name =
-        (std::filesystem::temp_directory_path() / "snes-palette-test-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) {
-      ADD_FAILURE() << "no temporary directory";
-    }
-    path_ = name;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch &) = delete;
-  Scratch &operator=(const Scratch &) = delete;
-
-  std::string path() const { return path_.string(); }
-
-  void write(const File &file) const {
-    std::ofstream stream(path_ / file.name, std::ios::binary);
-    stream << file.bytes;
-    EXPECT_TRUE(stream.good()) << "cannot write " << file.name;
-  }
-
-  // Read with read(2): GCC takes istreambuf_iterator's inlined buffer pointers for possibly
-  // null under -Wnull-dereference.
-  std::string read(const std::string &name) const {
-    std::string bytes;
-    const int descriptor = ::open((path_ / name).c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(descriptor, 0) << "no file " << name;
-    std::array<char, 65536> chunk{};
-    for (ssize_t count = 0;
-         descriptor >= 0 && (count = ::read(descriptor, chunk.data(), chunk.size())) > 0;) {
-      bytes.append(chunk.data(), static_cast<std::size_t>(count));
-    }
-    if (descriptor >= 0) {
-      ::close(descriptor);
-    }
-    return bytes;
-  }
-
-  // The names of everything in the directory, in order.
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    const std::filesystem::directory_iterator entries(path_);
-    std::transform(begin(entries), end(entries), std::back_inserter(found),
-                   [](const std::filesystem::directory_entry &entry) {
-                     return entry.path().filename().string();
-                   });
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
-private:
-  std::filesystem::path path_;
-};
 
 // Runs the program in the directory with these arguments, the input on a pipe as its standard
 // input and its standard output on another.
@@ -374,6 +317,57 @@ TEST(palette_program_command_line, usage_errors_say_what_is_wrong_and_point_to_h
     const Scratch scratch;
     write_all(scratch, {{"four.gpl", four_gpl}, {"other.gpl", four_gpl}});
     expect_usage_error(run_in(scratch, arguments), what);
+  }
+}
+
+// One option cannot put any line into the output, nor write source that reads back as nothing.
+TEST(palette_program_command_line, refuses_a_directive_that_is_not_one_word_and_an_empty_output) {
+  const std::string expected =
+      ": one word of printable ASCII characters, without blanks or ';', expected";
+  const struct {
+    Arguments arguments;
+    std::string what;
+  } cases[] = {
+      {{"--directive=", "-t", "asm", "four.gpl"},
+       "invalid directive \"\" for --directive" + expected},
+      {{"--directive", "dw\n\tjmp $8000", "-t", "asm", "four.gpl"},
+       "invalid directive \"dw\\x0A\\x09jmp $8000\" for --directive" + expected},
+      {{"--directive", "d w", "four.gpl"}, "invalid directive \"d w\" for --directive" + expected},
+      {{"--directive", ";dw", "four.gpl"}, "invalid directive \";dw\" for --directive" + expected},
+      {{"-o", "", "four.gpl"},
+       "invalid file name \"\" for --output: a file name, or - for standard output, expected"},
+      {{"--output=", "four.gpl"},
+       "invalid file name \"\" for --output: a file name, or - for standard output, expected"},
+  };
+  for (const auto &[arguments, what] : cases) {
+    SCOPED_TRACE(joined(arguments));
+    const Scratch scratch;
+    write_all(scratch, {{"four.gpl", four_gpl}});
+    expect_usage_error(run_in(scratch, arguments), what);
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"four.gpl"});
+  }
+  const Scratch scratch;
+  scratch.write({"four.gpl", four_gpl});
+  expect_output(run_in(scratch, {"--directive=.DW", "-t", "asm", "four.gpl"}),
+                "four:\n\t.DW $001F, $03E0, $7C00, $7FFF\n");
+}
+
+// A value written wrongly is told as it is, not as one missing.
+TEST(palette_program_failures, say_what_is_wrong_with_a_gpl_value) {
+  const struct {
+    std::string entry;
+    std::string what;
+  } cases[] = {
+      {"-1 0 0", "component 0 to 255 expected, found \"-1\""},
+      {"255,0,0", "component 0 to 255 expected, found \"255,0,0\""},
+      {"1.5 0 0", "component 0 to 255 expected, found \"1.5\""},
+      {"255 0", "3 values expected (R G B), found 2"},
+  };
+  for (const auto &[entry, what] : cases) {
+    SCOPED_TRACE(entry);
+    const Scratch scratch;
+    scratch.write({"bad.gpl", "GIMP Palette\n0 0 0\n" + entry + "\n"});
+    expect_failure(run_in(scratch, {"bad.gpl"}), "bad.gpl:3: " + what);
   }
 }
 
