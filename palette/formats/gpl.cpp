@@ -28,6 +28,15 @@ ReadOutcome read_entry(const Input &input, std::string_view line, const Channels
   const std::span<std::string_view> wanted(fields, channels.count);
   const text_lines::DecimalFields found = text_lines::decimal_fields(line, wanted);
   if (found.count != channels.count) {
+    // What stands where the next value should is a value written wrongly ("-1", "1.5",
+    // "255,0,0"), not a missing one: it is what the message is about.
+    const std::string_view next = slice(found.rest, 0, found.rest.find_first_of(" \t"));
+    if (!next.empty() && (text_lines::is_decimal_digit(next[0]) || next[0] == '-' ||
+                          next[0] == '+' || next[0] == '.')) {
+      return failure_at_line(
+          input.line_number(),
+          text_lines::expected_found(message("component 0 to 255 expected"), next));
+    }
     return failure_at_line(input.line_number(), message(channels.count_message, found.count));
   }
   return text_lines::add_components(input, wanted, list);
