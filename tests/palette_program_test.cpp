@@ -24,6 +24,7 @@
 
 #include "support/expectations.hpp"
 #include "support/process.hpp"
+#include "support/program_runs.hpp"
 #include "support/program_under_test.hpp"
 #include "support/scratch.hpp"
 #include "support/terminal.hpp"
@@ -34,7 +35,6 @@ using snes_color::testing::expect_clean_exit;
 using snes_color::testing::File;
 using snes_color::testing::ProcessResult;
 using snes_color::testing::ProcessSetup;
-using snes_color::testing::program_under_test;
 using snes_color::testing::run_process;
 
 // Each test's own directory.
@@ -43,52 +43,24 @@ public:
   Scratch() : snes_color::testing::Scratch("snes-palette-test") {}
 };
 
-using Arguments = std::vector<std::string>;
+using snes_color::testing::Arguments;
 using Words = std::vector<std::uint16_t>;
 
-const std::string try_help = "Try 'snes-palette --help'.\n";
-
-// The program's path, whichever directory a run starts in.
-const std::string &program() {
-  static const std::string absolute = std::filesystem::absolute(program_under_test()).string();
-  return absolute;
-}
-
-// Runs the program in the directory with these arguments, the input on a pipe as its standard
-// input and its standard output on another.
-ProcessResult run_in(const Scratch &scratch, const Arguments &arguments,
-                     const std::string &input = {}) {
-  Arguments command{program()};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  ProcessSetup setup;
-  setup.input = input;
-  setup.working_directory = scratch.path();
-  return run_process(command, setup);
-}
+using snes_color::testing::expect_status;
+using snes_color::testing::program;
+using snes_color::testing::run_in;
 
 void expect_output(const ProcessResult &result, std::string_view output) {
   EXPECT_EQ(result.output, output);
   expect_clean_exit(result);
 }
 
-void expect_status(const ProcessResult &result, int status) {
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-  EXPECT_EQ(result.exit_status, status);
-}
-
-// Status 2, the message and the pointer to --help, nothing on standard output.
 void expect_usage_error(const ProcessResult &result, const std::string &what) {
-  expect_status(result, 2);
-  EXPECT_EQ(result.output, "");
-  EXPECT_EQ(result.error_output, "snes-palette: " + what + "\n" + try_help);
+  snes_color::testing::expect_usage_error_of("snes-palette", result, what);
 }
 
-// Status 1, the one line, nothing on standard output.
 void expect_failure(const ProcessResult &result, const std::string &line) {
-  expect_status(result, 1);
-  EXPECT_EQ(result.output, "");
-  EXPECT_EQ(result.error_output, "snes-palette: " + line + "\n");
+  snes_color::testing::expect_failure_of("snes-palette", result, line);
 }
 
 struct Rgb {
@@ -1015,12 +987,8 @@ TEST(palette_program_output, to_a_reader_that_stops_ends_quietly) {
   EXPECT_EQ(ignored.error_output, "");
 }
 
-// The program in the directory with its standard input and output on a pseudo-terminal;
-// ProcessResult::output is what the terminal shows.
 ProcessResult run_on_terminal(const Scratch &scratch, const Arguments &arguments) {
-  Arguments command{program()};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return snes_color::testing::run_on_terminal(command, {.working_directory = scratch.path()});
+  return snes_color::testing::run_on_terminal_in(scratch, arguments);
 }
 
 TEST(palette_program_on_a_terminal, refuses_binary_formats_and_says_what_to_do) {
