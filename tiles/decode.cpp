@@ -116,7 +116,7 @@ console::MapPlace entry_place(TileFormat format, std::size_t index, std::uint32_
 
 // The rows of the picture that a map of `entries` entries reaches, `width` entries a row:
 // down to its lowest entry that is not in the padding right of the width.
-std::uint32_t rows_reached(TileFormat format, std::size_t entries, std::uint32_t width) noexcept {
+std::uint32_t rows_reached(std::size_t entries, TileFormat format, std::uint32_t width) noexcept {
   std::uint32_t rows = 0;
   for (std::size_t index = 0; index != entries; ++index) {
     const console::MapPlace place = entry_place(format, index, width);
@@ -155,7 +155,8 @@ palette::ReadOutcome read_tile_data(palette::Input &input, const TileReading &re
   const std::size_t count = got / tile_bytes;
   const std::size_t rest = got % tile_bytes;
   if (rest != 0) {
-    Message what = message(rest, rest == 1 ? " byte" : " bytes", " of a part tile at the end; a ",
+    Message what = message(rest, rest == 1 ? " byte" : " bytes", " of a part tile at the end; ",
+                           reading.format == TileFormat::bpp8 ? "an " : "a ",
                            format_name(reading.format), " tile is ", tile_bytes);
     return failure_at_byte(reading.offset + std::uint64_t{count} * tile_bytes, what);
   }
@@ -290,7 +291,7 @@ DecodeOutcome decode_map(const TileData &tiles, std::span<const std::uint8_t> ma
   if (entries == 0) {
     return failure_of(DecodeInput::map, failure_of_file(message("no map entry found")));
   }
-  const std::uint32_t rows = rows_reached(format, entries, width);
+  const std::uint32_t rows = rows_reached(entries, format, width);
   if (!make_picture({width, rows}, picture)) {
     return no_memory_for(width * 8u, rows * 8u);
   }

@@ -407,7 +407,7 @@ std::optional<Message> format_error(const GivenOptions &given, const Options &op
   if (format == TileFormat::mode7 && given.has('b') && bpp_given != 8u) {
     return message("--bpp ", bpp_given, " does not go with --mode7: mode 7 tiles are 8 bpp");
   }
-  if (one_palette && options.max_palettes > 1) {
+  if (one_palette && given.has(palettes_option) && options.max_palettes > 1) {
     return message("--palettes ", options.max_palettes, " does not go with ",
                    one_palette_format_name(format), ": its tiles have one sub-palette of 256");
   }

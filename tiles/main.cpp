@@ -1,0 +1,491 @@
+// snes-tiles: a PNG picture to the console's tile data, map and palette, or tile data (and a
+// map) back to an indexed PNG. Every input is read and the whole conversion made in memory
+// before any output is written, and then every output is put in place at once, or none.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "colour_list.hpp"
+#include "conversion.hpp"
+#include "decode.hpp"
+#include "encode.hpp"
+#include "files.hpp"
+#include "formats.hpp"
+#include "heap_array.hpp"
+#include "input.hpp"
+#include "options.hpp"
+#include "output.hpp"
+#include "png_picture.hpp"
+
+namespace {
+
+using namespace snes_color::tiles;
+using snes_color::HeapArray;
+using snes_color::Message;
+using snes_color::message;
+using snes_color::SnesColor;
+using snes_color::palette::Failure;
+using snes_color::palette::Input;
+using snes_color::palette::is_standard_stream;
+using snes_color::palette::Output;
+using snes_color::palette::ReadOutcome;
+namespace palette = snes_color::palette;
+namespace platform = snes_color::platform;
+namespace image = snes_color::image;
+
+enum Status : int { converted = 0, failed = 1, usage = 2 };
+
+// The program's memory, all of it static: of each buffer only what a run reaches is touched.
+// The input buffer holds the longest line a palette's text format may have.
+char input_buffer[palette::max_line_length + 65536];
+// A palette of at most 256 colours, in any format.
+char palette_buffer[std::size_t{1} << 20];
+char message_buffer[std::size_t{256} << 10];
+char name_buffer[4096];
+std::uint8_t tile_buffer[max_decoded_tiles * 64];
+std::uint8_t map_buffer[std::size_t{16} * 16 * 2048];
+palette::ColourList list;
+
+void tell(const Output &lines) noexcept { platform::write_standard_error(lines.view()); }
+
+Status usage_error(std::string_view what) noexcept {
+  Output lines(message_buffer, sizeof message_buffer);
+  lines.append("snes-tiles: ");
+  lines.append(what);
+  lines.append("\nTry 'snes-tiles --help'.\n");
+  tell(lines);
+  return usage;
+}
+
+// "snes-tiles: WHERE: WHAT", WHERE being the file's name and the place of the failure.
+Status error(std::string_view file, const Failure &failure) noexcept {
+  Output line(message_buffer, sizeof message_buffer);
+  line.append("snes-tiles: ");
+  palette::append_where(line, file, failure);
+  line.append(": ");
+  line.append(failure.what.view());
+  line.append("\n");
+  tell(line);
+  return failed;
+}
+
+// The error of a file that the system refused, with the system's reason: "cannot be read: WHY".
+Status error_with_reason(std::string_view file, const Message &what,
+                         const platform::Reason &why) noexcept {
+  Failure failure = palette::failure_of_file(what);
+  failure.what.append(": ");
+  failure.what.append(why.view());
+  return error(file, failure);
+}
+
+// The error of an output that could not be written; a pipe whose reader stopped reading is no
+// news, and the run ends quietly.
+Status write_error(std::string_view file, const platform::Reason &why) noexcept {
+  if (why.reader_gone()) {
+    return failed;
+  }
+  return error_with_reason(file, message("cannot be written"), why);
+}
+
+std::ptrdiff_t refill(void *source, char *into, std::size_t capacity) noexcept {
+  return platform::read_input(*static_cast<platform::InputFile *>(source), into, capacity);
+}
+
+// Opens the file, or standard input for "-", and runs `read` over it; the file is closed
+// before anything is written, since the output may be the input itself.
+template <class Read> Status with_input(std::string_view path, Read &&read) noexcept {
+  platform::InputFile file = platform::standard_input();
+  if (!is_standard_stream(path)) {
+    platform::Reason why;
+    // The path is an argument of the command line, so it ends in a NUL.
+    if (!platform::open_input(path.data(), file, why)) {
+      return error_with_reason(path, message("cannot be opened"), why);
+    }
+  }
+  Input input(refill, &file, input_buffer, sizeof input_buffer);
+  const Status status = read(input);
+  platform::close_input(file);
+  return status;
+}
+
+// What a reader's outcome means for the run: a read that the system refused, the reader's
+// failure, or success.
+Status outcome_of(std::string_view path, const Input &input, const ReadOutcome &outcome) noexcept {
+  if (input.failed()) {
+    return error_with_reason(path, message("cannot be read"), platform::last_read_error());
+  }
+  if (outcome) {
+    return error(path, *outcome);
+  }
+  return converted;
+}
+
+Status write_text_to_standard_output(const Output &text) noexcept {
+  platform::Reason why;
+  if (text.overflowed() || !platform::write_standard_output(text.view(), why)) {
+    return write_error("-", why);
+  }
+  return converted;
+}
+
+// The binary data of an output to standard output, refused when that is a terminal.
+Status refuse_terminal(std::string_view data_name, std::string_view option) noexcept {
+  return usage_error(message(data_name, " is binary data and is not written to a terminal; use ",
+                             option, " FILE or a pipe")
+                         .view());
+}
+
+bool to_terminal(const NamedFile &file) noexcept {
+  return file.given && is_standard_stream(file.path) && platform::standard_output_is_terminal();
+}
+
+// The palette file as snes-palette's table names its formats, with -p's path in the place
+// of snes-palette's input or output.
+palette::Options palette_naming(const Options &options) noexcept {
+  palette::Options naming;
+  naming.input = options.palette.path;
+  naming.output = options.palette.path;
+  naming.from = options.palette_format;
+  naming.to = options.palette_format;
+  return naming;
+}
+
+// A .pal, which jasc, riff and bin all use.
+bool has_shared_extension(const palette::Options &naming) noexcept {
+  return !palette::output_format_by_name(naming).error.view().empty();
+}
+
+// A message about the file, which it starts with.
+Message about_file(const NamedFile &file, std::string_view what) noexcept {
+  Message text;
+  snes_color::append_name(text, file.path);
+  text.append(what);
+  return text;
+}
+
+// The format of the palette to write: --palette-format, else -p's extension, else bin.
+const palette::Format *palette_output_format(const Options &options) noexcept {
+  const palette::FormatChoice choice = palette::output_format_by_name(palette_naming(options));
+  return choice.format != nullptr ? choice.format : palette::format_named("bin");
+}
+
+// The outputs of encoding, as they are to be put in place: the files first, then at most one
+// to standard output.
+class Outputs {
+public:
+  void add(const NamedFile &file, std::string_view data) noexcept {
+    if (!file.given) {
+      return;
+    }
+    if (is_standard_stream(file.path)) {
+      to_standard_output_ = true;
+      standard_output_data_ = data;
+    } else {
+      files_[file_count_++] = {file.path.data(), data};
+    }
+  }
+
+  Status write() const noexcept {
+    platform::Reason why;
+    std::size_t at_fault = 0;
+    if (!platform::replace_files({files_, file_count_}, at_fault, why)) {
+      return write_error(files_[at_fault].path, why);
+    }
+    if (to_standard_output_ && !platform::write_standard_output(standard_output_data_, why)) {
+      return write_error("-", why);
+    }
+    return converted;
+  }
+
+private:
+  platform::FileToWrite files_[3] = {};
+  std::size_t file_count_ = 0;
+  bool to_standard_output_ = false;
+  std::string_view standard_output_data_;
+};
+
+std::string_view bytes_of(std::span<const std::uint8_t> bytes) noexcept {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the file's bytes as they are.
+  return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
+}
+
+// "snes-tiles: FILE: warning: ", which every warning starts with.
+void append_warning_start(Output &lines, std::string_view file) noexcept {
+  lines.append("snes-tiles: ");
+  snes_color::append_name(lines, file);
+  lines.append(": warning: ");
+}
+
+void append_pixel(Output &lines, std::uint32_t x, std::uint32_t y) noexcept {
+  snes_color::append_decimal(lines, x);
+  lines.append(",");
+  snes_color::append_decimal(lines, y);
+}
+
+void append_warnings(Output &lines, std::string_view file, const Encoded &encoded,
+                     palette::Packing packing) noexcept {
+  if (encoded.collision) {
+    const PixelPair &pixels = encoded.collision_pixels;
+    append_warning_start(lines, file);
+    lines.append("pixels ");
+    append_pixel(lines, pixels.x1, pixels.y1);
+    lines.append(" and ");
+    append_pixel(lines, pixels.x2, pixels.y2);
+    lines.append(" are different colours that both become $");
+    snes_color::append_hex(lines, encoded.collision_word, 4);
+    if (encoded.more_collisions != 0) {
+      lines.append(" (and ");
+      snes_color::append_count(lines, encoded.more_collisions);
+      lines.append(encoded.more_collisions == 1 ? " more such colour)" : " more such colours)");
+    }
+    lines.append("\n");
+  }
+  if (encoded.colours_changed) {
+    append_warning_start(lines, file);
+    lines.append(packing == palette::Packing::round
+                     ? "colours were rounded to the console's 32 levels a component\n"
+                     : "colours were truncated to the console's 32 levels a component (--round "
+                       "rounds them)\n");
+  }
+  if (!encoded.proven) {
+    append_warning_start(lines, file);
+    lines.append("the packing into ");
+    snes_color::append_count(lines, encoded.palettes_used);
+    lines.append(" sub-palettes is not proven the fewest: the search stopped at its bound\n");
+  }
+}
+
+EncodeSettings encode_settings(const Options &options) noexcept {
+  EncodeSettings settings;
+  settings.format = options.format;
+  const bool one_palette = options.format == snes_color::console::TileFormat::bpp8 ||
+                           options.format == snes_color::console::TileFormat::mode7;
+  settings.max_palettes = one_palette                ? 1
+                          : options.has_max_palettes ? options.max_palettes
+                                                     : 8 - options.palette_base;
+  settings.palette_base = options.palette_base;
+  settings.tile_base = options.tile_base;
+  settings.priority = options.priority;
+  settings.flips = options.flips && options.format != snes_color::console::TileFormat::mode7;
+  settings.dedup = options.dedup;
+  settings.keep_indices = options.keep_indices;
+  settings.with_map = options.map.given;
+  settings.has_colour_zero = options.has_colour_zero;
+  settings.colour_zero = options.colour_zero;
+  settings.backdrop = options.backdrop;
+  settings.packing = options.packing;
+  return settings;
+}
+
+// The palette written by encoding, in its format, into palette_buffer.
+Status write_palette(const Options &options, const palette::Format &format,
+                     std::span<const SnesColor> words, Output &output) noexcept {
+  if (words.size() > format.limit) {
+    Message what = message(format.name, " holds at most ");
+    snes_color::append_count(what, format.limit);
+    what.append(" colours, found ");
+    snes_color::append_count(what, words.size());
+    return error(options.palette.path, palette::failure_of_file(what));
+  }
+  palette::Options naming;
+  naming.input = options.input;
+  palette::WriteSettings settings;
+  settings.name = palette::palette_name(naming, format, name_buffer, sizeof name_buffer);
+  settings.full_range = options.full_range;
+  format.write(words, settings, output);
+  if (output.overflowed()) {
+    return error(options.palette.path,
+                 palette::failure_of_file(message("the palette would be larger than 1 MiB")));
+  }
+  return converted;
+}
+
+Status encode(const Options &options) noexcept {
+  const palette::Format *const palette_format =
+      options.palette.given ? palette_output_format(options) : nullptr;
+  if (options.palette.given && options.palette_format == nullptr &&
+      has_shared_extension(palette_naming(options))) {
+    return usage_error(about_file(options.palette,
+                                  ": a .pal file may be jasc, riff or bin; name the "
+                                  "format with --palette-format")
+                           .view());
+  }
+  if (to_terminal(options.tiles)) {
+    return refuse_terminal("tile data", "-t");
+  }
+  if (to_terminal(options.map)) {
+    return refuse_terminal("map data", "-m");
+  }
+  if (to_terminal(options.palette) && palette_format->binary) {
+    return refuse_terminal(palette_format->name, "-p");
+  }
+
+  image::Picture picture;
+  const Status read = with_input(options.input, [&](Input &input) noexcept {
+    return outcome_of(options.input, input,
+                      image::read_png_picture(input, picture, image::PictureLimits{}));
+  });
+  if (read != converted) {
+    return read;
+  }
+  Encoded encoded;
+  if (const ReadOutcome outcome = encode_picture(picture, encode_settings(options), encoded)) {
+    return error(options.input, *outcome);
+  }
+
+  Outputs outputs;
+  outputs.add(options.tiles, bytes_of(encoded.tile_data.span()));
+  outputs.add(options.map, bytes_of(encoded.map.span()));
+  Output palette_output(palette_buffer, sizeof palette_buffer);
+  if (palette_format != nullptr) {
+    const Status written =
+        write_palette(options, *palette_format, encoded.palette.span(), palette_output);
+    if (written != converted) {
+      return written;
+    }
+    outputs.add(options.palette, palette_output.view());
+  }
+  const Status written = outputs.write();
+  if (written != converted) {
+    return written;
+  }
+  if (!options.quiet) {
+    Output lines(message_buffer, sizeof message_buffer);
+    append_warnings(lines, options.input, encoded, options.packing);
+    tell(lines);
+  }
+  return converted;
+}
+
+// The palette that decoding shows the tiles in: -p's, read in its format, or a grey ramp.
+Status read_palette(const Options &options, PaletteColours &colours) noexcept {
+  if (!options.palette.given) {
+    colours = grey_ramp(options.format);
+    return converted;
+  }
+  const std::string_view path = options.palette.path;
+  const palette::Options naming = palette_naming(options);
+  return with_input(path, [&](Input &input) noexcept {
+    const palette::Format *format = palette::input_format_by_name(naming).format;
+    if (format == nullptr) {
+      const std::string_view first_bytes = input.peek(palette::sniff_length);
+      if (input.failed()) {
+        return outcome_of(path, input, std::nullopt);
+      }
+      format = palette::input_format_by_content(naming, first_bytes).format;
+      if (format == nullptr && has_shared_extension(naming)) {
+        return usage_error(about_file(options.palette,
+                                      ": neither a JASC-PAL nor a RIFF palette; for "
+                                      "raw CGRAM data use --palette-format bin")
+                               .view());
+      }
+      if (format == nullptr) {
+        format = palette::format_named("bin");
+      }
+    }
+    const Status read = outcome_of(path, input, format->read(input, list));
+    if (read != converted) {
+      return read;
+    }
+    return outcome_of(path, input,
+                      palette_of_words(list.words(), options.format, options.full_range, colours));
+  });
+}
+
+Status decode_failure(const Options &options, const DecodeFailure &failure) noexcept {
+  switch (failure.input) {
+  case DecodeInput::map:
+    return error(options.map.path, failure.failure);
+  case DecodeInput::palette:
+    return error(options.palette.path, failure.failure);
+  case DecodeInput::tiles:
+    break;
+  }
+  return error(options.input, failure.failure);
+}
+
+Status decode(const Options &options) noexcept {
+  const bool to_standard_output = is_standard_stream(options.output);
+  if (to_standard_output && platform::standard_output_is_terminal()) {
+    return refuse_terminal("png", "-o");
+  }
+  PaletteColours colours;
+  Status status = read_palette(options, colours);
+  if (status != converted) {
+    return status;
+  }
+  TileData tiles;
+  const TileReading reading{options.format, options.offset, options.count};
+  status = with_input(options.input, [&](Input &input) noexcept {
+    return outcome_of(options.input, input, read_tile_data(input, reading, tile_buffer, tiles));
+  });
+  if (status != converted) {
+    return status;
+  }
+  std::size_t map_size = 0;
+  if (options.map.given) {
+    status = with_input(options.map.path, [&](Input &input) noexcept {
+      return outcome_of(options.map.path, input,
+                        read_map(input, options.format, options.width, map_buffer, map_size));
+    });
+    if (status != converted) {
+      return status;
+    }
+  }
+
+  const DecodeSettings settings{options.format, options.columns, options.width,
+                                options.palette_base, options.tile_base};
+  DecodedPicture picture;
+  const DecodeOutcome outcome =
+      options.map.given ? decode_map(tiles, std::span<const std::uint8_t>(map_buffer, map_size),
+                                     colours, settings, picture)
+                        : decode_sheet(tiles, colours, settings, picture);
+  if (outcome) {
+    return decode_failure(options, *outcome);
+  }
+
+  const image::IndexedPicture indexed{picture.width, picture.height, picture.indices.data(),
+                                      std::span(colours.colours, colours.size)};
+  HeapArray<char> png;
+  if (!png.allocate(image::indexed_png_bound(picture.width, picture.height))) {
+    return error(options.output, palette::failure_of_file(message("not enough memory")));
+  }
+  Output output(png.data(), png.size());
+  if (!image::write_indexed_png(indexed, output) || output.overflowed()) {
+    return error(options.output, palette::failure_of_file(message("not enough memory")));
+  }
+  platform::Reason why;
+  const bool written = to_standard_output
+                           ? platform::write_standard_output(output.view(), why)
+                           : platform::replace_file(options.output.data(), output.view(), why);
+  if (!written) {
+    return write_error(options.output, why);
+  }
+  return converted;
+}
+
+Status run(int argc, char **argv) noexcept {
+  const ParsedCommandLine parsed = parse_command_line(argc, argv);
+  if (!parsed.ok) {
+    return usage_error(parsed.error.view());
+  }
+  const Options &options = parsed.options;
+  switch (options.action) {
+  case Action::help:
+  case Action::version: {
+    Output text(message_buffer, sizeof message_buffer);
+    (options.action == Action::help ? write_help : write_version)(text);
+    return write_text_to_standard_output(text);
+  }
+  case Action::decode:
+    return decode(options);
+  case Action::encode:
+    break;
+  }
+  return encode(options);
+}
+
+} // namespace
+
+int main(int argc, char **argv) { return run(argc, platform::utf8_arguments(argc, argv)); }
