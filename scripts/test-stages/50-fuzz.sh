@@ -1,7 +1,8 @@
-# Fuzzes snes-color's dialogue, snes-palette's readers and snes-tiles' PNG reader, each for a
-# bounded time, SNES_COLOR_FUZZ_SECONDS (60 by default), starting from the seeds in fuzz/corpus,
-# fuzz/palette_corpus and fuzz/png_corpus. Any finding fails the stage; the input that caused it
-# is left in build/fuzz/artifacts/.
+# Fuzzes snes-color's dialogue, snes-palette's readers, and snes-tiles' PNG reader and its
+# encoding and decoding, each for a bounded time, SNES_COLOR_FUZZ_SECONDS (60 by default),
+# starting from the seeds in fuzz/corpus, fuzz/palette_corpus, fuzz/png_corpus and
+# fuzz/tiles_corpus. Any finding fails the stage; the input that caused it is left in
+# build/fuzz/artifacts/.
 set -u
 if ! command -v clang++ >/dev/null; then
   echo "skipped: clang++ is not installed"
@@ -33,6 +34,7 @@ fuzz() {
 fuzz dialogue_fuzzer fuzz/corpus fuzz/dialogue.dict
 fuzz palette_fuzzer fuzz/palette_corpus
 fuzz png_picture_fuzzer fuzz/png_corpus
+fuzz tiles_fuzzer fuzz/tiles_corpus
 if ((failed != 0)) || [ -n "$(ls -A "$work/artifacts")" ]; then
   echo "fuzzing found a fault; inputs: $(ls "$work/artifacts")"
   exit 1
