@@ -1,0 +1,81 @@
+// Encoding: a picture made into the console's tile data, map and palette, the tiles found once
+// however often and however flipped the picture shows them, and their colours packed into the
+// fewest sub-palettes. Nothing here reads a file or prints.
+#ifndef SNES_COLOR_TILES_ENCODE_HPP
+#define SNES_COLOR_TILES_ENCODE_HPP
+
+#include <cstddef>
+#include <cstdint>
+
+#include <snes_color.hpp>
+
+#include "colour_list.hpp"
+#include "failure.hpp"
+#include "heap_array.hpp"
+#include "picture.hpp"
+#include "tile_format.hpp"
+
+namespace snes_color::tiles {
+
+struct EncodeSettings {
+  console::TileFormat format = console::TileFormat::bpp4;
+  std::size_t max_palettes = 8; // --palettes
+  unsigned palette_base = 0;    // --palette-base
+  unsigned tile_base = 0;       // --tile-base
+  bool priority = false;        // --priority
+  bool flips = true;            // not --no-flip
+  bool dedup = true;            // not --no-dedup
+  bool keep_indices = false;    // --keep-indices
+  bool with_map = false;        // a map is written: its limits apply
+  bool has_colour_zero = false; // --colour-zero
+  RgbColor colour_zero{};
+  RgbColor backdrop{}; // --backdrop
+  palette::Packing packing = palette::Packing::truncate;
+};
+
+// Two pixels, x1,y1 the earlier.
+struct PixelPair {
+  std::uint32_t x1 = 0;
+  std::uint32_t y1 = 0;
+  std::uint32_t x2 = 0;
+  std::uint32_t y2 = 0;
+};
+
+struct Encoded {
+  // The stored tiles, in order, bytes_per_tile(format) bytes each.
+  HeapArray<std::uint8_t> tile_data;
+  // With a map: 32x32 screens of entries, low byte first, in the order the console reads
+  // them; in mode 7 the 128x128 bytes. Empty without a map.
+  HeapArray<std::uint8_t> map;
+  // K words a sub-palette used; with keep_indices, the picture's own palette packed.
+  HeapArray<SnesColor> palette;
+  std::size_t stored_tiles = 0;
+  // At least 1: a picture with no colour at all still has its tiles in sub-palette 0.
+  std::size_t palettes_used = 0;
+  // The packing is proven the fewest sub-palettes.
+  bool proven = true;
+  // Two pixels of different RGB colours that became the same word: the first such pair, in
+  // the picture's row-major order, and how many more colours became a word that another
+  // colour had become. Not with keep_indices, where the indices keep the colours apart.
+  bool collision = false;
+  PixelPair collision_pixels{};
+  SnesColor collision_word = 0;
+  std::size_t more_collisions = 0;
+  // Some colour was rounded or truncated: unpacking its word, in either range, does not give
+  // it back.
+  bool colours_changed = false;
+};
+
+// Encodes a picture whose width and height are multiples of 8, at most 4,096 each. Transparent
+// pixels (alpha below 128, or the colour-zero colour) are colour 0 of every sub-palette; every
+// other colour is an index from 1. Without keep_indices the tiles' colours are packed into the
+// fewest sub-palettes; with it, an indexed picture's index i is colour i mod K of sub-palette
+// i div K. The same picture and settings always give the same bytes. On failure `encoded` is
+// left empty, and the failure is at a pixel (the top-left one of the tile at fault) or for the
+// picture as a whole, in the words the program shows after the picture's name.
+palette::ReadOutcome encode_picture(const image::Picture &picture, const EncodeSettings &settings,
+                                    Encoded &encoded) noexcept;
+
+} // namespace snes_color::tiles
+
+#endif // SNES_COLOR_TILES_ENCODE_HPP
