@@ -2,13 +2,14 @@
 # the caller's $scratch (a folder of its own) and $peak_runs.
 
 # instructions INPUT COMMAND...: the instructions of one run, from the dynamic loader's first to
-# the exit, with INPUT on standard input and the output into a pipe, whatever its status.
+# the exit, with INPUT on standard input and the output into a pipe, whatever its status; what
+# the program says on standard error is not shown.
 # With BARE=1, the run has an empty environment (valgrind itself adds only its own).
 instructions() {
   local input=$1
   shift
   ${BARE:+env -i} "$(command -v valgrind)" --tool=callgrind --callgrind-out-file=/dev/null \
-    --log-file="$scratch/log" "$@" <"$input" | cat >/dev/null || true
+    --log-file="$scratch/log" "$@" <"$input" 2>/dev/null | cat >/dev/null || true
   sed -n 's/.*Collected : *//p' "$scratch/log"
 }
 
