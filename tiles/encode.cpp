@@ -221,9 +221,8 @@ struct TileColours {
   std::size_t count = 0;
 };
 
-TileColours colours_of(const std::uint16_t *cells) noexcept {
-  TileColours colours;
-  std::copy(cells, cells + tile_cells, colours.words.begin());
+TileColours colours_of(const std::array<std::uint16_t, tile_cells> &cells) noexcept {
+  TileColours colours{cells, 0};
   std::sort(colours.words.begin(), colours.words.end());
   colours.count = static_cast<std::size_t>(std::unique(colours.words.begin(), colours.words.end()) -
                                            colours.words.begin());
@@ -283,8 +282,8 @@ void add_to_union(const TileColours &colours, ColourSets &sets) noexcept {
   }
 }
 
-ReadOutcome collect_sets(const Job &job, std::span<const std::uint16_t> cells,
-                         const StoredTiles &stored, Packed &packed, ColourSets &sets) noexcept {
+ReadOutcome collect_sets(const Job &job, const StoredTiles &stored, Packed &packed,
+                         ColourSets &sets) noexcept {
   const std::size_t capacity = job.colours - 1u;
   if (!packed.group.allocate(stored.count) || !packed.has_colours.allocate(stored.count) ||
       !sets.words.allocate(one_palette(job) ? 0 : stored.count * capacity) ||
@@ -293,7 +292,9 @@ ReadOutcome collect_sets(const Job &job, std::span<const std::uint16_t> cells,
   }
   for (std::size_t tile = 0; tile < stored.count; ++tile) {
     const std::size_t first = stored.first_tile[tile];
-    const TileColours colours = colours_of(cells.data() + first * tile_cells);
+    std::array<std::uint16_t, tile_cells> cells{};
+    colour_cells(job, first, cells.data());
+    const TileColours colours = colours_of(cells);
     if (colours.count > capacity) {
       return too_many_colours(job, first, colours.count);
     }
@@ -343,15 +344,11 @@ void number_groups(const StoredTiles &stored, std::span<const std::uint16_t> set
   packed.palettes = numbered;
 }
 
-// Groups the stored tiles of 2 and 4 bpp into the fewest sub-palettes; with 8 bpp and mode 7
-// all share the one.
-ReadOutcome pack_colours(const Job &job, std::span<const std::uint16_t> cells,
-                         const StoredTiles &stored, Packed &packed) noexcept {
+// Groups the stored tiles of 2 and 4 bpp by their colour sets into the fewest sub-palettes;
+// with 8 bpp and mode 7 all share the one.
+ReadOutcome pack_colours(const Job &job, const StoredTiles &stored, const ColourSets &sets,
+                         Packed &packed) noexcept {
   const std::size_t capacity = job.colours - 1u;
-  ColourSets sets;
-  if (ReadOutcome failed = collect_sets(job, cells, stored, packed, sets)) {
-    return failed;
-  }
   if (one_palette(job)) {
     if (sets.union_count > capacity) {
       return failure_of_file(
@@ -430,7 +427,8 @@ ReadOutcome encode_colours(const Job &job, StoredTiles &stored, Indexed &indexed
   if (!note_colour_warnings(job, encoded)) {
     return out_of_memory();
   }
-  Packed packed;
+  // The colour cells of every tile are the largest part of the work's memory: gone before
+  // anything else is taken.
   {
     HeapArray<std::uint16_t> cells;
     if (!cells.allocate(job.count * tile_cells)) {
@@ -442,10 +440,16 @@ ReadOutcome encode_colours(const Job &job, StoredTiles &stored, Indexed &indexed
     if (!find_stored_tiles(std::as_const(cells).span(), job.count, job, stored)) {
       return out_of_memory();
     }
-    if (ReadOutcome failed = pack_colours(job, std::as_const(cells).span(), stored, packed)) {
-      return failed;
-    }
   }
+  Packed packed;
+  ColourSets sets;
+  if (ReadOutcome failed = collect_sets(job, stored, packed, sets)) {
+    return failed;
+  }
+  if (ReadOutcome failed = pack_colours(job, stored, sets, packed)) {
+    return failed;
+  }
+  sets = ColourSets{};
   return index_colours(job, stored, packed, indexed, encoded);
 }
 
