@@ -18,8 +18,11 @@
 // are pairwise incompatible need more new groups than are left. The answer is proven when best
 // reaches L or the search is exhausted; the search stops unproven when `work` steps (one set tested
 // against the open groups' room, or one tile's count updated when a group gains a colour) are
-// spent. Before the search, the heuristics' packing is improved by packing a group and the two
-// sharing most colours with it into two, where the search finds it. Above exact_set_limit distinct
+// spent. Before the search, the heuristics' packing is improved, first by a local search for one
+// group fewer (a group's sets dissolved into the others, then sets moved one at a time out of
+// overfull groups, the moves back barred for a while, until none is overfull; FewerGroupsSearch
+// says how), given half the work left, then by packing a group and the two sharing most colours
+// with it into two, where the search finds it. Above exact_set_limit distinct
 // sets, best fit alone.
 #include "packer.hpp"
 
@@ -139,6 +142,7 @@ struct Budget {
 
   void spend(std::uint64_t steps) noexcept { spent += steps; }
   bool exhausted() const noexcept { return spent > limit; }
+  std::uint64_t left() const noexcept { return limit - std::min(limit, spent); }
 };
 
 // Groups' unions as rows of bits, with their sizes.
@@ -192,6 +196,282 @@ std::uint32_t best_fit(GroupUnions &unions, std::size_t first, std::size_t group
   return static_cast<std::uint32_t>(chosen);
 }
 
+// Numbers the groups of `from` (one a set, numbers below `groups`) in order of their first set,
+// into `to` (which may be `from`), with `scratch` of `groups` entries; returns the groups used.
+std::size_t number_in_order(std::span<const std::uint32_t> from, std::uint32_t *to,
+                            std::uint32_t *scratch, std::size_t groups) noexcept {
+  std::fill_n(scratch, groups, none);
+  std::uint32_t next = 0;
+  for (std::size_t s = 0; s < from.size(); ++s) {
+    std::uint32_t &number = scratch[from[s]];
+    if (number == none) {
+      number = next++;
+    }
+    to[s] = number;
+  }
+  return next;
+}
+
+// A deterministic source of variety for the local search: splitmix64 from a fixed seed, so that
+// a packing still depends only on the sets.
+class Variety {
+public:
+  std::uint64_t next() noexcept {
+    state_ += 0x9E3779B97F4A7C15u;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30u)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27u)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31u);
+  }
+  std::size_t below(std::size_t bound) noexcept { return static_cast<std::size_t>(next() % bound); }
+
+private:
+  std::uint64_t state_ = 0x5EED5EED5EED5EEDu;
+};
+
+// Looks for a packing into fewer groups than a given one. With one group fewer, the sets of one
+// group are dissolved into the others, each where it overfills them least; then, move by move,
+// one set of an overfull group goes to the group where the colours over capacity, summed over
+// the groups, fall the most or rise the least (a tie decided by the variety source), and may not
+// go back there for a while, so that the walk leaves the places it has been; a barred move is
+// taken still when it reaches fewer colours over than any before. It ends when no group is
+// overfull (a packing with that many groups: then one fewer is tried), or when too many moves
+// pass without fewer colours over than before (then another group is dissolved instead).
+class FewerGroupsSearch {
+public:
+  FewerGroupsSearch(const SetList &sets, const Postings &postings, std::size_t colours,
+                    std::size_t capacity, Budget &budget) noexcept
+      : sets_(sets), postings_(postings), colours_(colours), capacity_(capacity), budget_(budget) {}
+
+  // Improves `group`, a packing into `groups` groups numbered from 0, towards `lower` groups,
+  // spending at most `work` steps of the budget. False when memory cannot be had.
+  [[nodiscard]] bool improve(std::uint32_t *group, std::size_t &groups, std::size_t lower,
+                             std::uint64_t work) noexcept {
+    const std::size_t count = sets_.count;
+    if (groups <= lower || groups < 2 || (groups - 1) * colours_ > table_limit ||
+        (groups - 1) * count > table_limit) {
+      return true;
+    }
+    columns_ = groups - 1;
+    if (!held_.allocate(columns_ * colours_) || !size_.allocate(columns_) ||
+        !adds_.allocate(count * columns_) || !barred_.allocate(count * columns_) ||
+        !group_of_.allocate(count) || !by_size_.allocate(groups) || !group_sizes(group, groups)) {
+      return false;
+    }
+    const std::uint64_t stop = budget_.spent + std::min(work, budget_.left());
+    bool found = true;
+    while (found && groups > lower && groups >= 2) {
+      found = false;
+      for (std::size_t attempt = 0;
+           attempt < std::min(dissolve_attempts, groups) && !found && budget_.spent < stop;
+           ++attempt) {
+        found = reach(group, groups, by_size_[attempt], stop);
+      }
+      if (found) {
+        groups = compact(group);
+        if (!group_sizes(group, groups)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+private:
+  // Moves without fewer colours over than before after which an attempt is given up, per set.
+  static constexpr std::size_t patience_per_set = 20;
+  static constexpr std::size_t dissolve_attempts = 4;
+  static constexpr std::size_t barred_moves = 10;
+  // The largest tables (groups by colours, sets by groups) the search may make.
+  static constexpr std::size_t table_limit = std::size_t{1} << 22;
+
+  static std::size_t over(std::size_t size, std::size_t capacity) noexcept {
+    return size > capacity ? size - capacity : 0u;
+  }
+
+  // The groups of `group` in order of their colours, fewest first (the lowest number on a tie),
+  // into by_size_.
+  [[nodiscard]] bool group_sizes(const std::uint32_t *group, std::size_t groups) noexcept {
+    GroupUnions unions;
+    if (!unions.allocate(groups, colours_)) {
+      return false;
+    }
+    for (std::size_t s = 0; s < sets_.count; ++s) {
+      unions.add(group[s], sets_[s]);
+    }
+    budget_.spend(sets_.start[sets_.count]);
+    for (std::size_t g = 0; g < groups; ++g) {
+      by_size_[g] = static_cast<std::uint32_t>(g);
+    }
+    std::sort(by_size_.data(), by_size_.data() + groups, [&](std::uint32_t a, std::uint32_t b) {
+      return unions.size[a] != unions.size[b] ? unions.size[a] < unions.size[b] : a < b;
+    });
+    return true;
+  }
+
+  // Takes group_of_ as the packing, its groups renumbered without gaps; returns their count.
+  std::size_t compact(std::uint32_t *group) noexcept {
+    return number_in_order(group_of_.span(), group, by_size_.data(), columns_);
+  }
+
+  // Tries to pack into groups - 1 groups, starting from `group` with group `dissolved` spread
+  // over the others. True when it did: the packing is then in group_of_.
+  bool reach(const std::uint32_t *group, std::size_t groups, std::uint32_t dissolved,
+             std::uint64_t stop) noexcept {
+    start(group, groups, dissolved);
+    const std::size_t patience = patience_per_set * sets_.count;
+    std::size_t best_over = excess_;
+    std::size_t since_best = 0;
+    for (std::uint32_t move = 1; excess_ > 0 && since_best < patience && budget_.spent < stop;
+         ++move) {
+      if (!step(move, best_over)) {
+        break;
+      }
+      if (excess_ < best_over) {
+        best_over = excess_;
+        since_best = 0;
+      } else {
+        ++since_best;
+      }
+    }
+    return excess_ == 0;
+  }
+
+  void start(const std::uint32_t *group, std::size_t groups, std::uint32_t dissolved) noexcept {
+    const std::size_t count = sets_.count;
+    columns_ = groups - 1; // the tables, made for the first packing's, hold fewer as well
+    std::fill_n(held_.data(), columns_ * colours_, std::uint16_t{0});
+    std::fill_n(size_.data(), columns_, 0u);
+    std::fill_n(barred_.data(), count * columns_, 0u);
+    for (std::size_t s = 0; s < count; ++s) {
+      std::fill_n(adds_.data() + s * columns_, columns_, static_cast<std::uint16_t>(sets_.size(s)));
+    }
+    budget_.spend(count * columns_ + columns_ * colours_);
+    excess_ = 0;
+    for (std::size_t s = 0; s < count; ++s) {
+      if (group[s] != dissolved) {
+        put(s, group[s] < dissolved ? group[s] : group[s] - 1);
+      }
+    }
+    for (std::size_t s = 0; s < count; ++s) {
+      if (group[s] != dissolved) {
+        continue;
+      }
+      std::size_t chosen = 0;
+      std::size_t least = none;
+      for (std::size_t g = 0; g < columns_; ++g) {
+        const std::size_t adds = adds_[s * columns_ + g];
+        const std::size_t rise = over(size_[g] + adds, capacity_) - over(size_[g], capacity_);
+        const std::size_t cost = rise * (capacity_ + 1) + adds;
+        if (cost < least) {
+          least = cost;
+          chosen = g;
+        }
+      }
+      budget_.spend(columns_);
+      put(s, chosen);
+    }
+  }
+
+  void put(std::size_t s, std::size_t g) noexcept {
+    excess_ -= over(size_[g], capacity_);
+    std::uint16_t *held = held_.data() + g * colours_;
+    for (const std::uint16_t c : sets_[s]) {
+      if (held[c]++ != 0) {
+        continue;
+      }
+      ++size_[g];
+      for (const std::uint32_t u : postings_[c]) {
+        --adds_[u * columns_ + g];
+      }
+      budget_.spend(postings_[c].size());
+    }
+    excess_ += over(size_[g], capacity_);
+    group_of_[s] = static_cast<std::uint32_t>(g);
+  }
+
+  void take(std::size_t s) noexcept {
+    const std::size_t g = group_of_[s];
+    excess_ -= over(size_[g], capacity_);
+    std::uint16_t *held = held_.data() + g * colours_;
+    for (const std::uint16_t c : sets_[s]) {
+      if (--held[c] != 0) {
+        continue;
+      }
+      --size_[g];
+      for (const std::uint32_t u : postings_[c]) {
+        ++adds_[u * columns_ + g];
+      }
+      budget_.spend(postings_[c].size());
+    }
+    excess_ += over(size_[g], capacity_);
+  }
+
+  // Makes the best move; false when every move is barred.
+  bool step(std::uint32_t move, std::size_t best_over) noexcept {
+    std::size_t chosen_set = none;
+    std::size_t chosen_group = none;
+    std::size_t chosen_over = 0;
+    std::size_t ties = 0;
+    for (std::size_t s = 0; s < sets_.count; ++s) {
+      const std::size_t a = group_of_[s];
+      if (size_[a] <= capacity_) {
+        continue;
+      }
+      const std::uint16_t *held = held_.data() + a * colours_;
+      std::size_t alone = 0;
+      for (const std::uint16_t c : sets_[s]) {
+        alone += held[c] == 1 ? 1u : 0u;
+      }
+      const std::size_t left_over =
+          excess_ - over(size_[a], capacity_) + over(size_[a] - alone, capacity_);
+      budget_.spend(sets_.size(s) + columns_);
+      for (std::size_t b = 0; b < columns_; ++b) {
+        if (b == a) {
+          continue;
+        }
+        const std::size_t joined = size_[b] + adds_[s * columns_ + b];
+        const std::size_t after = left_over - over(size_[b], capacity_) + over(joined, capacity_);
+        if (barred_[s * columns_ + b] > move && after >= best_over) {
+          continue;
+        }
+        if (chosen_set == none || after < chosen_over) {
+          chosen_set = s;
+          chosen_group = b;
+          chosen_over = after;
+          ties = 1;
+        } else if (after == chosen_over && variety_.below(++ties) == 0) {
+          chosen_set = s;
+          chosen_group = b;
+        }
+      }
+    }
+    if (chosen_set == none) {
+      return false;
+    }
+    barred_[chosen_set * columns_ + group_of_[chosen_set]] =
+        move + static_cast<std::uint32_t>(barred_moves + variety_.below(barred_moves) + excess_);
+    take(chosen_set);
+    put(chosen_set, chosen_group);
+    return true;
+  }
+
+  const SetList &sets_;
+  const Postings &postings_;
+  std::size_t colours_;
+  std::size_t capacity_;
+  Budget &budget_;
+  Variety variety_;
+  std::size_t columns_ = 0;         // groups of the packing looked for
+  HeapArray<std::uint16_t> held_;   // held_[g * colours_ + c]: the sets of group g holding c
+  HeapArray<std::uint32_t> size_;   // colours of each group
+  HeapArray<std::uint16_t> adds_;   // adds_[s * columns_ + g]: colours of s that group g lacks
+  HeapArray<std::uint32_t> barred_; // barred_[s * columns_ + g]: the move s may enter g again
+  HeapArray<std::uint32_t> group_of_;
+  HeapArray<std::uint32_t> by_size_;
+  std::size_t excess_ = 0; // colours over capacity, summed over the groups
+};
+
 // The exact packing of one component of the compatibility graph: sets numbered in canonical order,
 // colours 0..colours-1.
 class ComponentSearch {
@@ -237,9 +517,8 @@ public:
   [[nodiscard]] bool finish(std::uint32_t *group, std::size_t &groups, bool &proven) noexcept {
     const std::size_t count = sets_.count;
     bool ok = true;
-    lower_ = lower_bound(ok);
     proven = true;
-    if (ok && lower_ < best_count_) {
+    if (lower_ < best_count_) {
       ok = search(proven);
     }
     std::copy_n(best_.data(), count, group);
@@ -248,8 +527,18 @@ public:
   }
 
   [[nodiscard]] bool solve(std::uint32_t *group, std::size_t &groups, bool &proven) noexcept {
-    return start() && finish(group, groups, proven);
+    return start() && bound() && finish(group, groups, proven);
   }
+
+  // Finds the lower bound; false when memory cannot be had.
+  [[nodiscard]] bool bound() noexcept {
+    bool ok = true;
+    lower_ = lower_bound(ok);
+    return ok;
+  }
+
+  std::size_t lower() const noexcept { return lower_; }
+  const Postings &postings() const noexcept { return postings_; }
 
   std::size_t best_count() const noexcept { return best_count_; }
   std::uint32_t *best() noexcept { return best_.data(); }
@@ -1027,7 +1316,18 @@ private:
     ComponentSearch search{part, part_compatible, colours, capacity_, budget_};
     std::size_t groups = 0;
     bool proven = true;
-    if (!search.start() || !improve(part, part_compatible, colours, search) ||
+    if (!search.start() || !search.bound()) {
+      return false;
+    }
+    if (search.best_count() > search.lower()) {
+      FewerGroupsSearch fewer{part, search.postings(), colours, capacity_, budget_};
+      groups = search.best_count();
+      if (!fewer.improve(search.best(), groups, search.lower(), budget_.left() / 2)) {
+        return false;
+      }
+      search.take_best(groups);
+    }
+    if (!improve(part, part_compatible, colours, search) ||
         !search.finish(found.data(), groups, proven)) {
       return false;
     }
@@ -1141,15 +1441,7 @@ private:
       for (std::size_t m = 0; m < members; ++m) {
         best[pool[m]] = pooled[found[m]];
       }
-      std::fill_n(renumbered.data(), groups, none);
-      std::uint32_t next = 0;
-      for (std::size_t s = 0; s < count; ++s) {
-        if (renumbered[best[s]] == none) {
-          renumbered[best[s]] = next++;
-        }
-        best[s] = renumbered[best[s]];
-      }
-      search.take_best(next);
+      search.take_best(number_in_order(std::span{best, count}, best, renumbered.data(), groups));
       unchanged = 0;
     }
     return true;

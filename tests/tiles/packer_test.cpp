@@ -413,6 +413,135 @@ TEST(pack_sub_palettes, groups_larger_instances_alike_in_any_order) {
   }
 }
 
+// How the planted sub-palettes share colours: the same `shared` colours in every one, or
+// `shared` colours in a window that moves by half of it along a ring of shared colours, so that
+// each sub-palette shares colours with the ones beside it.
+enum class Sharing : std::uint8_t { all, neighbours };
+
+struct Planting {
+  std::size_t palettes;
+  std::size_t capacity;
+  std::size_t shared;
+  Sharing sharing;
+  bool whole_tiles; // each sub-palette has a tile of all its colours
+  std::uint32_t seed;
+};
+
+// `palettes` sub-palettes of `capacity` colours each (words spread over the 15-bit range), and
+// tiles that are random subsets of one of them, most of them small, that between them use every
+// colour; in shuffled order. Packed as planted, the tiles need `palettes` sub-palettes.
+Instance planted(const Planting &planting) {
+  std::mt19937 random{planting.seed};
+  std::vector<std::uint16_t> words(0x8000);
+  std::iota(words.begin(), words.end(), 0);
+  std::shuffle(words.begin(), words.end(), random);
+  const std::size_t capacity = planting.capacity;
+  const std::size_t own = capacity - planting.shared;
+  const std::size_t step = planting.shared - planting.shared / 2;
+  const std::size_t ring =
+      planting.sharing == Sharing::all ? planting.shared : planting.palettes * step;
+  const auto shared_word = [&](std::size_t at) { return words[at % ring]; };
+  Instance sets;
+  for (std::size_t p = 0; p < planting.palettes; ++p) {
+    std::vector<std::uint16_t> colours;
+    const std::size_t window = planting.sharing == Sharing::all ? 0 : p * step;
+    for (std::size_t c = 0; c < planting.shared; ++c) {
+      colours.push_back(shared_word(window + c));
+    }
+    for (std::size_t c = 0; c < own; ++c) {
+      colours.push_back(words[ring + p * own + c]);
+    }
+    std::set<std::uint16_t> unused(colours.begin(), colours.end());
+    const auto add_tile = [&](std::size_t size, std::uint16_t first) {
+      std::shuffle(colours.begin(), colours.end(), random);
+      std::set<std::uint16_t> tile{first};
+      for (std::size_t c = 0; tile.size() < size; ++c) {
+        tile.insert(colours[c]);
+      }
+      for (const std::uint16_t c : tile) {
+        unused.erase(c);
+      }
+      sets.emplace_back(tile.begin(), tile.end());
+    };
+    // Three tiles in four of a few colours (2 to 5 of 15, 1 of 3), the rest of any size up to
+    // the capacity; each of the first ones outlined in one of the shared colours.
+    const std::size_t fewest = 1 + capacity / 8;
+    const std::size_t most = capacity / 3;
+    const auto tile_size = [&] {
+      return fewest + (random() % 4 != 0 ? random() % (most - fewest + 1)
+                                         : random() % (capacity - fewest + 1));
+    };
+    for (std::size_t t = 0; t < capacity; ++t) {
+      add_tile(tile_size(), colours[random() % planting.shared]);
+    }
+    while (!unused.empty()) {
+      add_tile(tile_size(), *unused.begin());
+    }
+    if (planting.whole_tiles) {
+      add_tile(capacity, colours[0]);
+    }
+  }
+  std::shuffle(sets.begin(), sets.end(), random);
+  return sets;
+}
+
+TEST(pack_sub_palettes, needs_no_more_sub_palettes_than_planted_ones_sharing_colours) {
+  std::vector<Planting> plantings;
+  for (const std::size_t palettes : {8u, 20u, 40u}) {
+    for (const Sharing sharing : {Sharing::all, Sharing::neighbours}) {
+      for (const std::size_t shared : {3u, 5u, 8u}) {
+        for (const bool whole_tiles : {false, true}) {
+          plantings.push_back({palettes, 15, shared, sharing, whole_tiles, 7});
+        }
+      }
+      for (const std::size_t shared : {1u, 2u}) {
+        // One colour in a moving window is no colour shared.
+        for (const bool whole_tiles : {false, true}) {
+          if (sharing == Sharing::neighbours && shared == 1) {
+            continue;
+          }
+          plantings.push_back({palettes, 3, shared, sharing, whole_tiles, 11});
+        }
+      }
+    }
+  }
+  for (const Planting &planting : plantings) {
+    SCOPED_TRACE(testing::Message()
+                 << planting.palettes << " sub-palettes of " << planting.capacity << ", "
+                 << planting.shared
+                 << (planting.sharing == Sharing::all ? " shared by all" : " shared by neighbours")
+                 << (planting.whole_tiles ? ", a tile of each whole" : ""));
+    const Instance sets = planted(planting);
+    const Packed packed = pack(sets, planting.capacity);
+    expect_valid(sets, planting.capacity, packed);
+    EXPECT_LE(packed.result.palettes, planting.palettes);
+    if (planting.whole_tiles) {
+      // The whole tiles are pairwise apart, and every other tile fits beside one of them.
+      EXPECT_EQ(packed.result.palettes, planting.palettes);
+      EXPECT_TRUE(packed.result.proven);
+    }
+  }
+}
+
+TEST(pack_sub_palettes, groups_planted_tiles_alike_in_any_order) {
+  std::mt19937 random{31};
+  for (const Planting &planting : {Planting{20, 15, 3, Sharing::all, false, 5},
+                                   Planting{8, 15, 8, Sharing::neighbours, false, 6},
+                                   Planting{20, 3, 1, Sharing::all, false, 8}}) {
+    SCOPED_TRACE(testing::Message() << planting.palettes << " of " << planting.capacity);
+    const Instance sets = planted(planting);
+    const Packed first = pack(sets, planting.capacity);
+    const std::set<std::set<Set>> expected = partition(sets, first);
+    for (int round = 0; round < 3; ++round) {
+      Instance shuffled = sets;
+      std::shuffle(shuffled.begin(), shuffled.end(), random);
+      const Packed packed = pack(shuffled, planting.capacity);
+      ASSERT_EQ(partition(shuffled, packed), expected) << "round " << round;
+      EXPECT_EQ(packed.result.proven, first.result.proven);
+    }
+  }
+}
+
 TEST(pack_sub_palettes, meets_the_work_bound_with_a_valid_packing_not_proven) {
   std::mt19937 random{5};
   const Instance sets = random_sets(random, 300, 120, 3, 8);
