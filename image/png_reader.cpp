@@ -18,6 +18,7 @@ namespace snes_color::image {
 
 namespace {
 
+using palette::Failure;
 using palette::failure_at_byte;
 using palette::failure_at_pixel;
 using palette::failure_of_file;
@@ -75,6 +76,34 @@ Message memory_failure(const Header &fields) noexcept {
   return message(fields.width, "x", fields.height, ": not enough memory for the picture");
 }
 
+// What inflate() returned on the stream, as a failure at `where` when it is one.
+ReadOutcome zlib_fault(int status, const z_stream &stream, std::uint64_t where,
+                       const Header &fields) noexcept {
+  switch (status) {
+  case Z_OK:
+  case Z_STREAM_END:
+  case Z_BUF_ERROR: // no room or no input: not a fault of the stream
+    return std::nullopt;
+  case Z_NEED_DICT:
+    return failure_at_byte(
+        where,
+        message("image data: zlib stream with a preset dictionary, which PNG does not allow"));
+  case Z_MEM_ERROR:
+    return failure_of_file(memory_failure(fields));
+  default:
+    return failure_at_byte(
+        where, message("image data: zlib: ", stream.msg != nullptr ? stream.msg : "error"));
+  }
+}
+
+// Where the pixels of a row of a pass go: the picture's pixel `first` (row-major), then every
+// `step`-th, all in row `y`.
+struct RowPlace {
+  std::size_t first = 0;
+  std::size_t step = 1;
+  std::uint32_t y = 0;
+};
+
 // What the chunks of a PNG say of its picture, as walk_chunks() hands them over.
 class PictureReader {
 public:
@@ -96,16 +125,16 @@ private:
   ReadOutcome finish_row(std::uint64_t at) noexcept;
   ReadOutcome put_row(const std::uint8_t *samples) noexcept;
   template <unsigned ColourType, unsigned Bytes>
-  void put_colours(const std::uint8_t *samples, std::size_t first, std::size_t step) noexcept;
-  void put_small_greys(const std::uint8_t *samples, std::size_t first, std::size_t step) noexcept;
-  ReadOutcome put_indices(const std::uint8_t *samples, std::size_t first, std::size_t step,
-                          std::uint32_t y) noexcept;
+  void put_colours(const std::uint8_t *samples, const RowPlace &place) noexcept;
+  void put_small_greys(const std::uint8_t *samples, const RowPlace &place) noexcept;
+  ReadOutcome put_indices(const std::uint8_t *samples, const RowPlace &place) noexcept;
   // Goes on to the first pass from `from` on that has pixels, or past the last.
   void start_pass(std::size_t from) noexcept;
   bool all_rows_read() const noexcept { return pass_ == passes_.size(); }
   std::uint8_t *this_row() noexcept { return rows_.data() + (second_half_ ? row_capacity_ : 0); }
   std::uint8_t *row_above() noexcept { return rows_.data() + (second_half_ ? 0 : row_capacity_); }
-  Message too_little_or_much(std::uint64_t found) const noexcept;
+  // Takes the bytes inflate() put into the row, or into the byte of room after the last.
+  ReadOutcome take_inflated(std::size_t produced, std::uint64_t where) noexcept;
 
   Picture &picture_;
   const PictureLimits &limits_;
@@ -283,63 +312,42 @@ ReadOutcome PictureReader::read_transparency(Input &input, Chunk &chunk,
   return std::nullopt;
 }
 
-Message PictureReader::too_little_or_much(std::uint64_t found) const noexcept {
-  return message("image data: ", image_bytes_, " bytes expected, found ", found);
+Failure bytes_after_the_stream(std::uint64_t at) noexcept {
+  return failure_at_byte(
+      at, message("the end of the image data expected after its zlib stream, found more bytes"));
 }
 
 ReadOutcome PictureReader::inflate_piece(unsigned char *bytes, std::size_t count,
                                          std::uint64_t at) noexcept {
   if (stream_ended_) {
-    return failure_at_byte(
-        at, message("the end of the image data expected after its zlib stream, found more bytes"));
+    return bytes_after_the_stream(at);
   }
   z_stream &stream = inflater_.stream();
   stream.next_in = bytes;
   stream.avail_in = static_cast<uInt>(count);
   for (;;) {
     // Once every row is in, any byte more is too much: one byte of room shows it.
-    const bool all_rows = all_rows_read();
     unsigned char spare = 0;
-    const std::size_t room = all_rows ? 1 : row_bytes_ - filled_;
+    const std::size_t room = all_rows_read() ? 1 : row_bytes_ - filled_;
     const uInt input_before = stream.avail_in;
-    stream.next_out = all_rows ? &spare : this_row() + filled_;
+    stream.next_out = all_rows_read() ? &spare : this_row() + filled_;
     stream.avail_out = static_cast<uInt>(room);
     const int status = inflate(&stream, Z_NO_FLUSH);
     const std::uint64_t where = at + (count - stream.avail_in);
     const std::size_t produced = room - stream.avail_out;
-    if (status == Z_NEED_DICT) {
-      return failure_at_byte(where, message("image data: zlib stream with a preset dictionary, "
-                                            "which PNG does not allow"));
+    if (ReadOutcome failure = zlib_fault(status, stream, where, fields_)) {
+      return failure;
     }
-    if (status == Z_MEM_ERROR) {
-      return failure_of_file(memory_failure(fields_));
-    }
-    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-      return failure_at_byte(
-          where, message("image data: zlib: ", stream.msg != nullptr ? stream.msg : "error"));
-    }
-    if (all_rows && produced != 0) {
-      Message text = message("image data: ", image_bytes_, " bytes expected, found more");
-      return failure_at_byte(where, text);
-    }
-    if (!all_rows) {
-      filled_ += produced;
-      if (filled_ == row_bytes_) {
-        if (ReadOutcome failure = finish_row(where)) {
-          return failure;
-        }
-      }
+    if (ReadOutcome failure = take_inflated(produced, where)) {
+      return failure;
     }
     if (status == Z_STREAM_END) {
       stream_ended_ = true;
       if (!all_rows_read()) {
-        return failure_at_byte(where, too_little_or_much(stream.total_out));
+        return failure_at_byte(where, message("image data: ", image_bytes_,
+                                              " bytes expected, found ", stream.total_out));
       }
-      if (stream.avail_in != 0) {
-        return failure_at_byte(where, message("the end of the image data expected after its zlib "
-                                              "stream, found more bytes"));
-      }
-      return std::nullopt;
+      return stream.avail_in != 0 ? ReadOutcome(bytes_after_the_stream(where)) : std::nullopt;
     }
     // zlib stops either for want of input or for want of room; only room is given again.
     const bool stalled = produced == 0 && stream.avail_in == input_before;
@@ -347,6 +355,17 @@ ReadOutcome PictureReader::inflate_piece(unsigned char *bytes, std::size_t count
       return std::nullopt;
     }
   }
+}
+
+ReadOutcome PictureReader::take_inflated(std::size_t produced, std::uint64_t where) noexcept {
+  if (all_rows_read()) {
+    return produced == 0
+               ? std::nullopt
+               : ReadOutcome(failure_at_byte(
+                     where, message("image data: ", image_bytes_, " bytes expected, found more")));
+  }
+  filled_ += produced;
+  return filled_ == row_bytes_ ? finish_row(where) : std::nullopt;
 }
 
 ReadOutcome PictureReader::finish_row(std::uint64_t at) noexcept {
@@ -398,42 +417,40 @@ void PictureReader::start_pass(std::size_t from) noexcept {
 ReadOutcome PictureReader::put_row(const std::uint8_t *samples) noexcept {
   const Pass &pass = passes_[pass_];
   const std::uint32_t y = pass.y + pass_row_ * pass.step_y;
-  const std::size_t first = std::size_t{y} * fields_.width + pass.x;
-  const std::size_t step = pass.step_x;
+  const RowPlace place{std::size_t{y} * fields_.width + pass.x, pass.step_x, y};
   const bool wide = fields_.bit_depth == 16;
   switch (fields_.colour_type) {
   case chunks::indexed:
-    return put_indices(samples, first, step, y);
+    return put_indices(samples, place);
   case chunks::greyscale:
     if (fields_.bit_depth < 8) {
-      put_small_greys(samples, first, step);
+      put_small_greys(samples, place);
     } else if (wide) {
-      put_colours<chunks::greyscale, 2>(samples, first, step);
+      put_colours<chunks::greyscale, 2>(samples, place);
     } else {
-      put_colours<chunks::greyscale, 1>(samples, first, step);
+      put_colours<chunks::greyscale, 1>(samples, place);
     }
     break;
   case chunks::rgb:
-    wide ? put_colours<chunks::rgb, 2>(samples, first, step)
-         : put_colours<chunks::rgb, 1>(samples, first, step);
+    wide ? put_colours<chunks::rgb, 2>(samples, place)
+         : put_colours<chunks::rgb, 1>(samples, place);
     break;
   case chunks::greyscale_alpha:
-    wide ? put_colours<chunks::greyscale_alpha, 2>(samples, first, step)
-         : put_colours<chunks::greyscale_alpha, 1>(samples, first, step);
+    wide ? put_colours<chunks::greyscale_alpha, 2>(samples, place)
+         : put_colours<chunks::greyscale_alpha, 1>(samples, place);
     break;
   default:
-    wide ? put_colours<chunks::rgba, 2>(samples, first, step)
-         : put_colours<chunks::rgba, 1>(samples, first, step);
+    wide ? put_colours<chunks::rgba, 2>(samples, place)
+         : put_colours<chunks::rgba, 1>(samples, place);
     break;
   }
   return std::nullopt;
 }
 
 template <unsigned ColourType, unsigned Bytes>
-void PictureReader::put_colours(const std::uint8_t *samples, std::size_t first,
-                                std::size_t step) noexcept {
+void PictureReader::put_colours(const std::uint8_t *samples, const RowPlace &place) noexcept {
   constexpr unsigned channels = channels_of(ColourType);
-  Rgba *const pixels = picture_.pixels.data() + first;
+  Rgba *const pixels = picture_.pixels.data() + place.first;
   for (std::size_t index = 0; index != pass_width_; ++index) {
     const std::size_t sample = index * channels;
     Rgba colour;
@@ -457,39 +474,38 @@ void PictureReader::put_colours(const std::uint8_t *samples, std::size_t first,
         colour.alpha = 0;
       }
     }
-    pixels[index * step] = colour;
+    pixels[index * place.step] = colour;
   }
 }
 
-void PictureReader::put_small_greys(const std::uint8_t *samples, std::size_t first,
-                                    std::size_t step) noexcept {
+void PictureReader::put_small_greys(const std::uint8_t *samples, const RowPlace &place) noexcept {
   const unsigned depth = fields_.bit_depth;
   // 255 / (2^depth - 1) makes the greatest value white: 255, 85 or 17.
   const unsigned scale = 255u / ((1u << depth) - 1u);
-  Rgba *const pixels = picture_.pixels.data() + first;
+  Rgba *const pixels = picture_.pixels.data() + place.first;
   for (std::size_t index = 0; index != pass_width_; ++index) {
     const unsigned grey = small_sample(samples, index, depth);
     const auto level = static_cast<std::uint8_t>(grey * scale);
     const std::uint8_t alpha = colour_key_ && grey == key_[0] ? 0 : 255;
-    pixels[index * step] = Rgba{level, level, level, alpha};
+    pixels[index * place.step] = Rgba{level, level, level, alpha};
   }
 }
 
-ReadOutcome PictureReader::put_indices(const std::uint8_t *samples, std::size_t first,
-                                       std::size_t step, std::uint32_t y) noexcept {
+ReadOutcome PictureReader::put_indices(const std::uint8_t *samples,
+                                       const RowPlace &place) noexcept {
   const unsigned depth = fields_.bit_depth;
   const unsigned entries = picture_.palette_size;
-  std::uint8_t *const indices = picture_.indices.data() + first;
+  std::uint8_t *const indices = picture_.indices.data() + place.first;
   for (std::size_t index = 0; index != pass_width_; ++index) {
     const unsigned value = depth == 8 ? samples[index] : small_sample(samples, index, depth);
     if (value >= entries) {
       const Pass &pass = passes_[pass_];
       const auto x = static_cast<std::uint32_t>(pass.x + index * pass.step_x);
-      return failure_at_pixel(x, y,
+      return failure_at_pixel(x, place.y,
                               message("colour index below ", entries,
                                       " expected (the entries of chunk \"PLTE\"), found ", value));
     }
-    indices[index * step] = static_cast<std::uint8_t>(value);
+    indices[index * place.step] = static_cast<std::uint8_t>(value);
   }
   return std::nullopt;
 }

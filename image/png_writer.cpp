@@ -2,12 +2,13 @@
 // filter None, and zlib's output goes straight into the IDAT chunk being written: nothing but
 // a piece of rows and a piece of compressed data is held beside the output.
 //
-// Filter None on every row, at level 9: for pictures of indices (tiles in a few colours, a
-// sheet of them with blank cells) the filters that predict from neighbours only turn the
-// repeats of whole runs of indices, which deflate finds, into noise, which it cannot; the
-// other filters made such files larger in every picture measured. At level 9 deflate costs
-// little more than at its default level here, as long repeats end its search early, and makes
-// the smallest files.
+// Filter None on every row, at zlib's default level 6. Measured on pictures of indices (tile
+// maps of 16 and 256 colours with tiles repeated, tile sheets, ImageMagick's sample pictures
+// quantised with dithering): each filter that predicts from neighbours, and the usual adaptive
+// choice of a filter a row, made most of them larger (by up to 30%) and shortened the others by
+// at most 14%, at twice the cost of deflate on the smaller ones; level 6 made files at most 3.6%
+// larger than level 9 on the same rows, in a half to an eighth of the time. The writer costs
+// some 7% more than that deflate alone: the packing of the rows and the CRC.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,7 @@ namespace {
 using palette::Output;
 namespace chunks = palette::png_chunks;
 
-constexpr int compression_level = 9;
+constexpr int compression_level = 6;
 // The longest IDAT written; a longer image data goes on in the next.
 constexpr std::size_t max_image_chunk = std::size_t{1} << 30;
 constexpr std::size_t piece_size = 16384;
@@ -52,10 +53,23 @@ public:
   explicit ImageData(Output &output) noexcept
       : output_(output), chunk_(chunks::begin_chunk(output, "IDAT")) {}
 
-  // Deflates `count` bytes of rows (none, to finish the stream) into the chunks.
-  void deflate_rows(z_stream &stream, unsigned char *rows, std::size_t count, int flush) noexcept {
+  // Deflates `count` bytes of rows into the chunks.
+  void deflate_rows(z_stream &stream, unsigned char *rows, std::size_t count) noexcept {
     stream.next_in = rows;
     stream.avail_in = static_cast<uInt>(count);
+    run(stream, Z_NO_FLUSH);
+  }
+
+  // Ends the stream and the last chunk.
+  void finish(z_stream &stream) noexcept {
+    stream.avail_in = 0;
+    run(stream, Z_FINISH);
+    chunks::end_chunk(output_, chunk_);
+  }
+
+private:
+  // Until zlib has taken all the input it was given, or, finishing, until its stream ends.
+  void run(z_stream &stream, int flush) noexcept {
     int status = Z_OK;
     do {
       unsigned char piece[piece_size];
@@ -67,9 +81,6 @@ public:
              (stream.avail_out == 0 || (flush == Z_FINISH && status == Z_OK)));
   }
 
-  void finish() noexcept { chunks::end_chunk(output_, chunk_); }
-
-private:
   void append(const unsigned char *bytes, std::size_t count) noexcept {
     while (count != 0 && !output_.overflowed()) {
       if (held_ == max_image_chunk) {
@@ -180,14 +191,14 @@ bool write_indexed_png(const IndexedPicture &picture, Output &output) noexcept {
       }
       rows[held++] = static_cast<unsigned char>(byte);
       if (held == piece_size) {
-        image.deflate_rows(stream, rows, held, Z_NO_FLUSH);
+        image.deflate_rows(stream, rows, held);
         held = 0;
       }
     }
     indices += picture.width;
   }
-  image.deflate_rows(stream, rows, held, Z_FINISH);
-  image.finish();
+  image.deflate_rows(stream, rows, held);
+  image.finish(stream);
   chunks::end_chunk(output, chunks::begin_chunk(output, "IEND"));
   return true;
 }

@@ -54,6 +54,24 @@ std::uint32_t crc_of(std::string_view text) noexcept {
 
 std::string_view bytes_word(std::size_t count) noexcept { return count == 1 ? " byte" : " bytes"; }
 
+// A PLTE after the image data of an indexed PNG is refused earlier, at the first IDAT, which
+// needs one before it.
+ReadOutcome check_palette_order(const Chunk &chunk, const Layout &layout) noexcept {
+  const unsigned colour_type = layout.fields.colour_type;
+  if (layout.palette) {
+    return failure_at_byte(chunk.start, message("one chunk \"PLTE\" expected, found a second"));
+  }
+  if (colour_type == greyscale || colour_type == greyscale_alpha) {
+    return failure_at_byte(
+        chunk.start, about(chunk, "none expected for colour type ", colour_type, ", found one"));
+  }
+  if (layout.image_data) {
+    return failure_at_byte(
+        chunk.start, message(R"(chunk "PLTE" expected before the first "IDAT", found it after)"));
+  }
+  return std::nullopt;
+}
+
 } // namespace
 
 std::string_view colour_type_name(unsigned colour_type) noexcept {
@@ -278,6 +296,50 @@ ReadOutcome read_end(Input &input, const Chunk &chunk) noexcept {
   if (more) {
     return failure_at_byte(
         end, message("the end of the file expected after chunk \"IEND\", found more bytes"));
+  }
+  return std::nullopt;
+}
+
+ReadOutcome check_order(const Chunk &chunk, const Layout &layout) noexcept {
+  const std::string_view name = name_of(chunk);
+  const unsigned colour_type = layout.fields.colour_type;
+  if (!layout.header && name != "IHDR") {
+    Message text = message("chunk \"IHDR\" expected first, found ");
+    append_quoted(text, name);
+    return failure_at_byte(chunk.start, text);
+  }
+  if (name == "IHDR") {
+    if (layout.header) {
+      return failure_at_byte(chunk.start, message("one chunk \"IHDR\" expected, found a second"));
+    }
+  } else if (name == "PLTE") {
+    return check_palette_order(chunk, layout);
+  } else if (name == "IDAT") {
+    if (colour_type == indexed && !layout.palette) {
+      return failure_at_byte(
+          chunk.start,
+          message(R"(chunk "PLTE" expected before the first "IDAT", found "IDAT" first)"));
+    }
+    if (layout.after_image_data) {
+      return failure_at_byte(
+          chunk.start,
+          about(chunk, "consecutive \"IDAT\" chunks expected, found another chunk between them"));
+    }
+  } else if (name == "IEND") {
+    if (colour_type == indexed && !layout.palette) {
+      return failure_at_byte(chunk.start,
+                             message(R"(chunk "PLTE" expected before "IEND", found none)"));
+    }
+    if (!layout.image_data) {
+      return failure_at_byte(chunk.start,
+                             message(R"(chunk "IDAT" expected before "IEND", found none)"));
+    }
+  } else if ((static_cast<unsigned char>(chunk.type[0]) & 0x20u) == 0) {
+    // Critical chunks have an upper-case first letter; a reader may skip only the others.
+    return failure_at_byte(
+        chunk.start,
+        about(chunk, "a known critical chunk expected (IHDR, PLTE, IDAT, IEND), found an "
+                     "unknown one"));
   }
   return std::nullopt;
 }

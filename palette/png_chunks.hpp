@@ -127,6 +127,39 @@ concept ChunkReader = requires(R &reader, Input &input, Chunk &chunk, const Chun
   noexcept->std::same_as<ReadOutcome>;
 };
 
+// The fault in the order of the chunks that a chunk shows, coming after those of `layout`:
+// one PNG does not allow there, or an unknown critical chunk.
+ReadOutcome check_order(const Chunk &chunk, const Layout &layout) noexcept;
+
+// Reads a chunk other than IEND, whose place in the order is checked, through the reader.
+template <ChunkReader R>
+ReadOutcome read_chunk(Input &input, R &reader, Chunk &chunk, Layout &layout) noexcept {
+  const std::string_view name = name_of(chunk);
+  ReadOutcome failure;
+  if (name == "IHDR") {
+    failure = read_header(input, chunk, layout.fields);
+    if (!failure) {
+      failure = reader.header(chunk, layout.fields);
+    }
+    layout.header = true;
+  } else if (name == "PLTE") {
+    unsigned char entries[max_palette_entries * 3] = {};
+    failure = read_palette(input, chunk, layout.fields, entries, layout.palette_entries);
+    if (!failure) {
+      failure = reader.palette(chunk,
+                               std::span<const unsigned char>(entries, layout.palette_entries * 3));
+    }
+    layout.palette = true;
+  } else if (name == "IDAT") {
+    failure = reader.image_data(input, chunk, layout);
+    layout.image_data = true;
+  } else {
+    failure = reader.ancillary(input, chunk, layout);
+    layout.after_image_data = layout.image_data;
+  }
+  return failure;
+}
+
 // Walks the file from its signature to IEND and the end of the file, checking what PNG
 // requires of every chunk and of their order, and handing each to the reader. Stops at the
 // first fault, the reader's or the file's, which is reported at the offset of the field that
@@ -141,84 +174,19 @@ template <ChunkReader R> ReadOutcome walk_chunks(Input &input, R &reader) noexce
     if (ReadOutcome failure = read_chunk_start(input, chunk)) {
       return failure;
     }
-    const std::string_view name = name_of(chunk);
-    const bool image_data = name == "IDAT";
+    const bool image_data = name_of(chunk) == "IDAT";
     if (layout.image_data && !layout.after_image_data && !image_data) {
       if (ReadOutcome failure = reader.image_data_end(chunk)) {
         return failure;
       }
     }
-    ReadOutcome failure;
-    if (!layout.header && name != "IHDR") {
-      Message text = message("chunk \"IHDR\" expected first, found ");
-      append_quoted(text, name);
-      failure = failure_at_byte(chunk.start, text);
-    } else if (name == "IHDR") {
-      if (layout.header) {
-        return failure_at_byte(chunk.start, message("one chunk \"IHDR\" expected, found a second"));
-      }
-      failure = read_header(input, chunk, layout.fields);
-      if (!failure) {
-        failure = reader.header(chunk, layout.fields);
-      }
-      layout.header = true;
-    } else if (name == "PLTE") {
-      // A PLTE after the image data of an indexed PNG is refused earlier, at the first IDAT,
-      // which needs one before it.
-      if (layout.palette) {
-        return failure_at_byte(chunk.start, message("one chunk \"PLTE\" expected, found a second"));
-      }
-      const unsigned colour_type = layout.fields.colour_type;
-      if (colour_type == greyscale || colour_type == greyscale_alpha) {
-        return failure_at_byte(chunk.start, about(chunk, "none expected for colour type ",
-                                                  colour_type, ", found one"));
-      }
-      if (layout.image_data) {
-        return failure_at_byte(
-            chunk.start,
-            message(R"(chunk "PLTE" expected before the first "IDAT", found it after)"));
-      }
-      unsigned char entries[max_palette_entries * 3] = {};
-      failure = read_palette(input, chunk, layout.fields, entries, layout.palette_entries);
-      if (!failure) {
-        failure = reader.palette(
-            chunk, std::span<const unsigned char>(entries, layout.palette_entries * 3));
-      }
-      layout.palette = true;
-    } else if (image_data) {
-      if (layout.fields.colour_type == indexed && !layout.palette) {
-        return failure_at_byte(
-            chunk.start,
-            message(R"(chunk "PLTE" expected before the first "IDAT", found "IDAT" first)"));
-      }
-      if (layout.after_image_data) {
-        return failure_at_byte(
-            chunk.start,
-            about(chunk, "consecutive \"IDAT\" chunks expected, found another chunk between them"));
-      }
-      failure = reader.image_data(input, chunk, layout);
-      layout.image_data = true;
-    } else if (name == "IEND") {
-      if (layout.fields.colour_type == indexed && !layout.palette) {
-        return failure_at_byte(chunk.start,
-                               message(R"(chunk "PLTE" expected before "IEND", found none)"));
-      }
-      if (!layout.image_data) {
-        return failure_at_byte(chunk.start,
-                               message(R"(chunk "IDAT" expected before "IEND", found none)"));
-      }
-      return read_end(input, chunk);
-    } else if ((static_cast<unsigned char>(chunk.type[0]) & 0x20u) == 0) {
-      // Critical chunks have an upper-case first letter; a reader may skip only the others.
-      failure = failure_at_byte(
-          chunk.start,
-          about(chunk, "a known critical chunk expected (IHDR, PLTE, IDAT, IEND), found an "
-                       "unknown one"));
-    } else {
-      failure = reader.ancillary(input, chunk, layout);
-      layout.after_image_data = layout.image_data;
+    if (ReadOutcome failure = check_order(chunk, layout)) {
+      return failure;
     }
-    if (failure) {
+    if (name_of(chunk) == "IEND") {
+      return read_end(input, chunk);
+    }
+    if (ReadOutcome failure = read_chunk(input, reader, chunk, layout)) {
       return failure;
     }
   }

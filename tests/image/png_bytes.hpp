@@ -5,6 +5,7 @@
 #ifndef SNES_COLOR_TESTS_IMAGE_PNG_BYTES_HPP
 #define SNES_COLOR_TESTS_IMAGE_PNG_BYTES_HPP
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -107,10 +108,19 @@ inline unsigned paeth(unsigned a, unsigned b, unsigned c) {
   return pb <= pc ? b : c;
 }
 
-// A row of bytes filtered with `type` against the row above (both unfiltered), `bpp` bytes a
-// whole pixel (at least 1): the filter type byte, then the differences from the predictions.
-inline std::string filtered(const std::string &row, const std::string &above, unsigned type,
-                            std::size_t bpp) {
+// How a row is filtered: filter `type`, with `bpp` bytes a whole pixel (at least 1).
+struct Filtering {
+  unsigned type = 0;
+  std::size_t bpp = 1;
+};
+
+// A row of bytes filtered against the row above (both unfiltered): the filter type byte, then
+// the differences from the predictions.
+inline std::string filtered(const std::array<std::string, 2> &row_and_above, Filtering how) {
+  const std::string &row = row_and_above[0];
+  const std::string &above = row_and_above[1];
+  const std::size_t bpp = how.bpp;
+  const unsigned type = how.type;
   std::string out(1, static_cast<char>(type));
   for (std::size_t i = 0; i != row.size(); ++i) {
     const unsigned x = static_cast<unsigned char>(row[i]);
@@ -176,7 +186,7 @@ std::string scanlines(const Samples &image, bool interlaced, FilterOf filter_of)
           bit += image.depth;
         }
       }
-      data += filtered(row, above, filter_of(pass_row), bpp);
+      data += filtered({row, above}, {filter_of(pass_row), bpp});
       above = row;
     }
   }

@@ -19,11 +19,9 @@ namespace {
 using snes_color::image::Picture;
 using snes_color::image::PictureLimits;
 using snes_color::palette::Place;
-using snes_color::testing::any_size;
 using snes_color::testing::be16;
 using snes_color::testing::channels_of;
 using snes_color::testing::chunk;
-using snes_color::testing::chunk_with_crc;
 using snes_color::testing::crc_of;
 using snes_color::testing::header_data;
 using snes_color::testing::indices_of;
@@ -45,12 +43,14 @@ static_assert(snes_color::image::paeth_predictor(4, 3, 3) == 4);
 static_assert(snes_color::image::paeth_predictor(0, 255, 255) == 0);
 
 // Samples that differ from pixel to pixel and use the whole range of the depth.
-Samples some_samples(std::uint32_t width, std::uint32_t height, unsigned depth,
-                     unsigned colour_type, unsigned below = 0) {
-  Samples image{width, height, depth, colour_type, {}};
-  const unsigned limit = below != 0 ? below : 1u << depth;
-  std::uint32_t state = width * 7919u + height * 104729u + depth * 31u + colour_type;
-  const std::size_t count = std::size_t{width} * height * channels_of(colour_type);
+// The image of that shape (its values ignored), every sample below `below` when given.
+Samples some_samples(Samples image, unsigned below = 0) {
+  image.values.clear();
+  const unsigned limit = below != 0 ? below : 1u << image.depth;
+  std::uint32_t state =
+      image.width * 7919u + image.height * 104729u + image.depth * 31u + image.colour_type;
+  const std::size_t count =
+      std::size_t{image.width} * image.height * channels_of(image.colour_type);
   for (std::size_t i = 0; i != count; ++i) {
     state = state * 1664525u + 1013904223u;
     image.values.push_back((state >> 8) % limit);
@@ -96,9 +96,9 @@ std::string expected_rgba(const Samples &image, const std::string &plte) {
       b = component_of(v[2], image.depth);
       break;
     case 3:
-      r = static_cast<unsigned char>(plte[v[0] * 3]);
-      g = static_cast<unsigned char>(plte[v[0] * 3 + 1]);
-      b = static_cast<unsigned char>(plte[v[0] * 3 + 2]);
+      r = static_cast<unsigned char>(plte[std::size_t{v[0]} * 3]);
+      g = static_cast<unsigned char>(plte[std::size_t{v[0]} * 3 + 1]);
+      b = static_cast<unsigned char>(plte[std::size_t{v[0]} * 3 + 2]);
       break;
     case 4:
       r = g = b = component_of(v[0], image.depth);
@@ -125,47 +125,53 @@ struct Kind {
 const std::vector<Kind> every_kind{{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
                                    {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
 
+struct Size {
+  std::uint32_t width, height;
+};
+
+// The samples of that kind and size written with every filter (row r of a pass with filter
+// 3r + 1 mod 5), in two IDATs split inside a row, and read back.
+void expect_decoded(Kind kind, Size size, bool interlaced) {
+  SCOPED_TRACE(testing::Message() << "colour type " << kind.colour_type << ", depth " << kind.depth
+                                  << ", " << size.width << "x" << size.height
+                                  << (interlaced ? ", interlaced" : ""));
+  // An indexed picture with a PLTE of fewer entries than its depth reaches.
+  const unsigned entries =
+      kind.colour_type == 3 ? (1u << kind.depth) - (kind.depth > 1 ? 1u : 0u) : 0u;
+  const Samples image =
+      some_samples({size.width, size.height, kind.depth, kind.colour_type, {}}, entries);
+  const std::string plte = rgb_bytes_of(entries);
+  const std::string data =
+      zlib_of(scanlines(image, interlaced, [](unsigned row) { return (row * 3u + 1u) % 5u; }));
+  std::vector<std::string> chunks{chunk(
+      "IHDR", header_data(size.width, size.height, kind.depth, kind.colour_type, interlaced))};
+  if (entries != 0) {
+    chunks.push_back(chunk("PLTE", plte));
+  }
+  chunks.push_back(chunk("IDAT", data.substr(0, data.size() / 3)));
+  chunks.push_back(chunk("IDAT", data.substr(data.size() / 3)));
+  chunks.push_back(chunk("IEND", ""));
+  const PictureRead read = read_picture(png_of(chunks));
+  ASSERT_FALSE(read.failure.has_value()) << read.failure->what.view();
+  EXPECT_EQ(read.picture.width, size.width);
+  EXPECT_EQ(read.picture.height, size.height);
+  EXPECT_EQ(read.picture.indexed, kind.colour_type == 3);
+  EXPECT_TRUE(rgba_of(read.picture) == expected_rgba(image, plte));
+  if (kind.colour_type == 3) {
+    EXPECT_EQ(read.picture.palette_size, entries);
+    std::string indices;
+    for (const unsigned value : image.values) {
+      indices += static_cast<char>(value);
+    }
+    EXPECT_TRUE(indices_of(read.picture) == indices);
+  }
+}
+
 TEST(png_picture_read, decodes_every_colour_type_depth_filter_and_interlacing) {
-  struct Size {
-    std::uint32_t width, height;
-  };
   for (const Kind kind : every_kind) {
     for (const Size size : {Size{1, 1}, Size{3, 5}, Size{11, 7}, Size{33, 17}}) {
       for (const bool interlaced : {false, true}) {
-        SCOPED_TRACE(testing::Message()
-                     << "colour type " << kind.colour_type << ", depth " << kind.depth << ", "
-                     << size.width << "x" << size.height << (interlaced ? ", interlaced" : ""));
-        // An indexed picture with a PLTE of fewer entries than its depth reaches.
-        const unsigned entries = kind.colour_type == 3 ? (1u << kind.depth) - (kind.depth > 1) : 0;
-        const Samples image =
-            some_samples(size.width, size.height, kind.depth, kind.colour_type, entries);
-        const std::string plte = rgb_bytes_of(entries);
-        const std::string data = zlib_of(
-            scanlines(image, interlaced, [](unsigned row) { return (row * 3u + 1u) % 5u; }));
-        std::vector<std::string> chunks{
-            chunk("IHDR",
-                  header_data(size.width, size.height, kind.depth, kind.colour_type, interlaced))};
-        if (entries != 0) {
-          chunks.push_back(chunk("PLTE", plte));
-        }
-        // The image data split in two chunks, the split inside a row.
-        chunks.push_back(chunk("IDAT", data.substr(0, data.size() / 3)));
-        chunks.push_back(chunk("IDAT", data.substr(data.size() / 3)));
-        chunks.push_back(chunk("IEND", ""));
-        const PictureRead read = read_picture(png_of(chunks));
-        ASSERT_FALSE(read.failure.has_value()) << read.failure->what.view();
-        EXPECT_EQ(read.picture.width, size.width);
-        EXPECT_EQ(read.picture.height, size.height);
-        EXPECT_EQ(read.picture.indexed, kind.colour_type == 3);
-        EXPECT_TRUE(rgba_of(read.picture) == expected_rgba(image, plte));
-        if (kind.colour_type == 3) {
-          EXPECT_EQ(read.picture.palette_size, entries);
-          std::string indices;
-          for (const unsigned value : image.values) {
-            indices += static_cast<char>(value);
-          }
-          EXPECT_TRUE(indices_of(read.picture) == indices);
-        }
+        expect_decoded(kind, size, interlaced);
       }
     }
   }
@@ -178,7 +184,7 @@ TEST(png_picture_read, unfilters_each_filter_against_the_row_above) {
     for (unsigned filter = 0; filter != 5; ++filter) {
       SCOPED_TRACE(testing::Message()
                    << "colour type " << kind.colour_type << ", filter " << filter);
-      const Samples image = some_samples(9, 4, kind.depth, kind.colour_type);
+      const Samples image = some_samples({9, 4, kind.depth, kind.colour_type, {}});
       const std::string file = png_of(
           {chunk("IHDR", header_data(9, 4, kind.depth, kind.colour_type)),
            chunk("IDAT", zlib_of(scanlines(image, false, [filter](unsigned) { return filter; }))),
@@ -251,7 +257,7 @@ TEST(png_picture_read, takes_transparency_from_trns_at_the_files_own_depth) {
 }
 
 TEST(png_picture_read, ignores_the_suggested_palette_of_an_rgb_picture) {
-  const Samples image = some_samples(5, 3, 8, 2);
+  const Samples image = some_samples({5, 3, 8, 2, {}});
   const PictureRead read = read_picture(picture_file(image, {chunk("PLTE", rgb_bytes_of(7))}));
   ASSERT_FALSE(read.failure.has_value()) << read.failure->what.view();
   EXPECT_FALSE(read.picture.indexed);
@@ -410,7 +416,7 @@ std::vector<FaultRow> fault_rows() {
       {"a tRNS of more entries than the PLTE",
        png_of({indexed_header, chunk("PLTE", rgb_bytes_of(5)), chunk("tRNS", "abcdef")}),
        Place::byte, 33 + 12 + 15,
-       "chunk \"tRNS\": at most 5 entries expected (as many as chunk \"PLTE\" has), found 6"},
+       R"(chunk "tRNS": at most 5 entries expected (as many as chunk "PLTE" has), found 6)"},
       {"two tRNS",
        rgb_file(stream).substr(0, 33) + chunk("tRNS", std::string(6, '\0')) +
            chunk("tRNS", std::string(6, '\0')),
@@ -462,7 +468,7 @@ TEST(png_picture_read, stops_a_deflate_bomb_at_the_first_byte_too_many) {
 
 TEST(png_picture_read, takes_the_largest_picture_the_limits_allow) {
   // 4096x4096 RGBA of one colour: 64 MiB of pixels from a file of some 70 KB.
-  const std::string row = std::string(1, '\0') + std::string(4096 * 4, '\x7F');
+  const std::string row = std::string(1, '\0') + std::string(std::size_t{4096} * 4, '\x7F');
   std::string rows;
   rows.reserve(row.size() * 4096);
   for (int y = 0; y != 4096; ++y) {
@@ -477,7 +483,7 @@ TEST(png_picture_read, takes_the_largest_picture_the_limits_allow) {
 }
 
 TEST(png_picture_read, limits_are_the_callers) {
-  const Samples image = some_samples(12, 20, 8, 2);
+  const Samples image = some_samples({12, 20, 8, 2, {}});
   const std::string file = picture_file(image, {});
   EXPECT_FALSE(read_picture(file, PictureLimits{20, 4}).failure.has_value());
   const PictureRead small = read_picture(file, PictureLimits{16, 4});
@@ -490,10 +496,10 @@ TEST(png_picture_read, limits_are_the_callers) {
 
 TEST(png_picture_read, reads_the_same_through_a_pipe) {
   std::vector<std::string> files{
-      picture_file(some_samples(33, 17, 16, 6), {}),
+      picture_file(some_samples({33, 17, 16, 6, {}}), {}),
       png_of({chunk("IHDR", header_data(11, 7, 4, 3, true)), chunk("PLTE", rgb_bytes_of(16)),
               chunk("tRNS", "abc"),
-              chunk("IDAT", zlib_of(scanlines(some_samples(11, 7, 4, 3), true))),
+              chunk("IDAT", zlib_of(scanlines(some_samples({11, 7, 4, 3, {}}), true))),
               chunk("IEND", "")}),
   };
   for (const FaultRow &row : fault_rows()) {

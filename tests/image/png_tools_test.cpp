@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,35 +85,40 @@ for path in glob.glob(sys.argv[1] + '/*.png'):
 struct MagickPicture {
   std::string kind;
   std::string options;
+  std::string format; // the prefix of the file name that names a PNG format, if any
   unsigned colour_type;
   unsigned depth;
 };
 
 const std::vector<MagickPicture> magick_pictures{
     {"grey1",
-     "-alpha off -colorspace Gray -depth 1 -define png:color-type=0 -define png:bit-depth=1", 0, 1},
+     "-alpha off -colorspace Gray -depth 1 -define png:color-type=0 -define png:bit-depth=1", "", 0,
+     1},
     {"grey2",
-     "-alpha off -colorspace Gray -depth 2 -define png:color-type=0 -define png:bit-depth=2", 0, 2},
+     "-alpha off -colorspace Gray -depth 2 -define png:color-type=0 -define png:bit-depth=2", "", 0,
+     2},
     {"grey4",
-     "-alpha off -colorspace Gray -depth 4 -define png:color-type=0 -define png:bit-depth=4", 0, 4},
+     "-alpha off -colorspace Gray -depth 4 -define png:color-type=0 -define png:bit-depth=4", "", 0,
+     4},
     {"grey8",
-     "-alpha off -colorspace Gray -depth 8 -define png:color-type=0 -define png:bit-depth=8", 0, 8},
-    {"grey16",
-     "-alpha off -colorspace Gray -depth 16 -define png:color-type=0 -define png:bit-depth=16", 0,
-     16},
-    {"rgb8", "-alpha off PNG24:", 2, 8},
-    {"rgb16", "-alpha off -depth 16 PNG48:", 2, 16},
-    {"indexed1", "-alpha off -colors 2 -depth 1 -define png:bit-depth=1 PNG8:", 3, 1},
-    {"indexed2", "-alpha off -colors 4 -depth 2 -define png:bit-depth=2 PNG8:", 3, 2},
-    {"indexed4", "-alpha off -colors 16 -depth 4 -define png:bit-depth=4 PNG8:", 3, 4},
-    {"indexed8", "-alpha off -colors 200 PNG8:", 3, 8},
-    {"indexed8_trns", "-colors 60 PNG8:", 3, 8},
-    {"grey_alpha8", "-colorspace Gray -depth 8 -define png:color-type=4 -define png:bit-depth=8", 4,
+     "-alpha off -colorspace Gray -depth 8 -define png:color-type=0 -define png:bit-depth=8", "", 0,
      8},
+    {"grey16",
+     "-alpha off -colorspace Gray -depth 16 -define png:color-type=0 -define png:bit-depth=16", "",
+     0, 16},
+    {"rgb8", "-alpha off", "PNG24:", 2, 8},
+    {"rgb16", "-alpha off -depth 16", "PNG48:", 2, 16},
+    {"indexed1", "-alpha off -colors 2 -depth 1 -define png:bit-depth=1", "PNG8:", 3, 1},
+    {"indexed2", "-alpha off -colors 4 -depth 2 -define png:bit-depth=2", "PNG8:", 3, 2},
+    {"indexed4", "-alpha off -colors 16 -depth 4 -define png:bit-depth=4", "PNG8:", 3, 4},
+    {"indexed8", "-alpha off -colors 200", "PNG8:", 3, 8},
+    {"indexed8_trns", "-colors 60", "PNG8:", 3, 8},
+    {"grey_alpha8", "-colorspace Gray -depth 8 -define png:color-type=4 -define png:bit-depth=8",
+     "", 4, 8},
     {"grey_alpha16", "-colorspace Gray -depth 16 -define png:color-type=4 -define png:bit-depth=16",
-     4, 16},
-    {"rgba8", "PNG32:", 6, 8},
-    {"rgba16", "-depth 16 PNG64:", 6, 16},
+     "", 4, 16},
+    {"rgba8", "", "PNG32:", 6, 8},
+    {"rgba16", "-depth 16", "PNG64:", 6, 16},
 };
 
 const char *const sizes[] = {"1x1", "3x5", "33x17"};
@@ -128,7 +134,7 @@ std::string contents_of(const std::filesystem::path &path) {
 class Pictures : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    folder_ = new TemporaryDirectory("image_png_tools_test.");
+    folder_ = std::make_unique<TemporaryDirectory>("image_png_tools_test.");
     made_ = run(python + " -c 'import PIL'").status == 0;
     if (!made_) {
       return;
@@ -140,32 +146,34 @@ protected:
     ASSERT_EQ(pillow.status, 0) << pillow.output;
     magick_ = std::filesystem::exists(convert) && run(convert + " -version").status == 0;
     if (magick_) {
-      for (const char *size : sizes) {
-        const std::string source = path + "/pillow_source_" + size + ".png";
-        for (const MagickPicture &picture : magick_pictures) {
-          for (const bool interlaced : {false, true}) {
-            std::string options = picture.options;
-            std::string prefix;
-            if (options.back() == ':') {
-              prefix = options.substr(options.rfind(' ') + 1);
-              options.resize(options.size() - prefix.size());
-            }
-            const Finished made = run(
-                convert + " '" + source + "' " + (interlaced ? "-interlace PNG " : "") + options +
-                " '" + prefix + path + "/" + magick_name(picture, size, interlaced) + "'");
-            ASSERT_EQ(made.status, 0) << made.output;
-          }
-        }
-      }
+      make_with_magick(path);
     }
     const Finished expected = run(python + " '" + path + "/expect.py' '" + path + "'");
     ASSERT_EQ(expected.status, 0) << expected.output;
   }
 
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
+  // Each of ImageMagick's pictures, from each of Pillow's sources.
+  static void make_with_magick(const std::string &path) {
+    for (const char *size : sizes) {
+      const std::string source = path + "/pillow_source_" + size + ".png";
+      for (const MagickPicture &picture : magick_pictures) {
+        for (const bool interlaced : {false, true}) {
+          std::string command = convert;
+          for (const std::string &part :
+               {std::string(" '"), source, std::string("' "),
+                std::string(interlaced ? "-interlace PNG " : ""), picture.options,
+                std::string(" '"), picture.format, path, std::string("/"),
+                magick_name(picture, size, interlaced), std::string("'")}) {
+            command += part;
+          }
+          const Finished made = run(command);
+          ASSERT_EQ(made.status, 0) << made.output;
+        }
+      }
+    }
   }
+
+  static void TearDownTestSuite() { folder_.reset(); }
 
   static std::string magick_name(const MagickPicture &picture, const std::string &size,
                                  bool interlaced) {
@@ -206,12 +214,12 @@ protected:
     expect_as_pillow_reads(name);
   }
 
-  static TemporaryDirectory *folder_;
+  static std::unique_ptr<TemporaryDirectory> folder_;
   static bool made_;
   static bool magick_;
 };
 
-TemporaryDirectory *Pictures::folder_ = nullptr;
+std::unique_ptr<TemporaryDirectory> Pictures::folder_;
 bool Pictures::made_ = false;
 bool Pictures::magick_ = false;
 

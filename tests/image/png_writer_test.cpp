@@ -62,9 +62,11 @@ struct TestPicture {
   std::uint32_t height;
   std::vector<std::uint8_t> indices;
   std::vector<RgbColor> palette;
-
-  IndexedPicture view() const { return {width, height, indices.data(), palette}; }
 };
+
+IndexedPicture view_of(const TestPicture &picture) {
+  return {picture.width, picture.height, picture.indices.data(), picture.palette};
+}
 
 std::vector<RgbColor> colours(std::size_t count) {
   std::vector<RgbColor> result;
@@ -94,7 +96,7 @@ TestPicture picture_of(std::uint32_t width, std::uint32_t height, std::size_t en
 std::string written(const TestPicture &picture) {
   std::vector<char> storage(indexed_png_bound(picture.width, picture.height));
   Output output(storage.data(), storage.size());
-  EXPECT_TRUE(write_indexed_png(picture.view(), output));
+  EXPECT_TRUE(write_indexed_png(view_of(picture), output));
   EXPECT_FALSE(output.overflowed());
   return std::string(output.view());
 }
@@ -171,11 +173,11 @@ TEST(png_picture_write, fits_the_bound_or_overflows) {
     EXPECT_LE(file.size(), indexed_png_bound(size.width, size.height));
     std::vector<char> storage(file.size());
     Output exact(storage.data(), file.size());
-    ASSERT_TRUE(write_indexed_png(picture.view(), exact));
+    ASSERT_TRUE(write_indexed_png(view_of(picture), exact));
     EXPECT_FALSE(exact.overflowed());
     EXPECT_TRUE(exact.view() == file);
     Output short_by_one(storage.data(), file.size() - 1);
-    ASSERT_TRUE(write_indexed_png(picture.view(), short_by_one));
+    ASSERT_TRUE(write_indexed_png(view_of(picture), short_by_one));
     EXPECT_TRUE(short_by_one.overflowed());
   }
   EXPECT_EQ(indexed_png_bound(0xFFFFFFFFu, 0xFFFFFFFFu), SIZE_MAX);
@@ -191,7 +193,7 @@ TEST(png_picture_write, refuses_a_picture_that_no_png_holds) {
       {4, 0, good.indices.data(), good.palette},
       {4, 4, good.indices.data(), {}},
       {4, 4, good.indices.data(), too_many},
-      past_the_palette.view(),
+      view_of(past_the_palette),
   };
   std::vector<char> storage(4096);
   for (const IndexedPicture &picture : pictures) {
