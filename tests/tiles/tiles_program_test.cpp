@@ -9,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -29,7 +28,6 @@ namespace {
 
 using snes_color::RgbColor;
 using snes_color::testing::expect_clean_exit;
-using snes_color::testing::File;
 using snes_color::testing::ProcessResult;
 using snes_color::testing::ProcessSetup;
 using snes_color::testing::run_process;
@@ -113,9 +111,12 @@ struct PngSeen {
   std::uint32_t height = 0;
   std::vector<int> palette;
   std::vector<int> pixels;
-
-  int at(std::uint32_t x, std::uint32_t y) const { return pixels.at(std::size_t{y} * width + x); }
 };
+
+// The pixel at x, y.
+int pixel_at(const PngSeen &seen, std::uint32_t x, std::uint32_t y) {
+  return seen.pixels.at(std::size_t{y} * seen.width + x);
+}
 
 std::vector<int> numbers_of(const std::string &line) {
   std::vector<int> numbers;
@@ -162,10 +163,24 @@ unsigned entry(unsigned tile, unsigned sub_palette = 0, bool flip_x = false, boo
   return tile | sub_palette << 10u | (flip_x ? 1u << 14u : 0u) | (flip_y ? 1u << 15u : 0u);
 }
 
-Bytes random_bytes(std::size_t count, std::uint32_t seed) {
-  std::mt19937 generator(seed);
+// Numbers that look random and are the same on every run and every library: a linear
+// congruential generator, its high bits.
+class Numbers {
+public:
+  explicit Numbers(std::uint32_t start) : state_(start) {}
+  std::uint32_t next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return state_ >> 8u;
+  }
+
+private:
+  std::uint32_t state_;
+};
+
+Bytes random_bytes(Numbers numbers, std::size_t count) {
   Bytes bytes(count);
-  std::generate(bytes.begin(), bytes.end(), [&] { return static_cast<std::uint8_t>(generator()); });
+  std::generate(bytes.begin(), bytes.end(),
+                [&] { return static_cast<std::uint8_t>(numbers.next()); });
   return bytes;
 }
 
@@ -266,7 +281,7 @@ TEST(tiles_program_command_line, usage_errors_say_what_is_wrong_and_point_to_hel
       {{"--palette-format", "xyz", "-p", "p"},
        "unknown format \"xyz\" for --palette-format; the formats are gpl, jasc, riff, act, hex, "
        "png, bin, asm, c, words, shown"},
-      {{"a.png", "b.png", "-t", "t.bin"}, "more than one input file: \"a.png\" and \"b.png\""},
+      {{"a.png", "b.png", "-t", "t.bin"}, R"(more than one input file: "a.png" and "b.png")"},
       {{"a.png"}, "nothing to write: name at least one of -t, -m and -p"},
       {{"a.png", "-t", "-", "-m", "-"},
        "-t and -m both write to standard output; only one of them may"},
@@ -298,7 +313,7 @@ TEST(tiles_program_command_line, usage_errors_say_what_is_wrong_and_point_to_hel
        "--backdrop does not go with --keep-indices: the palette written is the picture's own"},
       {{"--palette-base", "6", "--palettes", "3", "-t", "t.bin", "a.png"},
        "--palette-base 6 leaves room for 2 sub-palettes, not --palettes 3"},
-      {{"-d", "-t", "a.bin", "b.bin"}, "the tile data named twice: -t \"a.bin\" and \"b.bin\""},
+      {{"-d", "-t", "a.bin", "b.bin"}, R"(the tile data named twice: -t "a.bin" and "b.bin")"},
       {{"-d", "-m", "-"}, "the tile data and -m both read standard input; only one of them may"},
       {{"-d", "--palette-base", "1", "t.bin"},
        "--palette-base 1 needs -p: without a palette the tiles are shown in one ramp of greys"},
@@ -339,14 +354,14 @@ TEST(tiles_program_failures, name_the_file_and_the_place) {
   }
   write_colour_png(scratch, "four.png", 32, 8, four);
 
-  Bytes indices(16 * 24, 0);
+  Bytes indices(std::size_t{16} * 24, 0);
   indices[16 * 16 + 8] = 3;
   indices[16 * 17 + 9] = 20;
   write_indexed_png(scratch, "two_palettes.png", 16, 24, indices,
                     std::vector<RgbColor>(32, RgbColor{8, 8, 8}));
 
   scratch.write({"part.bin", std::string(1040, '\x11')});
-  scratch.write({"tiles.bin", std::string(512 * 32, '\0')});
+  scratch.write({"tiles.bin", std::string(std::size_t{512} * 32, '\0')});
   scratch.write({"map.bin", le16(entry(1)) + le16(entry(2)) + le16(entry(3)) + le16(entry(900))});
   scratch.write({"odd.bin", std::string(2047, '\0')});
   scratch.write({"colours.bin", cgram({0, 0x1F, 0x3E0})});
@@ -407,58 +422,58 @@ TEST(tiles_program_failures, a_map_entry_outside_the_sub_palettes_read_is_named)
   expect_clean_exit(ignored);
 }
 
-// Outputs that exist before a failing run, and what is beside them.
-class ExistingOutputs : public ::testing::Test {
-protected:
-  void SetUp() override {
-    scratch.write({"t.bin", "old tiles"});
-    scratch.write({"m.bin", "old map"});
-    scratch.write({"p.gpl", "old palette"});
-    std::vector<Rgba> seventeen = flat(8, 8, black);
-    for (std::uint32_t at = 1; at != 17; ++at) {
-      seventeen[at] = colour_of_word(at);
-    }
-    write_colour_png(scratch, "seventeen.png", 8, 8, seventeen);
-    write_two_tiles(scratch, "two.png");
-    before = scratch.names();
+// Outputs that exist before a run, and the pictures to run on: what the directory holds.
+std::vector<std::string> write_existing_outputs(const Scratch &scratch) {
+  scratch.write({"t.bin", "old tiles"});
+  scratch.write({"m.bin", "old map"});
+  scratch.write({"p.gpl", "old palette"});
+  std::vector<Rgba> seventeen = flat(8, 8, black);
+  for (std::uint32_t at = 1; at != 17; ++at) {
+    seventeen[at] = colour_of_word(at);
   }
-
-  void expect_unchanged() const {
-    EXPECT_EQ(scratch.read("t.bin"), "old tiles");
-    EXPECT_EQ(scratch.read("m.bin"), "old map");
-    EXPECT_EQ(scratch.read("p.gpl"), "old palette");
-    EXPECT_EQ(scratch.names(), before);
-  }
-
-  Scratch scratch;
-  std::vector<std::string> before;
-};
-
-TEST_F(ExistingOutputs, a_failing_conversion_leaves_every_one_as_it_was) {
-  expect_failure(run_in(scratch, {"seventeen.png", "-t", "t.bin", "-m", "m.bin", "-p", "p.gpl"}),
-                 "seventeen.png: 0,0: a tile with 17 colours; a sub-palette holds 15");
-  expect_unchanged();
+  write_colour_png(scratch, "seventeen.png", 8, 8, seventeen);
+  write_two_tiles(scratch, "two.png");
+  return scratch.names();
 }
 
-TEST_F(ExistingOutputs, an_output_that_cannot_be_written_leaves_the_others_as_they_were) {
+void expect_unchanged(const Scratch &scratch, const std::vector<std::string> &before) {
+  EXPECT_EQ(scratch.read("t.bin"), "old tiles");
+  EXPECT_EQ(scratch.read("m.bin"), "old map");
+  EXPECT_EQ(scratch.read("p.gpl"), "old palette");
+  EXPECT_EQ(scratch.names(), before);
+}
+
+TEST(tiles_program_outputs, a_failing_conversion_leaves_every_one_as_it_was) {
+  const Scratch scratch;
+  const std::vector<std::string> before = write_existing_outputs(scratch);
+  expect_failure(run_in(scratch, {"seventeen.png", "-t", "t.bin", "-m", "m.bin", "-p", "p.gpl"}),
+                 "seventeen.png: 0,0: a tile with 17 colours; a sub-palette holds 15");
+  expect_unchanged(scratch, before);
+}
+
+TEST(tiles_program_outputs, one_that_cannot_be_written_leaves_the_others_as_they_were) {
+  const Scratch scratch;
+  const std::vector<std::string> before = write_existing_outputs(scratch);
   const ProcessResult result =
       run_in(scratch, {"two.png", "-t", "t.bin", "-m", "m.bin", "-p", "missing/p.gpl"});
   expect_status(result, 1);
   EXPECT_EQ(result.error_output.rfind("snes-tiles: missing/p.gpl: cannot be written: ", 0), 0u)
       << result.error_output;
-  expect_unchanged();
+  expect_unchanged(scratch, before);
 }
 
-TEST_F(ExistingOutputs, a_failing_run_writes_nothing_to_standard_output_either) {
+TEST(tiles_program_outputs, a_failing_run_writes_nothing_to_standard_output_either) {
+  const Scratch scratch;
+  const std::vector<std::string> before = write_existing_outputs(scratch);
   expect_failure(run_in(scratch, {"seventeen.png", "-t", "t.bin", "-p", "-"}),
                  "seventeen.png: 0,0: a tile with 17 colours; a sub-palette holds 15");
-  expect_unchanged();
+  expect_unchanged(scratch, before);
 }
 
-TEST_F(ExistingOutputs, a_successful_run_replaces_every_one_and_leaves_nothing_beside) {
-  const ProcessResult result =
-      run_in(scratch, {"two.png", "-t", "t.bin", "-m", "m.bin", "-p", "p.gpl"});
-  expect_clean_exit(result);
+TEST(tiles_program_outputs, a_successful_run_replaces_every_one_and_leaves_nothing_beside) {
+  const Scratch scratch;
+  const std::vector<std::string> before = write_existing_outputs(scratch);
+  expect_clean_exit(run_in(scratch, {"two.png", "-t", "t.bin", "-m", "m.bin", "-p", "p.gpl"}));
   EXPECT_EQ(scratch.read("t.bin").size(), 32u);
   EXPECT_EQ(scratch.read("m.bin").size(), 2048u);
   EXPECT_EQ(scratch.read("p.gpl").rfind("GIMP Palette\nName: two\n", 0), 0u);
@@ -491,7 +506,7 @@ TEST(tiles_program_on_a_terminal, refuses_binary_data_and_says_what_to_do) {
     const ProcessResult result = run_on_terminal(scratch, arguments);
     expect_status(result, 2);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.error_output, "snes-tiles: " + what + "\n" + try_help);
+    EXPECT_EQ(result.error_output, "snes-tiles: " + what + "\n" += try_help);
   }
   const ProcessResult text =
       run_on_terminal(scratch, {"two.png", "-b", "2", "-p", "-", "--palette-format", "words"});
@@ -608,14 +623,14 @@ TEST(tiles_program_decode, shows_a_sheet_of_tiles_columns_a_row_in_the_palette_r
   // Six colours read, the last part sub-palette filled with black.
   EXPECT_EQ(sheet.palette, (std::vector<int>{0,   0,   0,   248, 0, 0, 0, 248, 0, 0, 0, 248,
                                              248, 248, 248, 248, 0, 0, 0, 0,   0, 0, 0, 0}));
-  EXPECT_EQ(sheet.at(0, 0), 1);
-  EXPECT_EQ(sheet.at(7, 0), 2);
-  EXPECT_EQ(sheet.at(1, 0), 0);
-  EXPECT_EQ(sheet.at(0, 1), 0);
-  EXPECT_EQ(sheet.at(8, 0), 3);
-  EXPECT_EQ(sheet.at(15, 7), 3);
-  EXPECT_EQ(sheet.at(16, 0), 0);
-  EXPECT_EQ(sheet.at(23, 7), 0);
+  EXPECT_EQ(pixel_at(sheet, 0, 0), 1);
+  EXPECT_EQ(pixel_at(sheet, 7, 0), 2);
+  EXPECT_EQ(pixel_at(sheet, 1, 0), 0);
+  EXPECT_EQ(pixel_at(sheet, 0, 1), 0);
+  EXPECT_EQ(pixel_at(sheet, 8, 0), 3);
+  EXPECT_EQ(pixel_at(sheet, 15, 7), 3);
+  EXPECT_EQ(pixel_at(sheet, 16, 0), 0);
+  EXPECT_EQ(pixel_at(sheet, 23, 7), 0);
 
   // In sub-palette 1, the colours of full range; --count reads one tile; no palette: greys.
   expect_clean_exit(
@@ -623,9 +638,9 @@ TEST(tiles_program_decode, shows_a_sheet_of_tiles_columns_a_row_in_the_palette_r
                        "--palette-base=1", "--full-range", "-o", "one.png"}));
   const PngSeen one = read_png(scratch, "one.png");
   EXPECT_EQ(one.width, 128u);
-  EXPECT_EQ(one.at(0, 0), 5);
-  EXPECT_EQ(one.at(7, 0), 6);
-  EXPECT_EQ(one.at(8, 0), 0);
+  EXPECT_EQ(pixel_at(one, 0, 0), 5);
+  EXPECT_EQ(pixel_at(one, 7, 0), 6);
+  EXPECT_EQ(pixel_at(one, 8, 0), 0);
   EXPECT_EQ(std::vector<int>(one.palette.begin(), one.palette.begin() + 6),
             (std::vector<int>{0, 0, 0, 255, 0, 0}));
   expect_clean_exit(
@@ -655,10 +670,10 @@ TEST(tiles_program_decode, shows_a_map_in_screens_with_flips_and_sub_palettes) {
   EXPECT_EQ(seen.height, 256u);
   EXPECT_EQ(seen.palette.size(), 36u);
   // Every pixel of a tile shown in sub-palette p is an index of it, colour 0 included.
-  std::vector<int> expected(512u * 256u, 0);
+  std::vector<int> expected(std::size_t{512} * 256, 0);
   for (std::size_t cell = 0; cell != 64; ++cell) {
     expected[cell / 8 * 512 + 8 + cell % 8] = 8;
-    expected[(8 + cell / 8) * 512 + 33 * 8 + cell % 8] = 4;
+    expected[(8 + cell / 8) * 512 + std::size_t{33} * 8 + cell % 8] = 4;
   }
   expected[0] = 1;
   expected[7 * 512 + 15] = 9;
@@ -671,12 +686,12 @@ TEST(tiles_program_decode, shows_a_map_in_screens_with_flips_and_sub_palettes) {
   const PngSeen tall = read_png(scratch, "tall.png");
   EXPECT_EQ(tall.width, 256u);
   EXPECT_EQ(tall.height, 512u);
-  EXPECT_EQ(tall.at(1 * 8 + 7, (32 + 1) * 8), 5);
+  EXPECT_EQ(pixel_at(tall, 1 * 8 + 7, (32 + 1) * 8), 5);
 }
 
 TEST(tiles_program_decode, shows_a_mode7_map) {
   const Scratch scratch;
-  std::string tiles(64 * 3, '\0');
+  std::string tiles(std::size_t{64} * 3, '\0');
   tiles[64 + 9] = '\x07';
   tiles[128 + 63] = '\xFF';
   scratch.write({"tiles.bin", tiles});
@@ -690,8 +705,8 @@ TEST(tiles_program_decode, shows_a_mode7_map) {
   EXPECT_EQ(seen.width, 1024u);
   EXPECT_EQ(seen.height, 1024u);
   EXPECT_EQ(seen.palette.size(), 768u);
-  EXPECT_EQ(seen.at(8 + 1, 1), 7);
-  EXPECT_EQ(seen.at(1023, 1023), 255);
+  EXPECT_EQ(pixel_at(seen, 8 + 1, 1), 7);
+  EXPECT_EQ(pixel_at(seen, 1023, 1023), 255);
   EXPECT_EQ(std::count(seen.pixels.begin(), seen.pixels.end(), 0), 1024 * 1024 - 2);
 }
 
@@ -707,7 +722,8 @@ TEST(tiles_program_round_trips, a_sheet_gives_its_tiles_back) {
   for (const auto &[format, tile_bytes, colours] : formats) {
     SCOPED_TRACE(format.back());
     const Scratch scratch;
-    const Bytes tiles = random_bytes(21 * tile_bytes, static_cast<std::uint32_t>(tile_bytes));
+    const Bytes tiles =
+        random_bytes(Numbers(static_cast<std::uint32_t>(tile_bytes)), 21 * tile_bytes);
     scratch.write({"tiles.bin", text_of(tiles)});
     std::vector<std::uint16_t> words(colours);
     for (std::size_t at = 0; at != colours; ++at) {
@@ -730,16 +746,16 @@ TEST(tiles_program_round_trips, a_sheet_gives_its_tiles_back) {
 // picture that the old ones showed, transparent where it was.
 TEST(tiles_program_round_trips, a_map_shows_the_same_picture_again) {
   const Scratch scratch;
-  scratch.write({"tiles.bin", text_of(random_bytes(40 * 32, 7))});
+  scratch.write({"tiles.bin", text_of(random_bytes(Numbers(7), std::size_t{40} * 32))});
   std::vector<std::uint16_t> words(48);
   for (std::size_t at = 0; at != words.size(); ++at) {
     words[at] = static_cast<std::uint16_t>(0x7FFF - at * 331u % 0x7FFF);
   }
   scratch.write({"colours.bin", cgram(words)});
-  std::mt19937 generator(11);
+  Numbers numbers(11);
   std::string map;
-  for (std::size_t at = 0; at != 32 * 28; ++at) {
-    const auto word = static_cast<unsigned>(generator());
+  for (std::size_t at = 0; at != std::size_t{32} * 28; ++at) {
+    const unsigned word = numbers.next();
     map +=
         le16(entry(word % 40u, word / 40u % 3u, (word >> 20u & 1u) != 0, (word >> 21u & 1u) != 0));
   }
