@@ -361,8 +361,8 @@ ReadOutcome pack_colours(const Job &job, const StoredTiles &stored, const Colour
   if (!set_group.allocate(sets.count)) {
     return out_of_memory();
   }
-  const PackResult result =
-      pack_sub_palettes(sets.sets.span().first(sets.count), capacity, set_group.data());
+  const PackResult result = pack_sub_palettes(sets.sets.span().first(sets.count), capacity,
+                                              set_group.data(), job.settings.pack_work);
   if (!result.ok) {
     return out_of_memory();
   }

@@ -12,6 +12,7 @@
 #include "colour_list.hpp"
 #include "failure.hpp"
 #include "heap_array.hpp"
+#include "packer.hpp"
 #include "picture.hpp"
 #include "tile_format.hpp"
 
@@ -31,6 +32,8 @@ struct EncodeSettings {
   RgbColor colour_zero{};
   RgbColor backdrop{}; // --backdrop
   palette::Packing packing = palette::Packing::truncate;
+  // The sub-palette search's bound of work (see pack_sub_palettes()).
+  std::uint64_t pack_work = default_pack_work;
 };
 
 // Two pixels, x1,y1 the earlier.

@@ -983,6 +983,54 @@ void same_bytes_twice(unsigned seed) {
 
 TEST(encode_results, the_same_picture_gives_the_same_bytes) { same_bytes_twice(7); }
 
+// 300 tiles of 3 to 8 colours, each from one of 7 sub-palettes of 15 colours that share
+// colours: a packing into 7 exists, and it takes more than a small bound of work to prove it.
+Picture hard_to_pack(Dice &dice) {
+  std::vector<std::vector<SnesColor>> groups;
+  for (int group = 0; group < 7; ++group) {
+    std::set<SnesColor> colours;
+    while (colours.size() < 15) {
+      colours.insert(static_cast<SnesColor>(1 + dice.below(40)));
+    }
+    groups.emplace_back(colours.begin(), colours.end());
+  }
+  std::vector<std::vector<SnesColor>> sets;
+  for (int tile = 0; tile < 300; ++tile) {
+    const std::vector<SnesColor> &group = groups[dice.below(7)];
+    std::set<SnesColor> set;
+    const unsigned size = 3 + dice.below(6);
+    while (set.size() < size) {
+      set.insert(group[dice.below(15)]);
+    }
+    sets.emplace_back(set.begin(), set.end());
+  }
+  return rgba_picture(160, 120, [sets](std::uint32_t x, std::uint32_t y) {
+    const std::vector<SnesColor> &set = sets[(y / 8) * 20 + x / 8];
+    return exact(set[((y % 8) * 8 + x % 8) % set.size()]);
+  });
+}
+
+TEST(encode_results, a_packing_not_proven_is_said_so) {
+  Dice dice(5);
+  const Picture picture = hard_to_pack(dice);
+  EncodeSettings settings = map_settings();
+  settings.pack_work = 1000;
+  Encoded encoded;
+  ASSERT_EQ(failure_text(encode_picture(picture, settings, encoded)), "");
+  EXPECT_FALSE(encoded.proven);
+  EXPECT_LE(encoded.palettes_used, 8u);
+  EXPECT_EQ(shown(encoded, settings, 160, 120), wanted(picture, settings));
+  EncodeSettings unbounded = map_settings();
+  EXPECT_TRUE(encoded_ok(picture, unbounded).proven);
+  settings.max_palettes = 1;
+  const std::string failed = failure_text(encode_picture(picture, settings, encoded));
+  EXPECT_EQ(failed.rfind("the tiles need ", 0), 0u) << failed;
+  const std::string end = " sub-palettes of 15 colours (the fewest found; not proven the fewest); "
+                          "at most 1 (--palettes)";
+  ASSERT_GE(failed.size(), end.size());
+  EXPECT_EQ(failed.substr(failed.size() - end.size()), end);
+}
+
 using TilePixels = std::array<Rgba, 64>;
 
 // A background of 32x28 tiles in 8 groups of 15 colours: every group has a tile that shows all
