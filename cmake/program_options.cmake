@@ -21,5 +21,8 @@ elseif(SNES_COLOR_STATIC)
   endif()
   target_link_options(snes_color_program_options INTERFACE -static)
 elseif(NOT WIN32 AND NOT APPLE)
-  target_link_options(snes_color_program_options INTERFACE LINKER:--as-needed)
+  # GCC's helpers (a bit count on a processor without its instruction, say) come from the static
+  # libgcc, so that a program does not load libgcc_s for them.
+  target_link_options(snes_color_program_options INTERFACE LINKER:--as-needed
+                      $<$<CXX_COMPILER_ID:GNU>:-static-libgcc>)
 endif()
