@@ -11,6 +11,9 @@
 
 namespace snes_color {
 
+// This class is the owner that the C library's memory needs, so the checks that ask for an owner
+// instead of malloc() and free() are answered here, once.
+// NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
 template <class T> class HeapArray {
   // calloc() makes the elements, so they must be what zero bytes are.
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -61,6 +64,7 @@ private:
   T *data_ = nullptr;
   std::size_t size_ = 0;
 };
+// NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
 
 } // namespace snes_color
 
