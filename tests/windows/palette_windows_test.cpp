@@ -16,23 +16,22 @@
 #include "support/expectations.hpp"
 #include "support/process.hpp"
 #include "wine_files.hpp"
+#include "wine_program.hpp"
 
 namespace {
 
 using snes_color::testing::expect_clean_exit;
+using snes_color::testing::expect_failure;
+using snes_color::testing::expect_usage_errors;
+using snes_color::testing::expect_version_and_help;
 using snes_color::testing::Folder;
-using snes_color::testing::InputSource;
 using snes_color::testing::ProcessResult;
 using snes_color::testing::ProcessSetup;
-using snes_color::testing::run_process;
+using snes_color::testing::run_under_wine;
 using snes_color::testing::windows_path;
 
-std::vector<std::string> program;
-
 ProcessResult run(const std::vector<std::string> &arguments, const ProcessSetup &setup = {}) {
-  std::vector<std::string> command = program;
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return run_process(command, setup);
+  return run_under_wine(arguments, setup);
 }
 
 // A whole CGRAM that text-mode I/O would spoil: line feeds, carriage returns, the two together
@@ -45,20 +44,6 @@ std::string cgram_dump() {
     bytes += static_cast<char>((at * 7u) & 0x7Fu);
   }
   return bytes;
-}
-
-// Ended with the status, nothing on standard output, and one line on standard error that
-// begins as given.
-void expect_failure(const ProcessResult &result, int status, std::string_view begins) {
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.exit_status, status);
-  EXPECT_EQ(result.output, "");
-  EXPECT_TRUE(result.error_output.starts_with(begins)) << result.error_output;
-  EXPECT_EQ(std::count(result.error_output.begin(), result.error_output.end(), '\n'), 1)
-      << result.error_output;
-  EXPECT_TRUE(result.error_output.ends_with("\n")) << result.error_output;
-  EXPECT_EQ(result.error_output.find('\r'), std::string::npos) << result.error_output;
 }
 
 TEST(palette_under_wine, writes_text_with_the_line_ends_of_every_system) {
@@ -173,43 +158,16 @@ TEST(palette_under_wine, a_failed_conversion_leaves_the_output_file_as_it_was) {
 }
 
 TEST(palette_under_wine, a_usage_error_ends_with_status_2_and_points_to_help) {
-  const std::vector<std::string> cases[] = {
-      {"--bogus"}, {"a.gpl", "b.gpl"}, {"-t", "nope"}, {"--count", "0"}, {"-o"}};
-  for (const std::vector<std::string> &arguments : cases) {
-    SCOPED_TRACE(arguments.front());
-    const ProcessResult result = run(arguments, ProcessSetup{.input_source = InputSource::closed});
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.output, "");
-    const std::string &error = result.error_output;
-    EXPECT_TRUE(error.starts_with("snes-palette: ")) << error;
-    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 2) << error;
-    EXPECT_TRUE(error.ends_with("\nTry 'snes-palette --help'.\n")) << error;
-    EXPECT_EQ(error.find('\r'), std::string::npos) << error;
-  }
+  expect_usage_errors("snes-palette",
+                      {{"--bogus"}, {"a.gpl", "b.gpl"}, {"-t", "nope"}, {"--count", "0"}, {"-o"}});
 }
 
 TEST(palette_under_wine, tells_its_version_and_its_usage) {
-  const ProcessResult version = run({"--version"});
-  EXPECT_EQ(version.output, "snes-palette " SNES_COLOR_VERSION "\n");
-  expect_clean_exit(version);
-
-  const ProcessResult help = run({"--help"});
-  EXPECT_NE(help.output.find("--output"), std::string::npos) << help.output;
-  EXPECT_TRUE(help.output.ends_with("\n"));
-  EXPECT_EQ(help.output.find('\r'), std::string::npos);
-  expect_clean_exit(help);
+  expect_version_and_help("snes-palette", "--output");
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s WINE SNES_PALETTE\n", argv[0]);
-    return 2;
-  }
-  program = {argv[1], argv[2]};
-  return RUN_ALL_TESTS();
+  return snes_color::testing::run_wine_tests(argc, argv, "SNES_PALETTE");
 }

@@ -17,23 +17,22 @@
 #include "support/expectations.hpp"
 #include "support/process.hpp"
 #include "wine_files.hpp"
+#include "wine_program.hpp"
 
 namespace {
 
 using snes_color::testing::expect_clean_exit;
+using snes_color::testing::expect_failure;
+using snes_color::testing::expect_usage_errors;
+using snes_color::testing::expect_version_and_help;
 using snes_color::testing::Folder;
-using snes_color::testing::InputSource;
 using snes_color::testing::ProcessResult;
 using snes_color::testing::ProcessSetup;
-using snes_color::testing::run_process;
+using snes_color::testing::run_under_wine;
 using snes_color::testing::windows_path;
 
-std::vector<std::string> program;
-
 ProcessResult run(const std::vector<std::string> &arguments, const ProcessSetup &setup = {}) {
-  std::vector<std::string> command = program;
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return run_process(command, setup);
+  return run_under_wine(arguments, setup);
 }
 
 // 64 tiles of 4 bpp, 2,048 bytes, that text-mode I/O would spoil: line feeds, carriage returns,
@@ -53,20 +52,6 @@ std::string sheet_of(const std::string &tiles) {
   const ProcessResult decoded = run({"--decode", "-q", "-b", "4"}, ProcessSetup{.input = tiles});
   expect_clean_exit(decoded);
   return decoded.output;
-}
-
-// Ended with the status, nothing on standard output, and one line on standard error that
-// begins as given.
-void expect_failure(const ProcessResult &result, int status, std::string_view begins) {
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.exit_status, status);
-  EXPECT_EQ(result.output, "");
-  EXPECT_TRUE(result.error_output.starts_with(begins)) << result.error_output;
-  EXPECT_EQ(std::count(result.error_output.begin(), result.error_output.end(), '\n'), 1)
-      << result.error_output;
-  EXPECT_TRUE(result.error_output.ends_with("\n")) << result.error_output;
-  EXPECT_EQ(result.error_output.find('\r'), std::string::npos) << result.error_output;
 }
 
 TEST(tiles_under_wine, passes_tile_data_and_pictures_through_pipes_unchanged) {
@@ -189,43 +174,17 @@ TEST(tiles_under_wine, reads_tile_data_from_a_file_given_by_its_windows_path) {
 }
 
 TEST(tiles_under_wine, a_usage_error_ends_with_status_2_and_points_to_help) {
-  const std::vector<std::string> cases[] = {
-      {"--bogus"}, {"a.png", "b.png"}, {"-b", "3", "-t", "-"}, {"a.png"}, {"--decode", "-t"}};
-  for (const std::vector<std::string> &arguments : cases) {
-    SCOPED_TRACE(arguments.front());
-    const ProcessResult result = run(arguments, ProcessSetup{.input_source = InputSource::closed});
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.output, "");
-    const std::string &error = result.error_output;
-    EXPECT_TRUE(error.starts_with("snes-tiles: ")) << error;
-    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 2) << error;
-    EXPECT_TRUE(error.ends_with("\nTry 'snes-tiles --help'.\n")) << error;
-    EXPECT_EQ(error.find('\r'), std::string::npos) << error;
-  }
+  expect_usage_errors(
+      "snes-tiles",
+      {{"--bogus"}, {"a.png", "b.png"}, {"-b", "3", "-t", "-"}, {"a.png"}, {"--decode", "-t"}});
 }
 
 TEST(tiles_under_wine, tells_its_version_and_its_usage) {
-  const ProcessResult version = run({"--version"});
-  EXPECT_EQ(version.output, "snes-tiles " SNES_COLOR_VERSION "\n");
-  expect_clean_exit(version);
-
-  const ProcessResult help = run({"--help"});
-  EXPECT_NE(help.output.find("--decode"), std::string::npos) << help.output;
-  EXPECT_TRUE(help.output.ends_with("\n"));
-  EXPECT_EQ(help.output.find('\r'), std::string::npos);
-  expect_clean_exit(help);
+  expect_version_and_help("snes-tiles", "--decode");
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s WINE SNES_TILES\n", argv[0]);
-    return 2;
-  }
-  program = {argv[1], argv[2]};
-  return RUN_ALL_TESTS();
+  return snes_color::testing::run_wine_tests(argc, argv, "SNES_TILES");
 }
