@@ -94,6 +94,8 @@ void index_cells(const Job &job, std::size_t tile, std::uint8_t *cells) noexcept
   }
 }
 
+// A colour is kept when its word unpacks to it in either range, so that a picture the program
+// decoded, with --full-range or without, encodes again without a warning.
 bool changed_by_packing(RgbColor colour, SnesColor word) noexcept {
   return snes_to_rgb(word) != colour && snes_to_rgb_full_range(word) != colour;
 }
