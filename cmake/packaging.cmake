@@ -13,7 +13,7 @@ set(CPACK_PACKAGE_NAME snes-color)
 set(CPACK_PACKAGE_VENDOR "snes-color maintainers")
 set(CPACK_PACKAGE_CONTACT ${SNES_COLOR_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "converts colours and palettes between RGB and the SNES colour word (BGR555)")
+    "converts colours, palettes and pictures between RGB and SNES formats")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_options.cmake)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
@@ -41,10 +41,11 @@ else()
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
   # One string: separate arguments to set() would make a list, and CPack would join it with ';'.
   string(CONCAT CPACK_DEBIAN_RUNTIME_DESCRIPTION
-         "convert colours and palettes between RGB and SNES colour words\n"
+         "convert colours, palettes and pictures to and from SNES formats\n"
          "The Super Nintendo holds a colour as a 16-bit word with five bits each of\n"
-         "red, green and blue (BGR555). Two programs convert between that word and\n"
-         "the RGB colours of image editors:\n"
+         "red, green and blue (BGR555), and a picture as 8x8 tiles, a tile map and\n"
+         "sub-palettes. Three programs convert between those and what image\n"
+         "editors use:\n"
          " * snes-color asks which way to convert, reads one RGB colour (three\n"
          "   components, 0 to 255) or one colour word, and prints the other\n"
          "   notation. The word is shown and read as four hexadecimal digits with\n"
@@ -52,7 +53,11 @@ else()
          " * snes-palette converts a whole palette, up to 65,536 colours, between\n"
          "   GIMP, JASC-PAL, RIFF and Adobe palettes, hex lists, indexed PNG\n"
          "   images, assembler and C source, and raw CGRAM data as the console\n"
-         "   loads it and emulators dump it.\n")
+         "   loads it and emulators dump it.\n"
+         " * snes-tiles makes a PNG picture into tile data (2, 4 or 8 bpp, or mode\n"
+         "   7), a tile map and a palette, its tiles found once however flipped and\n"
+         "   its colours packed into the fewest sub-palettes; and turns tile data\n"
+         "   from a ROM or a VRAM dump back into a picture to edit.\n")
 
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libsnes-color-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
@@ -110,6 +115,10 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME}
           COMPONENT development EXCLUDE_FROM_ALL)
+  # The lintian tags that the package earns on purpose, each with its reason in the file.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/snes-color.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME ${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} COMPONENT runtime EXCLUDE_FROM_ALL)
 endif()
 
 include(CPack)

@@ -1,12 +1,12 @@
 # What a user and a downstream project get: the installed tree, a consumer project built
-# against it, the manual pages, the two Debian packages (checked by lintian, installed and run
-# through a pipe, then removed again), the .tar.gz of fully static programs run in an empty
+# against it, the manual pages, the two Debian packages (checked by lintian, installed and each
+# program run through pipes, then removed again), the .tar.gz of fully static programs run in an empty
 # root, and the Windows .zip from a cross build. A part whose tools or rights the machine lacks
 # is skipped with the reason, and then the stage counts as skipped.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-work=$root/build/package
+work=${SNES_COLOR_PACKAGE_WORK:-$root/build/package} # or a folder of the caller's own
 build=$work/build   # the .deb and the installed tree, linked as Debian wants it
 static=$work/static # the .tar.gz, its programs linked fully statically
 prefix=$work/root
@@ -29,8 +29,8 @@ development_files() {
     share/cmake/snes_color/snes_colorConfigVersion.cmake share/cmake/snes_color/snes_colorTargets.cmake
 }
 program_files() {
-  printf '%s\n' bin/snes-color bin/snes-palette share/man/man1/snes-color.1.gz \
-    share/man/man1/snes-palette.1.gz
+  printf '%s\n' bin/snes-color bin/snes-palette bin/snes-tiles share/man/man1/snes-color.1.gz \
+    share/man/man1/snes-palette.1.gz share/man/man1/snes-tiles.1.gz
 }
 tree_files() { # the installed tree and the .tar.gz
   program_files
@@ -43,13 +43,15 @@ debian_files() { # PACKAGE: what Debian asks of every package
 snes_color_deb_files() {
   program_files
   debian_files snes-color
+  echo share/lintian/overrides/snes-color
 }
 development_deb_files() {
   development_files
   debian_files libsnes-color-dev
 }
 zip_files() {
-  printf '%s\n' LICENSE.txt bin/snes-color.exe bin/snes-palette.exe snes-color.txt snes-palette.txt
+  printf '%s\n' LICENSE.txt bin/snes-color.exe bin/snes-palette.exe bin/snes-tiles.exe \
+    snes-color.txt snes-palette.txt snes-tiles.txt
 }
 
 expect_files() { # WHAT EXPECTED: the file list on standard input must be that of EXPECTED
@@ -76,10 +78,10 @@ expect_no_man_warnings() { # PAGE
   MANWIDTH=80 man -l "$1" 2>/dev/null | grep -q '^EXIT STATUS' || fail "$1 does not render"
 }
 
-expect_man_finds() { # DIRECTORY [MAN-OPTIONS...]: man finds both pages in DIRECTORY/man1
+expect_man_finds() { # DIRECTORY [MAN-OPTIONS...]: man finds every page in DIRECTORY/man1
   local directory=$1 page
   shift
-  for page in snes-color snes-palette; do
+  for page in snes-color snes-palette snes-tiles; do
     [[ $(man "$@" -w "$page") == "$directory/man1/$page.1.gz" ]] ||
       fail "man $* -w $page does not find $directory/man1/$page.1.gz"
   done
@@ -108,6 +110,14 @@ expect_palette_converts() {
     fail "$*: a GIMP palette to words through a pipe"
 }
 
+# COMMAND...: snes-tiles' decoding of 16 tiles of 2 bpp to a sheet through a pipe, and the sheet
+# encoded again through a pipe, which gives back the same bytes.
+tiles_data=$work/tiles.bin
+expect_tiles_convert() {
+  cmp <("$@" --decode -q -b 2 <"$tiles_data" | "$@" -q -b 2 --keep-indices --no-dedup -t -) \
+    "$tiles_data" || fail "$*: tiles to a sheet and back through pipes"
+}
+
 consumer() { # NAME CMAKE-ARGUMENTS...: configures, builds and runs tests/consumer
   local dir=$work/$1
   shift
@@ -119,6 +129,10 @@ consumer() { # NAME CMAKE-ARGUMENTS...: configures, builds and runs tests/consum
 
 rm -rf "$work"
 mkdir -p "$work"
+# Every byte value once, LF, CR and Ctrl-Z among them.
+for ((byte = 0; byte < 256; ++byte)); do
+  printf "\\x$(printf %02x $(((byte * 37 + 11) & 255)))"
+done >"$tiles_data"
 
 echo "--- build, install into $prefix"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSNES_COLOR_WARNINGS_AS_ERRORS=ON
@@ -127,6 +141,7 @@ cmake --install "$build" --prefix "$prefix"
 (cd "$prefix" && find . -type f -printf '%P\n') | expect_files "the installed tree" tree_files
 expect_converts "$prefix/bin/snes-color"
 expect_palette_converts "$prefix/bin/snes-palette"
+expect_tiles_convert "$prefix/bin/snes-tiles"
 
 echo "--- consumer against the installed tree, and through FetchContent"
 consumer consumer-installed -DCMAKE_PREFIX_PATH="$prefix"
@@ -137,6 +152,7 @@ consumer consumer-fetched -DSNES_COLOR_SOURCE_DIR="$root"
 echo "--- manual pages"
 expect_no_man_warnings "$prefix/share/man/man1/snes-color.1.gz"
 expect_no_man_warnings "$prefix/share/man/man1/snes-palette.1.gz"
+expect_no_man_warnings "$prefix/share/man/man1/snes-tiles.1.gz"
 expect_man_finds "$prefix/share/man" -M "$prefix/share/man"
 
 echo "--- the .deb packages"
@@ -201,7 +217,8 @@ if ((EUID != 0)); then
   skip "installing the .deb packages with dpkg needs root"
 elif ((${#installed[@]})); then
   skip "already on this machine, left alone: ${installed[*]}"
-elif [[ -e /usr/bin/snes-color || -e /usr/bin/snes-palette || -e /usr/include/snes_color.hpp ]]; then
+elif [[ -e /usr/bin/snes-color || -e /usr/bin/snes-palette || -e /usr/bin/snes-tiles ||
+  -e /usr/include/snes_color.hpp ]]; then
   skip "snes-color's files exist in /usr outside any package; they are left alone"
 else
   trap 'dpkg --purge snes-color libsnes-color-dev >/dev/null' EXIT
@@ -213,23 +230,25 @@ else
   dpkg --install "$deb"
   # The installed files themselves, not whichever copy comes first on the PATH (one in
   # /usr/local/bin would hide them).
-  for program in snes-color snes-palette; do
+  for program in snes-color snes-palette snes-tiles; do
     [[ -x /usr/bin/$program ]] || fail "the package did not install /usr/bin/$program"
   done
   expect_converts /usr/bin/snes-color
   [[ $(printf '1 255 0 0\n' | /usr/bin/snes-color | sed -n 's/^Snes Color = //p') == 1F00 ]] ||
     fail "the script example"
   expect_palette_converts /usr/bin/snes-palette
+  expect_tiles_convert /usr/bin/snes-tiles
   if grep -Eqs '^path-exclude=?/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
     skip "dpkg on this machine is set to drop manual pages, so the installed pages are not checked"
   else
     expect_man_finds /usr/share/man
     expect_no_man_warnings /usr/share/man/man1/snes-color.1.gz
     expect_no_man_warnings /usr/share/man/man1/snes-palette.1.gz
+    expect_no_man_warnings /usr/share/man/man1/snes-tiles.1.gz
   fi
   trap - EXIT
   dpkg --purge snes-color libsnes-color-dev
-  for file in /usr/bin/snes-color /usr/bin/snes-palette /usr/include/snes_color.hpp \
+  for file in /usr/bin/snes-color /usr/bin/snes-palette /usr/bin/snes-tiles /usr/include/snes_color.hpp \
     /usr/share/cmake/snes_color /usr/share/doc/snes-color /usr/share/doc/libsnes-color-dev; do
     [[ ! -e $file ]] || fail "dpkg --purge left $file"
   done
@@ -244,12 +263,13 @@ tarball=$(package_file 'snes-color-*-Linux.tar.gz')
 top=$(basename "$tarball" .tar.gz)
 tar tzf "$tarball" | grep -v '/$' | sed "s|^$top/||" | expect_files "$tarball" tree_files
 (cd "$work" && tar xzf "$tarball")
-for program in snes-color snes-palette; do
+for program in snes-color snes-palette snes-tiles; do
   file "$work/$top/bin/$program" | grep -q 'statically linked' ||
     fail "$top/bin/$program is not statically linked: $(file -b "$work/$top/bin/$program")"
 done
 expect_converts "$work/$top/bin/snes-color"
 expect_palette_converts "$work/$top/bin/snes-palette"
+expect_tiles_convert "$work/$top/bin/snes-tiles"
 # Run where nothing else is: a root folder that holds the program alone, so no library, loader
 # or configuration file of this machine's can help it.
 if unshare -r true 2>/dev/null; then
@@ -262,13 +282,14 @@ else
     "so the static programs are not run in an empty root"
 fi
 if ((${#isolate[@]})); then
-  for program in snes-color snes-palette; do
+  for program in snes-color snes-palette snes-tiles; do
     mkdir "$work/empty-$program"
     cp "$work/$top/bin/$program" "$work/empty-$program/"
     [[ $(ls -A "$work/empty-$program") == "$program" ]] || fail "$work/empty-$program is not empty"
   done
   expect_converts "${isolate[@]}" "$work/empty-snes-color" /snes-color
   expect_palette_converts "${isolate[@]}" "$work/empty-snes-palette" /snes-palette
+  expect_tiles_convert "${isolate[@]}" "$work/empty-snes-tiles" /snes-tiles
   echo "the static programs run in an empty root (${isolate[*]})"
 fi
 
@@ -290,7 +311,7 @@ else
   top=$(basename "$zip" .zip)
   cmake -E tar tf "$zip" | grep -v '/$' | sed "s|^$top/||" | expect_files "$zip" zip_files
   (cd "$work" && cmake -E tar xf "$zip")
-  for program in snes-color snes-palette; do
+  for program in snes-color snes-palette snes-tiles; do
     file "$work/$top/bin/$program.exe" | grep -q 'PE32+ executable (console) x86-64' ||
       fail "$top/bin/$program.exe is not a 64-bit Windows console program"
     # The manual page as text: its own name line, every line ending in CR LF, ASCII only.
@@ -299,12 +320,14 @@ else
     ! grep -qv $'\r$' "$page" || fail "$top/$program.txt has a line that does not end in CR LF"
     ! LC_ALL=C grep -q '[^ -~'$'\r\t'']' "$page" || fail "$top/$program.txt holds bytes beyond ASCII"
   done
-  # The packaged snes-palette.exe itself, run once, where wine is there to run it.
+  # The packaged snes-palette.exe and snes-tiles.exe themselves, run once, where wine is there
+  # to run them.
   if [[ -x /usr/lib/wine/wine64 ]]; then
-    expect_palette_converts env WINEPREFIX="$work/wineprefix" WINEDEBUG=-all \
-      /usr/lib/wine/wine64 "$work/$top/bin/snes-palette.exe"
+    wine=(env WINEPREFIX="$work/wineprefix" WINEDEBUG=-all /usr/lib/wine/wine64)
+    expect_palette_converts "${wine[@]}" "$work/$top/bin/snes-palette.exe"
+    expect_tiles_convert "${wine[@]}" "$work/$top/bin/snes-tiles.exe"
   else
-    skip "wine (/usr/lib/wine/wine64) is not installed to run the packaged snes-palette.exe"
+    skip "wine (/usr/lib/wine/wine64) is not installed to run the packaged programs"
   fi
 fi
 
