@@ -20,33 +20,6 @@ std::string_view extension_of(std::string_view path) noexcept {
   return dot == std::string_view::npos || dot == 0 ? std::string_view{} : slice(name, dot);
 }
 
-// Whether the extension as written is the known one, lower case, in any case.
-bool same_extension(std::string_view written, std::string_view known) noexcept {
-  return !known.empty() && same_ignoring_case(written, known);
-}
-
-bool has_extension(const Format &format, std::string_view extension) noexcept {
-  return std::ranges::any_of(format.extensions, [&](std::string_view known) noexcept {
-    return same_extension(extension, known);
-  });
-}
-
-// How many formats of the table have this extension: more than one for ".pal", which their
-// content tells apart.
-std::size_t formats_with_extension(std::string_view extension) noexcept {
-  return static_cast<std::size_t>(std::ranges::count_if(
-      formats(), [&](const Format &format) noexcept { return has_extension(format, extension); }));
-}
-
-// The one format with this extension, or null when none or several have it.
-const Format *format_with_extension(std::string_view extension) noexcept {
-  if (formats_with_extension(extension) != 1) {
-    return nullptr;
-  }
-  return &*std::ranges::find_if(
-      formats(), [&](const Format &format) noexcept { return has_extension(format, extension); });
-}
-
 Message named(std::string_view text) noexcept {
   Message result;
   append_name(result, text);
@@ -141,8 +114,16 @@ FormatChoice input_format_by_content(const Options &options,
   FormatChoice choice;
   choice.error = named(path);
   if (shared) {
-    choice.error.append(": neither a JASC-PAL nor a RIFF palette; for raw CGRAM data use "
-                        "--from bin");
+    choice.error.append(": neither ");
+    append_sharers(choice.error, extension, Sharers::own, &Format::content, " nor ");
+    for (const Format &format : formats()) {
+      if (same_ignoring_case(extension, format.also_in)) {
+        choice.error.append("; for ");
+        choice.error.append(format.content);
+        choice.error.append(" use --from ");
+        choice.error.append(format.name);
+      }
+    }
   } else {
     choice.error.append(": cannot tell the format from the name or the content; name it with "
                         "--from (");
@@ -163,15 +144,21 @@ FormatChoice output_format_by_name(const Options &options) noexcept {
   if (formats_with_extension(extension) > 1) {
     FormatChoice choice;
     choice.error = named(options.output);
-    choice.error.append(": a .pal file may be jasc, riff or bin; name the format with --to");
+    choice.error.append(": a ");
+    choice.error.append(known_extension(extension));
+    choice.error.append(" file may be ");
+    append_sharers(choice.error, extension, Sharers::all, &Format::name, " or ");
+    choice.error.append("; name the format with --to");
     return choice;
   }
   return {format_with_extension(extension), {}};
 }
 
 const Format &default_output_format(const Format &input) noexcept {
-  const Format *chosen = format_named(input.side == Side::rgb ? "words" : "hex");
-  return *chosen;
+  const auto found = std::ranges::find_if(formats(), [&](const Format &format) noexcept {
+    return format.default_output && format.side != input.side;
+  });
+  return *found;
 }
 
 std::string_view palette_name(const Options &options, const Format &output, char *storage,
@@ -187,7 +174,7 @@ std::string_view palette_name(const Options &options, const Format &output, char
       }
     }
   }
-  const bool identifier = output.reserved != nullptr;
+  const bool identifier = output.naming == Naming::identifier;
   // Room is kept for the '_' that a leading digit or a reserved name gets.
   const std::size_t room = identifier && capacity > 2 ? capacity - 2 : capacity;
   std::size_t size = 0;

@@ -1,11 +1,12 @@
-// The palette file formats: one reader and one writer a format, each in a file of its own
-// under formats/, and the one table of them that the command line, the sniffing of the input
-// and the --help text all read.
+// The palette file formats: each in a file of its own under formats/, with its reader, its
+// writer and its row, and the one table of the rows that the command line, the sniffing of
+// the input and the --help text all read.
 #ifndef SNES_COLOR_PALETTE_FORMATS_HPP
 #define SNES_COLOR_PALETTE_FORMATS_HPP
 
 #include <cstddef>
 #include <cstdint>
+#include <ranges>
 #include <span>
 #include <string_view>
 
@@ -44,32 +45,111 @@ using RecogniseFunction = bool (*)(std::string_view first_bytes) noexcept;
 // something else, a keyword or a register, so that it cannot name the palette there.
 using ReservedFunction = bool (*)(std::string_view name) noexcept;
 
+// How a format's output names the palette, which --name sets.
+enum class Naming : std::uint8_t {
+  none,       // it has no name, and --name does not concern it
+  line,       // a line of text: a control character becomes a blank
+  identifier, // a name that the format's readers take for one, which `reserved` tells
+};
+
+// A format's row of the table, defined at the end of its file, formats/NAME.cpp.
 struct Format {
   std::string_view name;
-  // File name extensions, lower case, with the dot; unused ones empty. ".pal" is shared, and
-  // told apart by content.
+  // File name extensions, lower case, with the dot; unused ones empty. One that several
+  // formats have (".pal") chooses none of them: their content tells them apart.
   std::string_view extensions[3];
   // One line for --help.
   std::string_view summary;
   // The most colours the format can hold.
   std::size_t limit;
-  ReadFunction read;
-  WriteFunction write;
-  // Null when the format has no signature of its own.
-  RecogniseFunction recognise;
   Side side;
   bool binary;
-  // Null when the output names the palette other than as an identifier, or not at all.
+  ReadFunction read;
+  WriteFunction write;
+  // Null when the format has no signature, or none that tells it from others.
+  RecogniseFunction recognise;
+  // What the messages call a file's content in this format, where the content must tell it
+  // from others of its extension: "a JASC-PAL".
+  std::string_view content = {};
+  // The text that its signature starts with, as --help names it: "JASC-PAL".
+  std::string_view signature = {};
+  // An extension that others have and that this format's files may have too, but which
+  // only naming the format chooses: raw CGRAM data in a ".pal".
+  std::string_view also_in = {};
+  // The output that an input of the other side gets when nothing names one.
+  bool default_output = false;
+  Naming naming = Naming::none;
+  // For Naming::identifier.
   ReservedFunction reserved = nullptr;
 };
 
-std::span<const Format> formats() noexcept;
+// The rows in the table's order: the order of --help, and the order in which the recognisers
+// are asked.
+std::span<const Format *const> format_rows() noexcept;
+
+// The same rows as a range of formats, iterated as `const Format &`.
+class FormatRange {
+public:
+  class Iterator {
+  public:
+    using value_type = Format;
+    using difference_type = std::ptrdiff_t;
+    constexpr Iterator() noexcept = default;
+    constexpr explicit Iterator(const Format *const *at) noexcept : at_(at) {}
+    constexpr const Format &operator*() const noexcept { return **at_; }
+    constexpr Iterator &operator++() noexcept {
+      ++at_;
+      return *this;
+    }
+    constexpr void operator++(int) noexcept { ++at_; }
+    constexpr bool operator==(const Iterator &) const noexcept = default;
+
+  private:
+    const Format *const *at_ = nullptr;
+  };
+
+  constexpr explicit FormatRange(std::span<const Format *const> rows) noexcept : rows_(rows) {}
+  constexpr Iterator begin() const noexcept { return Iterator(rows_.data()); }
+  constexpr Iterator end() const noexcept { return Iterator(rows_.data() + rows_.size()); }
+  constexpr std::size_t size() const noexcept { return rows_.size(); }
+
+private:
+  std::span<const Format *const> rows_;
+};
+
+inline FormatRange formats() noexcept { return FormatRange(format_rows()); }
 
 // The format named exactly so, or null.
 const Format *format_named(std::string_view name) noexcept;
 
 // The names of the formats in the table's order, joined by ", ", as messages list them.
 Message format_names() noexcept;
+
+// Whether the extension as written is one of the format's own, in any case.
+bool has_extension(const Format &format, std::string_view extension) noexcept;
+
+// How many formats have the extension as written as one of their own: more than one for
+// ".pal", which their content tells apart.
+std::size_t formats_with_extension(std::string_view extension) noexcept;
+
+// The one format that has the extension as written, or null when none or several have it.
+const Format *format_with_extension(std::string_view extension) noexcept;
+
+// The extension as written, as the table spells it, lower case; empty when no format has it
+// as one of its own.
+std::string_view known_extension(std::string_view extension) noexcept;
+
+// Which of the formats whose files may have an extension.
+enum class Sharers : std::uint8_t {
+  own,        // those that have it as one of their own, which their content tells apart
+  named_only, // those that only naming chooses in such a file (Format::also_in)
+  all,
+};
+
+// Appends a field of each such format of the extension as written, in the table's order,
+// joined as a sentence lists them: ", " between them and `last` before the last one.
+void append_sharers(Message &text, std::string_view extension, Sharers which,
+                    std::string_view Format::*field, std::string_view last) noexcept;
 
 // The failure of a reader that met more colours than a palette holds.
 Failure too_many_colours(Place place, std::uint64_t at) noexcept;
@@ -79,87 +159,10 @@ inline RgbColor unpack(SnesColor word, const WriteSettings &settings) noexcept {
   return settings.full_range ? snes_to_rgb_full_range(word) : snes_to_rgb(word);
 }
 
-// Each format's reader, writer and recogniser, in formats/NAME.cpp; a recogniser of a format
-// without a signature, or that cannot be told from others by its first bytes, says false.
-namespace hex {
-ReadOutcome read(Input &input, ColourList &list) noexcept;
-void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept;
-bool recognise(std::string_view first_bytes) noexcept;
-} // namespace hex
-
-namespace gpl {
-ReadOutcome read(Input &input, ColourList &list) noexcept;
-void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept;
-bool recognise(std::string_view first_bytes) noexcept;
-} // namespace gpl
-
-namespace jasc {
-ReadOutcome read(Input &input, ColourList &list) noexcept;
-void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept;
-bool recognise(std::string_view first_bytes) noexcept;
-} // namespace jasc
-
-namespace act {
-ReadOutcome read(Input &input, ColourList &list) noexcept;
-void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept;
-bool recognise(std::string_view first_bytes) noexcept;
-} // namespace act
-
-namespace riff {
-ReadOutcome read(Input &input, ColourList &list) noexcept;
-void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept;
-bool recognise(std::string_view first_bytes) noexcept;
-} // namespace riff
-
-namespace png {
-ReadOutcome read(Input &input, ColourList &list) noexcept;
-void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept;
-bool recognise(std::string_view first_bytes) noexcept;
-} // namespace png
-
-namespace bin {
-ReadOutcome read(Input &input, ColourList &list) noexcept;
-void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept;
-bool recognise(std::string_view first_bytes) noexcept;
-} // namespace bin
-
-namespace assembler {
-ReadOutcome read(Input &input, ColourList &list) noexcept;
-void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept;
-bool recognise(std::string_view first_bytes) noexcept;
-bool reserved(std::string_view name) noexcept;
-} // namespace assembler
-
-namespace c_source {
-ReadOutcome read(Input &input, ColourList &list) noexcept;
-void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept;
-bool recognise(std::string_view first_bytes) noexcept;
-bool reserved(std::string_view name) noexcept;
-} // namespace c_source
-
-namespace words {
-ReadOutcome read(Input &input, ColourList &list) noexcept;
-void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept;
-bool recognise(std::string_view first_bytes) noexcept;
-} // namespace words
-
-namespace shown {
-ReadOutcome read(Input &input, ColourList &list) noexcept;
-void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept;
-bool recognise(std::string_view first_bytes) noexcept;
-} // namespace shown
-
 } // namespace snes_color::palette
+
+// The range only points into the table, which outlives every use of it.
+template <>
+inline constexpr bool std::ranges::enable_borrowed_range<snes_color::palette::FormatRange> = true;
 
 #endif // SNES_COLOR_PALETTE_FORMATS_HPP

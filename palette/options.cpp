@@ -129,7 +129,8 @@ std::optional<Message> take_option(int found, std::string_view argument, int arg
   case directive_option:
     if (!is_directive_token(argument)) {
       Message text = quoting(message("invalid directive "), argument);
-      text.append(" for --directive: one word of printable ASCII characters, without blanks or ';', expected");
+      text.append(" for --directive: one word of printable ASCII characters, without blanks or "
+                  "';', expected");
       return text;
     }
     options.directive = argument;
@@ -147,6 +148,112 @@ std::optional<Message> take_option(int found, std::string_view argument, int arg
     return missing_argument_message(long_options, argc, argv);
   default:
     return unknown_option_message(long_options, argc, argv);
+  }
+}
+
+// Where the text of an option's line begins, and where its continuation lines do.
+constexpr std::size_t option_indent = 26;
+// The help's lines stay within 80 columns.
+constexpr std::size_t help_width = 79;
+
+// The lead as it is, then the text broken at blanks into lines of at most help_width, the
+// lines after the first indented by `indent`.
+void append_wrapped(Output &output, std::string_view text, std::size_t indent,
+                    std::string_view lead = {}) noexcept {
+  output.append(lead);
+  std::size_t column = lead.size();
+  bool line_start = true;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = slice(text, 0, blank);
+    if (!line_start && column + 1 + word.size() > help_width) {
+      output.append("\n");
+      for (column = 0; column != indent; ++column) {
+        output.append(" ");
+      }
+    } else if (!line_start) {
+      output.append(" ");
+      ++column;
+    }
+    output.append(word);
+    column += word.size();
+    line_start = false;
+    text = blank == std::string_view::npos ? std::string_view{} : slice(text, blank + 1);
+  }
+  output.append("\n");
+}
+
+// The formats whose output names the palette, as a sentence lists them: "gpl, asm and c".
+Message naming_formats() noexcept {
+  const auto names = [](const Format &format) noexcept { return format.naming != Naming::none; };
+  auto left = static_cast<std::size_t>(std::ranges::count_if(formats(), names));
+  Message text;
+  for (const Format &format : formats()) {
+    if (names(format)) {
+      text.append(text.view().empty() ? "" : left == 1 ? " and " : ", ");
+      text.append(format.name);
+      --left;
+    }
+  }
+  return text;
+}
+
+// A format's line of the help: its name, its side, its extensions and its summary.
+void append_format_line(Output &output, const Format &format) noexcept {
+  output.append("  ");
+  output.append(format.name);
+  for (std::size_t pad = format.name.size(); pad < 7; ++pad) {
+    output.append(" ");
+  }
+  output.append(format.side == Side::rgb ? "RGB   " : "SNES  ");
+  Message extensions;
+  for (const std::string_view extension : format.extensions) {
+    if (!extension.empty()) {
+      extensions.append(extensions.view().empty() ? "" : " ");
+      extensions.append(extension);
+    }
+  }
+  if (extensions.view().empty()) {
+    extensions.append("-");
+  }
+  output.append(extensions.view());
+  for (std::size_t pad = extensions.view().size(); pad < 16; ++pad) {
+    output.append(" ");
+  }
+  output.append(format.summary);
+  output.append("\n");
+}
+
+// For each extension that several formats have, the paragraph that says how the content tells
+// them apart and how the formats that it cannot tell are chosen.
+void append_shared_extensions(Output &output) noexcept {
+  const std::span<const Format *const> rows = format_rows();
+  for (std::size_t row = 0; row != rows.size(); ++row) {
+    for (const std::string_view extension : rows[row]->extensions) {
+      const bool first_to_have_it =
+          std::ranges::none_of(rows.first(row), [&](const Format *earlier) noexcept {
+            return has_extension(*earlier, extension);
+          });
+      if (extension.empty() || !first_to_have_it || formats_with_extension(extension) < 2) {
+        continue;
+      }
+      Message text = message("A ", extension, " file is told by its content (");
+      append_sharers(text, extension, Sharers::own, &Format::signature, " or ");
+      text.append(")");
+      for (const Format &format : formats()) {
+        if (format.also_in == extension) {
+          text.append("; for ");
+          text.append(format.content);
+          text.append(" in a ");
+          text.append(extension);
+          text.append(" file use --from ");
+          text.append(format.name);
+        }
+      }
+      text.append(".");
+      output.append("\n");
+      append_wrapped(output, text.view(), 0);
+    }
   }
 }
 
@@ -184,10 +291,13 @@ void write_help(Output &output) noexcept {
                 "      --full-range      unpack words to 0..255 instead of 0..248\n"
                 "      --skip=N          drop the first N colours of the input\n"
                 "      --count=N         keep at most N colours (after --skip)\n"
-                "      --pad=N           add black until the count is a multiple of N\n"
-                "      --name=NAME       the palette's name in gpl, asm and c output (default:\n"
-                "                          INPUT's file name without extension, else palette)\n"
-                "      --directive=TEXT  the data directive of asm output (default: .word;\n"
+                "      --pad=N           add black until the count is a multiple of N\n");
+  append_wrapped(output,
+                 message("the palette's name in ", naming_formats().view(),
+                         " output (default: INPUT's file name without extension, else palette)")
+                     .view(),
+                 option_indent, "      --name=NAME       ");
+  output.append("      --directive=TEXT  the data directive of asm output (default: .word;\n"
                 "                          asar and bass want dw)\n"
                 "  -q, --quiet           print no warnings\n"
                 "  -h, --help            print this help and exit\n"
@@ -195,33 +305,10 @@ void write_help(Output &output) noexcept {
                 "\n"
                 "Formats:\n");
   for (const Format &format : formats()) {
-    output.append("  ");
-    output.append(format.name);
-    for (std::size_t pad = format.name.size(); pad < 7; ++pad) {
-      output.append(" ");
-    }
-    output.append(format.side == Side::rgb ? "RGB   " : "SNES  ");
-    Message extensions;
-    for (const std::string_view extension : format.extensions) {
-      if (!extension.empty()) {
-        extensions.append(extensions.view().empty() ? "" : " ");
-        extensions.append(extension);
-      }
-    }
-    if (extensions.view().empty()) {
-      extensions.append("-");
-    }
-    output.append(extensions.view());
-    for (std::size_t pad = extensions.view().size(); pad < 16; ++pad) {
-      output.append(" ");
-    }
-    output.append(format.summary);
-    output.append("\n");
+    append_format_line(output, format);
   }
+  append_shared_extensions(output);
   output.append("\n"
-                "A .pal file is told by its content (JASC-PAL or RIFF); for raw CGRAM data in a\n"
-                ".pal file use --from bin.\n"
-                "\n"
                 "Exit status: 0 converted (warnings allowed), 1 the input could not be read or\n"
                 "converted or the output not written, 2 a usage error.\n");
 }

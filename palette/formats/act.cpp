@@ -14,8 +14,6 @@ constexpr std::size_t table_size = table_colours * 3;
 constexpr std::size_t trailer_size = 4;
 constexpr std::size_t file_size = table_size + trailer_size;
 
-} // namespace
-
 // Reads a table of 768 bytes (all 256 colours, noted as assumed) or 772 (as many as its
 // count says). Any other length is refused where it shows: where a short input ends, or at
 // byte 772 of a longer one, which is not read any further.
@@ -65,10 +63,20 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
   append_be16(output, 0xFFFFu);
 }
 
-// An act file has no signature: only its length tells it, so it is never recognised.
-bool recognise(std::string_view first_bytes) noexcept {
-  (void)first_bytes;
-  return false;
-}
+} // namespace
 
 } // namespace snes_color::palette::act
+
+namespace snes_color::palette {
+
+extern const Format act_format{.name = "act",
+                               .extensions = {".act"},
+                               .summary = "Adobe colour table (binary)",
+                               .limit = act::table_colours,
+                               .side = Side::rgb,
+                               .binary = true,
+                               .read = act::read,
+                               .write = act::write,
+                               .recognise = nullptr};
+
+} // namespace snes_color::palette

@@ -235,8 +235,6 @@ bool looks_like_c(std::string_view line) noexcept {
   return slice(line, 0, comment).find('{') != std::string_view::npos;
 }
 
-} // namespace
-
 // Reads every data directive line's values, in order; other lines are passed over. A
 // directive line with anything but values, or with anything but labels before the directive,
 // fails at that line.
@@ -313,4 +311,22 @@ bool recognise(std::string_view first_bytes) noexcept {
   return false;
 }
 
+} // namespace
+
 } // namespace snes_color::palette::assembler
+
+namespace snes_color::palette {
+
+extern const Format asm_format{.name = "asm",
+                               .extensions = {".asm", ".s", ".inc"},
+                               .summary = "assembler: .word $7FFF, ... (text)",
+                               .limit = max_colours,
+                               .side = Side::snes,
+                               .binary = false,
+                               .read = assembler::read,
+                               .write = assembler::write,
+                               .recognise = assembler::recognise,
+                               .naming = Naming::identifier,
+                               .reserved = assembler::reserved};
+
+} // namespace snes_color::palette

@@ -20,8 +20,6 @@ constexpr std::uint16_t file_order(std::uint16_t word) noexcept {
   return std::endian::native == std::endian::little ? word : swap_bytes(word);
 }
 
-} // namespace
-
 // Reads every word of the input, a piece at a time; bit 15 is cleared and noted by the list.
 // An empty input is an empty list. Stops at the first word past a full list, and refuses an
 // odd length at its lone last byte.
@@ -73,10 +71,22 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
   }
 }
 
-// Raw data has no signature, so it is never recognised.
-bool recognise(std::string_view first_bytes) noexcept {
-  (void)first_bytes;
-  return false;
-}
+} // namespace
 
 } // namespace snes_color::palette::bin
+
+namespace snes_color::palette {
+
+extern const Format bin_format{.name = "bin",
+                               .extensions = {".bin", ".cgr"},
+                               .summary = "raw CGRAM data, low byte first (binary)",
+                               .limit = max_colours,
+                               .side = Side::snes,
+                               .binary = true,
+                               .read = bin::read,
+                               .write = bin::write,
+                               .recognise = nullptr,
+                               .content = "raw CGRAM data",
+                               .also_in = ".pal"};
+
+} // namespace snes_color::palette

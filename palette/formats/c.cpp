@@ -340,8 +340,6 @@ private:
   bool typed_ = false;
 };
 
-} // namespace
-
 // Reads the literals of the first brace-enclosed list; what follows its closing brace is not
 // read. Fails at the line of the first thing that is not a literal or a comma between them.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
@@ -418,4 +416,22 @@ bool recognise(std::string_view first_bytes) noexcept {
   return false;
 }
 
+} // namespace
+
 } // namespace snes_color::palette::c_source
+
+namespace snes_color::palette {
+
+extern const Format c_format{.name = "c",
+                             .extensions = {".c", ".h"},
+                             .summary = "C: const uint16_t NAME[N] = {...} (text)",
+                             .limit = max_colours,
+                             .side = Side::snes,
+                             .binary = false,
+                             .read = c_source::read,
+                             .write = c_source::write,
+                             .recognise = c_source::recognise,
+                             .naming = Naming::identifier,
+                             .reserved = c_source::reserved};
+
+} // namespace snes_color::palette

@@ -191,8 +191,6 @@ std::optional<ReadOutcome> read_header_line(const Input &input, std::string_view
   return ReadOutcome{};
 }
 
-} // namespace
-
 // Reads a GIMP palette: the signature line, then header lines (Name, Columns, Channels) up to
 // the first entry, '#' comments and blank lines anywhere, and an entry a line. Fails at the
 // first line that is none of these.
@@ -260,4 +258,21 @@ bool recognise(std::string_view first_bytes) noexcept {
   return text_lines::starts_with_signature(first_bytes, signature);
 }
 
+} // namespace
+
 } // namespace snes_color::palette::gpl
+
+namespace snes_color::palette {
+
+extern const Format gpl_format{.name = "gpl",
+                               .extensions = {".gpl"},
+                               .summary = "GIMP palette (text)",
+                               .limit = max_colours,
+                               .side = Side::rgb,
+                               .binary = false,
+                               .read = gpl::read,
+                               .write = gpl::write,
+                               .recognise = gpl::recognise,
+                               .naming = Naming::line};
+
+} // namespace snes_color::palette

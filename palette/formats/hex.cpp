@@ -29,8 +29,6 @@ std::optional<RgbColor> colour_of(std::string_view text) noexcept {
                   static_cast<std::uint8_t>(digits[4] << 4u | digits[5])};
 }
 
-} // namespace
-
 // Reads a colour from each line that is not blank and not a ';' comment; any other line is
 // an error at that line.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
@@ -56,4 +54,21 @@ bool recognise(std::string_view first_bytes) noexcept {
   return content && colour_of(*content);
 }
 
+} // namespace
+
 } // namespace snes_color::palette::hex
+
+namespace snes_color::palette {
+
+extern const Format hex_format{.name = "hex",
+                               .extensions = {".hex"},
+                               .summary = "RRGGBB a line, as Lospec has it (text)",
+                               .limit = max_colours,
+                               .side = Side::rgb,
+                               .binary = false,
+                               .read = hex::read,
+                               .write = hex::write,
+                               .recognise = hex::recognise,
+                               .default_output = true};
+
+} // namespace snes_color::palette

@@ -36,8 +36,6 @@ ReadOutcome read_entry(const Input &input, std::string_view line, ColourList &li
   return text_lines::add_components(input, std::span(fields, 3), list);
 }
 
-} // namespace
-
 // Reads the header (signature, version, count), then as many entries as the count says, blank
 // lines among them passed over, and then nothing but blank lines.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
@@ -115,4 +113,22 @@ bool recognise(std::string_view first_bytes) noexcept {
   return text_lines::starts_with_signature(first_bytes, signature);
 }
 
+} // namespace
+
 } // namespace snes_color::palette::jasc
+
+namespace snes_color::palette {
+
+extern const Format jasc_format{.name = "jasc",
+                                .extensions = {".pal"},
+                                .summary = "JASC-PAL, Paint Shop Pro (text, CR LF)",
+                                .limit = jasc::most_colours,
+                                .side = Side::rgb,
+                                .binary = false,
+                                .read = jasc::read,
+                                .write = jasc::write,
+                                .recognise = jasc::recognise,
+                                .content = "a JASC-PAL",
+                                .signature = jasc::signature};
+
+} // namespace snes_color::palette

@@ -63,8 +63,6 @@ private:
   ColourList &list_;
 };
 
-} // namespace
-
 // Reads the PLTE of an indexed PNG, each entry a colour, after checking every chunk up to
 // IEND: the signature, each chunk's length, type and CRC, and their order. Any other kind of
 // PNG is refused, saying to index it first. A fault is reported at the offset of the field
@@ -120,4 +118,20 @@ bool recognise(std::string_view first_bytes) noexcept {
   return slice(first_bytes, 0, png_chunks::signature.size()) == png_chunks::signature;
 }
 
+} // namespace
+
 } // namespace snes_color::palette::png
+
+namespace snes_color::palette {
+
+extern const Format png_format{.name = "png",
+                               .extensions = {".png"},
+                               .summary = "indexed PNG; written as a swatch (binary)",
+                               .limit = png_chunks::max_palette_entries,
+                               .side = Side::rgb,
+                               .binary = true,
+                               .read = png::read,
+                               .write = png::write,
+                               .recognise = png::recognise};
+
+} // namespace snes_color::palette

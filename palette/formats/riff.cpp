@@ -108,8 +108,6 @@ ReadOutcome read_data(Input &input, ColourList &list, std::uint64_t at, std::uin
   return std::nullopt;
 }
 
-} // namespace
-
 // Reads the colours of the data chunk, passing over any chunks before it. The signature, the
 // form, the RIFF size against the input's length, every chunk's size against the RIFF size,
 // and the data chunk's version and count are checked; the entries' flags are not.
@@ -198,4 +196,22 @@ bool recognise(std::string_view first_bytes) noexcept {
          slice(first_bytes, form_offset, form.size()) == form;
 }
 
+} // namespace
+
 } // namespace snes_color::palette::riff
+
+namespace snes_color::palette {
+
+extern const Format riff_format{.name = "riff",
+                                .extensions = {".pal"},
+                                .summary = "RIFF palette, Microsoft (binary)",
+                                .limit = 65535,
+                                .side = Side::rgb,
+                                .binary = true,
+                                .read = riff::read,
+                                .write = riff::write,
+                                .recognise = riff::recognise,
+                                .content = "a RIFF palette",
+                                .signature = riff::signature};
+
+} // namespace snes_color::palette

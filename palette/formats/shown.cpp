@@ -5,6 +5,8 @@
 
 namespace snes_color::palette::shown {
 
+namespace {
+
 // Reads a word from each line that is not blank: exactly 4 hex digits, the shown form. Any
 // other line is an error at that line.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
@@ -29,10 +31,20 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
   }
 }
 
-// Always false: the shown form looks like 4 bare digits of words, and cannot be told from it.
-bool recognise(std::string_view first_bytes) noexcept {
-  (void)first_bytes;
-  return false;
-}
+} // namespace
 
 } // namespace snes_color::palette::shown
+
+namespace snes_color::palette {
+
+extern const Format shown_format{.name = "shown",
+                                 .extensions = {},
+                                 .summary = "as snes-color shows words: 1F00 is red (text)",
+                                 .limit = max_colours,
+                                 .side = Side::snes,
+                                 .binary = false,
+                                 .read = shown::read,
+                                 .write = shown::write,
+                                 .recognise = nullptr};
+
+} // namespace snes_color::palette

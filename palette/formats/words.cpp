@@ -22,8 +22,6 @@ Digits digits_of(std::string_view text) noexcept {
   return {text, false};
 }
 
-} // namespace
-
 // Reads a word from each line that is not blank and not a ';' comment: 1 to 4 hex digits,
 // maybe after `$` or `0x`. Any other line is an error at that line.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
@@ -61,4 +59,21 @@ bool recognise(std::string_view first_bytes) noexcept {
   return text_lines::hex_word(word.digits) && (word.prefixed || word.digits.size() < 4);
 }
 
+} // namespace
+
 } // namespace snes_color::palette::words
+
+namespace snes_color::palette {
+
+extern const Format words_format{.name = "words",
+                                 .extensions = {".txt"},
+                                 .summary = "one word a line: 7FFF (text)",
+                                 .limit = max_colours,
+                                 .side = Side::snes,
+                                 .binary = false,
+                                 .read = words::read,
+                                 .write = words::write,
+                                 .recognise = words::recognise,
+                                 .default_output = true};
+
+} // namespace snes_color::palette

@@ -29,15 +29,14 @@ using snes_color::testing::expect_read;
 using snes_color::testing::expect_read_error;
 using snes_color::testing::expect_same_in_chunks;
 using snes_color::testing::Fault;
+using snes_color::testing::format_row;
 using snes_color::testing::le16;
 using snes_color::testing::le32;
 using snes_color::testing::packed;
 using snes_color::testing::read_with;
+using snes_color::testing::recognised_as;
 using snes_color::testing::rgb_bytes;
 using snes_color::testing::write_with;
-namespace act = snes_color::palette::act;
-namespace riff = snes_color::palette::riff;
-namespace bin = snes_color::palette::bin;
 
 // Colours that differ in every component from entry to entry.
 std::vector<RgbColor> ramp(std::size_t count) {
@@ -177,14 +176,14 @@ TEST(act_read, takes_the_counted_colours_and_refuses_other_lengths) {
        at_byte(772, "768 or 772 bytes expected, found more than 772")},
   };
   for (const ReadCase &row : rows) {
-    expect_read(act::read, row);
+    expect_read(format_row("act").read, row);
   }
 }
 
 TEST(act_read, notes_the_assumed_count_only_without_a_trailer) {
-  EXPECT_TRUE(read_with(act::read, act_table(ramp(3))).list->assumed_act_count());
-  EXPECT_FALSE(read_with(act::read, act_file(ramp(3), 256)).list->assumed_act_count());
-  EXPECT_FALSE(read_with(act::read, act_file(ramp(3), 3)).list->assumed_act_count());
+  EXPECT_TRUE(read_with(format_row("act").read, act_table(ramp(3))).list->assumed_act_count());
+  EXPECT_FALSE(read_with(format_row("act").read, act_file(ramp(3), 256)).list->assumed_act_count());
+  EXPECT_FALSE(read_with(format_row("act").read, act_file(ramp(3), 3)).list->assumed_act_count());
 }
 
 TEST(riff_read, takes_the_data_chunk_and_checks_every_size) {
@@ -292,7 +291,7 @@ TEST(riff_read, takes_the_data_chunk_and_checks_every_size) {
        at_byte(23, "file length 24 expected (RIFF size + 8), found 23")},
   };
   for (const ReadCase &row : rows) {
-    expect_read(riff::read, row);
+    expect_read(format_row("riff").read, row);
   }
 }
 
@@ -303,7 +302,7 @@ TEST(riff_read, passes_over_whatever_follows_the_data_chunk) {
   cut.replace(4, 4, le32(static_cast<std::uint32_t>(cut.size() - 8)));
   for (const std::string &input :
        {file, cut, riff_file({{"data", palette_data({{0, 0, 255}}) + "x"}})}) {
-    const auto result = read_with(riff::read, input);
+    const auto result = read_with(format_row("riff").read, input);
     EXPECT_FALSE(result.failure.has_value());
     EXPECT_EQ(result.words, std::vector<std::uint16_t>{0x7C00});
   }
@@ -334,12 +333,12 @@ TEST(bin_read, takes_every_word_and_refuses_an_odd_length) {
       {"65,537 colours and more", cgram(word_ramp(70000)) + "\x01", {}, at_byte(131072, too_many)},
   };
   for (const ReadCase &row : rows) {
-    expect_read(bin::read, row);
+    expect_read(format_row("bin").read, row);
   }
 }
 
 TEST(bin_read, notes_the_first_word_with_bit_15) {
-  expect_high_bit(read_with(bin::read, cgram({0x001F, 0x8000, 0xFFFF})),
+  expect_high_bit(read_with(format_row("bin").read, cgram({0x001F, 0x8000, 0xFFFF})),
                   {.index = 1, .value = 0x8000, .more = 1});
 }
 
@@ -347,29 +346,31 @@ TEST(act_write, writes_772_bytes_with_the_count_and_no_transparent_entry) {
   const std::vector<std::uint16_t> words = {0x001F, 0x7FFF, 0x0C41};
   std::string shown = std::string("\xF8\x00\x00\xF8\xF8\xF8\x08\x10\x18", 9);
   shown.resize(768, '\0');
-  EXPECT_EQ(write_with(act::write, words), shown + std::string("\x00\x03\xFF\xFF", 4));
+  EXPECT_EQ(write_with(format_row("act").write, words), shown + std::string("\x00\x03\xFF\xFF", 4));
   std::string full = std::string("\xFF\x00\x00\xFF\xFF\xFF\x08\x10\x18", 9);
   full.resize(768, '\0');
   WriteSettings full_range;
   full_range.full_range = true;
-  EXPECT_EQ(write_with(act::write, words, full_range), full + std::string("\x00\x03\xFF\xFF", 4));
-  EXPECT_EQ(write_with(act::write, word_ramp(256)).substr(768), std::string("\x01\x00\xFF\xFF", 4));
+  EXPECT_EQ(write_with(format_row("act").write, words, full_range),
+            full + std::string("\x00\x03\xFF\xFF", 4));
+  EXPECT_EQ(write_with(format_row("act").write, word_ramp(256)).substr(768),
+            std::string("\x01\x00\xFF\xFF", 4));
 }
 
 TEST(riff_write, writes_one_data_chunk_with_flags_0) {
   const std::vector<std::uint16_t> words = {0x001F, 0x7FFF};
   const std::string head =
       std::string("RIFF\x18\x00\x00\x00PAL data\x0C\x00\x00\x00\x00\x03\x02\x00", 24);
-  EXPECT_EQ(write_with(riff::write, words),
+  EXPECT_EQ(write_with(format_row("riff").write, words),
             head + std::string("\xF8\x00\x00\x00\xF8\xF8\xF8\x00", 8));
   WriteSettings full_range;
   full_range.full_range = true;
-  EXPECT_EQ(write_with(riff::write, words, full_range),
+  EXPECT_EQ(write_with(format_row("riff").write, words, full_range),
             head + std::string("\xFF\x00\x00\x00\xFF\xFF\xFF\x00", 8));
 }
 
 TEST(bin_write, writes_low_byte_first_with_bit_15_clear) {
-  EXPECT_EQ(write_with(bin::write, {0x001F, 0x7C00, 0x7FFF, 0x8001}),
+  EXPECT_EQ(write_with(format_row("bin").write, {0x001F, 0x7C00, 0x7FFF, 0x8001}),
             std::string("\x1F\x00\x00\x7C\xFF\x7F\x01\x00", 8));
 }
 
@@ -386,7 +387,7 @@ TEST(bin_write, writes_every_block_low_byte_first_with_bit_15_clear) {
       expected += static_cast<char>(word & 0xFFu);
       expected += static_cast<char>((word >> 8u) & 0x7Fu);
     }
-    EXPECT_TRUE(write_with(bin::write, words) == expected);
+    EXPECT_TRUE(write_with(format_row("bin").write, words) == expected);
   }
 }
 
@@ -399,9 +400,12 @@ TEST(binary_formats, read_back_what_they_write) {
     std::ranges::transform(words, std::back_inserter(shown_again), [](std::uint16_t word) {
       return snes_color::rgb_to_snes(snes_color::snes_to_rgb(word));
     });
-    EXPECT_EQ(read_with(act::read, write_with(act::write, words)).words, shown_again);
-    EXPECT_EQ(read_with(riff::read, write_with(riff::write, words)).words, shown_again);
-    EXPECT_EQ(read_with(bin::read, write_with(bin::write, words)).words, words);
+    EXPECT_EQ(read_with(format_row("act").read, write_with(format_row("act").write, words)).words,
+              shown_again);
+    EXPECT_EQ(read_with(format_row("riff").read, write_with(format_row("riff").write, words)).words,
+              shown_again);
+    EXPECT_EQ(read_with(format_row("bin").read, write_with(format_row("bin").write, words)).words,
+              words);
   }
 }
 
@@ -413,18 +417,18 @@ TEST(binary_formats, read_the_same_a_few_bytes_at_a_time) {
   };
   const std::vector<RgbColor> colours = ramp(20);
   const Row rows[] = {
-      {"act 768", act::read, act_table(colours)},
-      {"act 772", act::read, act_file(colours, 20)},
-      {"act 770", act::read, act_file(colours, 20).substr(0, 770)},
-      {"act 773", act::read, act_file(colours, 20) + "x"},
-      {"riff with chunks", riff::read,
+      {"act 768", format_row("act").read, act_table(colours)},
+      {"act 772", format_row("act").read, act_file(colours, 20)},
+      {"act 770", format_row("act").read, act_file(colours, 20).substr(0, 770)},
+      {"act 773", format_row("act").read, act_file(colours, 20) + "x"},
+      {"riff with chunks", format_row("riff").read,
        riff_file({{"LIST", "abc"}, {"data", palette_data(colours)}, {"INFO", "xyz"}})},
-      {"riff truncated", riff::read, riff_palette(colours).substr(0, 50)},
-      {"riff with trailing bytes", riff::read, riff_palette(colours) + "x"},
-      {"riff header cut short", riff::read, "RIFF\x10"},
-      {"bin", bin::read, cgram(word_ramp(1500))},
-      {"bin of odd length", bin::read, cgram(word_ramp(600)) + "\x01"},
-      {"bin of 65,537 colours", bin::read, cgram(word_ramp(65537))},
+      {"riff truncated", format_row("riff").read, riff_palette(colours).substr(0, 50)},
+      {"riff with trailing bytes", format_row("riff").read, riff_palette(colours) + "x"},
+      {"riff header cut short", format_row("riff").read, "RIFF\x10"},
+      {"bin", format_row("bin").read, cgram(word_ramp(1500))},
+      {"bin of odd length", format_row("bin").read, cgram(word_ramp(600)) + "\x01"},
+      {"bin of 65,537 colours", format_row("bin").read, cgram(word_ramp(65537))},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -440,12 +444,12 @@ TEST(binary_formats, report_a_read_error_as_the_file_s) {
     std::string input;
   };
   const Row rows[] = {
-      {"act table", act::read, act_table(ramp(4))},
-      {"act with its trailer", act::read, act_file(ramp(4), 4)},
-      {"riff header", riff::read, "RIFF"},
-      {"riff data", riff::read, riff_palette(ramp(4)).substr(0, 30)},
-      {"riff to its end", riff::read, riff_palette(ramp(4))},
-      {"bin", bin::read, cgram(word_ramp(600))},
+      {"act table", format_row("act").read, act_table(ramp(4))},
+      {"act with its trailer", format_row("act").read, act_file(ramp(4), 4)},
+      {"riff header", format_row("riff").read, "RIFF"},
+      {"riff data", format_row("riff").read, riff_palette(ramp(4)).substr(0, 30)},
+      {"riff to its end", format_row("riff").read, riff_palette(ramp(4))},
+      {"bin", format_row("bin").read, cgram(word_ramp(600))},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -455,16 +459,17 @@ TEST(binary_formats, report_a_read_error_as_the_file_s) {
 
 TEST(binary_formats, recognise_only_a_riff_palette) {
   const std::string palette = riff_palette(ramp(2));
-  EXPECT_TRUE(riff::recognise(palette));
-  EXPECT_TRUE(riff::recognise(palette.substr(0, 12)));
-  EXPECT_FALSE(riff::recognise(palette.substr(0, 11)));
-  EXPECT_FALSE(riff::recognise("RIFX" + palette.substr(4)));
-  EXPECT_FALSE(riff::recognise(palette.substr(0, 8) + "WAVE" + palette.substr(12)));
-  EXPECT_FALSE(riff::recognise(act_file(ramp(2), 2)));
-  EXPECT_FALSE(act::recognise(act_file(ramp(2), 2)));
-  EXPECT_FALSE(act::recognise(palette));
-  EXPECT_FALSE(bin::recognise(cgram(word_ramp(256))));
-  EXPECT_FALSE(bin::recognise(palette));
+  EXPECT_TRUE(recognised_as(format_row("riff"), palette));
+  EXPECT_TRUE(recognised_as(format_row("riff"), palette.substr(0, 12)));
+  EXPECT_FALSE(recognised_as(format_row("riff"), palette.substr(0, 11)));
+  EXPECT_FALSE(recognised_as(format_row("riff"), "RIFX" + palette.substr(4)));
+  EXPECT_FALSE(
+      recognised_as(format_row("riff"), palette.substr(0, 8) + "WAVE" + palette.substr(12)));
+  EXPECT_FALSE(recognised_as(format_row("riff"), act_file(ramp(2), 2)));
+  EXPECT_FALSE(recognised_as(format_row("act"), act_file(ramp(2), 2)));
+  EXPECT_FALSE(recognised_as(format_row("act"), palette));
+  EXPECT_FALSE(recognised_as(format_row("bin"), cgram(word_ramp(256))));
+  EXPECT_FALSE(recognised_as(format_row("bin"), palette));
 }
 
 } // namespace

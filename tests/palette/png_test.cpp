@@ -29,14 +29,15 @@ using snes_color::palette::WriteSettings;
 using snes_color::testing::be32;
 using snes_color::testing::expect_same_in_chunks;
 using snes_color::testing::Finished;
+using snes_color::testing::format_row;
 using snes_color::testing::packed;
 using snes_color::testing::read_with;
+using snes_color::testing::recognised_as;
 using snes_color::testing::rgb_bytes;
 using snes_color::testing::run;
 using snes_color::testing::TemporaryDirectory;
 using snes_color::testing::tool_found;
 using snes_color::testing::write_with;
-namespace png = snes_color::palette::png;
 
 const std::string signature("\x89PNG\r\n\x1A\n", 8);
 
@@ -126,7 +127,8 @@ TEST(png_read, takes_every_plte_entry_at_each_bit_depth) {
   const Row rows[] = {{1, 1}, {1, 2}, {2, 3}, {2, 4}, {4, 16}, {8, 1}, {8, 200}, {8, 256}};
   for (const Row &row : rows) {
     SCOPED_TRACE(testing::Message() << "depth " << row.depth << ", " << row.entries << " entries");
-    const auto result = read_with(png::read, indexed_png(row.depth, colours(row.entries)));
+    const auto result =
+        read_with(format_row("png").read, indexed_png(row.depth, colours(row.entries)));
     EXPECT_FALSE(result.failure.has_value()) << result.failure->what.view();
     EXPECT_EQ(result.words, packed(colours(row.entries)));
   }
@@ -137,7 +139,7 @@ TEST(png_read, keeps_duplicates_in_order) {
   const RgbColor blue{0, 0, 255};
   const RgbColor grey{128, 128, 128};
   const std::vector<RgbColor> entries{red, blue, red, red, grey, blue};
-  const auto result = read_with(png::read, indexed_png(4, entries));
+  const auto result = read_with(format_row("png").read, indexed_png(4, entries));
   ASSERT_FALSE(result.failure.has_value()) << result.failure->what.view();
   EXPECT_EQ(result.words,
             (std::vector<std::uint16_t>{0x001F, 0x7C00, 0x001F, 0x001F, 0x4210, 0x7C00}));
@@ -156,7 +158,7 @@ TEST(png_read, skips_ancillary_chunks_and_ignores_transparency) {
               iend()}),
   };
   for (const std::string &file : layouts) {
-    const auto result = read_with(png::read, file);
+    const auto result = read_with(format_row("png").read, file);
     EXPECT_FALSE(result.failure.has_value()) << result.failure->what.view();
     EXPECT_EQ(result.words, packed(entries));
   }
@@ -295,7 +297,7 @@ std::vector<FaultRow> fault_rows() {
 TEST(png_read, reports_each_fault_where_it_shows) {
   for (const FaultRow &row : fault_rows()) {
     SCOPED_TRACE(row.what);
-    const auto result = read_with(png::read, row.file);
+    const auto result = read_with(format_row("png").read, row.file);
     ASSERT_TRUE(result.failure.has_value());
     EXPECT_EQ(result.failure->place, Place::byte);
     EXPECT_EQ(result.failure->at, row.at);
@@ -310,21 +312,21 @@ TEST(png_read, reads_the_same_through_a_pipe) {
               idat(std::string(70000, 'i')), idat(std::string(4097, 'j')), iend()}),
   };
   for (const std::string &file : files) {
-    expect_same_in_chunks(png::read, file);
+    expect_same_in_chunks(format_row("png").read, file);
   }
   for (const FaultRow &row : fault_rows()) {
     SCOPED_TRACE(row.what);
-    expect_same_in_chunks(png::read, row.file);
+    expect_same_in_chunks(format_row("png").read, row.file);
   }
 }
 
 TEST(png_recognise, knows_the_signature) {
-  EXPECT_TRUE(png::recognise(signature));
-  EXPECT_TRUE(png::recognise(indexed_png(8, colours(3))));
-  EXPECT_FALSE(png::recognise(signature.substr(0, 7)));
-  EXPECT_FALSE(png::recognise(""));
-  EXPECT_FALSE(png::recognise("GIMP Palette\n"));
-  EXPECT_FALSE(png::recognise("\x89PNG\n\x1A\n\n"));
+  EXPECT_TRUE(recognised_as(format_row("png"), signature));
+  EXPECT_TRUE(recognised_as(format_row("png"), indexed_png(8, colours(3))));
+  EXPECT_FALSE(recognised_as(format_row("png"), signature.substr(0, 7)));
+  EXPECT_FALSE(recognised_as(format_row("png"), ""));
+  EXPECT_FALSE(recognised_as(format_row("png"), "GIMP Palette\n"));
+  EXPECT_FALSE(recognised_as(format_row("png"), "\x89PNG\n\x1A\n\n"));
 }
 
 // A PNG file taken apart: its chunks, each CRC checked.
@@ -408,7 +410,8 @@ TEST(png_write, lays_out_the_swatch) {
       const std::vector<std::uint16_t> words = some_words(count);
       WriteSettings settings;
       settings.full_range = full_range;
-      const std::vector<Chunk> chunks = chunks_of(write_with(png::write, words, settings));
+      const std::vector<Chunk> chunks =
+          chunks_of(write_with(format_row("png").write, words, settings));
       ASSERT_EQ(chunks.size(), 4u);
       EXPECT_EQ(chunks[0].type, "IHDR");
       EXPECT_EQ(chunks[1].type, "PLTE");
@@ -436,9 +439,9 @@ TEST(png_write, unpacks_as_the_settings_say) {
   const std::vector<std::uint16_t> words{0x7FFF, 0x001F, 0x0000, 0x4210};
   WriteSettings full;
   full.full_range = true;
-  EXPECT_EQ(chunks_of(write_with(png::write, words)).at(1).data,
+  EXPECT_EQ(chunks_of(write_with(format_row("png").write, words)).at(1).data,
             std::string("\xF8\xF8\xF8\xF8\x00\x00\x00\x00\x00\x80\x80\x80", 12));
-  EXPECT_EQ(chunks_of(write_with(png::write, words, full)).at(1).data,
+  EXPECT_EQ(chunks_of(write_with(format_row("png").write, words, full)).at(1).data,
             std::string("\xFF\xFF\xFF\xFF\x00\x00\x00\x00\x00\x84\x84\x84", 12));
 }
 
@@ -447,7 +450,7 @@ TEST(png_write, unpacks_as_the_settings_say) {
 std::string swatch_with(const std::vector<std::uint16_t> &words, const WriteSettings &settings) {
   std::vector<char> storage(std::size_t{1} << 14);
   Output output(storage.data(), storage.size());
-  png::write(words, settings, output);
+  format_row("png").write(words, settings, output);
   EXPECT_FALSE(output.overflowed());
   return std::string(output.view());
 }
@@ -503,32 +506,32 @@ TEST(png_write, reads_back_as_the_same_palette) {
   for (const std::size_t count : {1u, 16u, 17u, 256u}) {
     SCOPED_TRACE(testing::Message() << count << " colours");
     const std::vector<std::uint16_t> words = some_words(count);
-    const std::string swatch = write_with(png::write, words);
-    const auto read_back = read_with(png::read, swatch);
+    const std::string swatch = write_with(format_row("png").write, words);
+    const auto read_back = read_with(format_row("png").read, swatch);
     ASSERT_FALSE(read_back.failure.has_value()) << read_back.failure->what.view();
     EXPECT_EQ(read_back.words, words);
-    EXPECT_EQ(write_with(png::write, read_back.words), swatch);
+    EXPECT_EQ(write_with(format_row("png").write, read_back.words), swatch);
   }
   // From a PNG made elsewhere, of colours that are no multiples of 8: its words make a swatch
   // that reads back as the same words and is written again byte for byte.
-  const auto first = read_with(png::read, indexed_png(4, colours(11)));
+  const auto first = read_with(format_row("png").read, indexed_png(4, colours(11)));
   ASSERT_FALSE(first.failure.has_value());
-  const std::string swatch = write_with(png::write, first.words);
-  const auto second = read_with(png::read, swatch);
+  const std::string swatch = write_with(format_row("png").write, first.words);
+  const auto second = read_with(format_row("png").read, swatch);
   ASSERT_FALSE(second.failure.has_value());
   EXPECT_EQ(second.words, first.words);
-  EXPECT_EQ(write_with(png::write, second.words), swatch);
+  EXPECT_EQ(write_with(format_row("png").write, second.words), swatch);
 }
 
 TEST(png_write, overflows_rather_than_write_part_of_the_file) {
   for (const std::size_t count : {1u, 256u}) {
     const std::vector<std::uint16_t> words = some_words(count);
-    const std::string whole = write_with(png::write, words);
+    const std::string whole = write_with(format_row("png").write, words);
     std::vector<char> storage(whole.size());
     for (std::size_t capacity = 0; capacity <= whole.size(); ++capacity) {
       SCOPED_TRACE(testing::Message() << count << " colours into " << capacity << " bytes");
       Output output(storage.data(), capacity);
-      png::write(words, WriteSettings{}, output);
+      format_row("png").write(words, WriteSettings{}, output);
       ASSERT_EQ(output.overflowed(), capacity != whole.size());
       if (!output.overflowed()) {
         EXPECT_EQ(output.view(), whole);
@@ -543,7 +546,7 @@ TEST(png_write, refuses_a_palette_that_no_plte_holds) {
     SCOPED_TRACE(testing::Message() << count << " colours");
     const std::vector<std::uint16_t> words = some_words(count);
     Output output(storage.data(), storage.size());
-    png::write(words, WriteSettings{}, output);
+    format_row("png").write(words, WriteSettings{}, output);
     EXPECT_TRUE(output.overflowed());
     EXPECT_EQ(output.size(), 0u);
   }
@@ -577,7 +580,7 @@ public:
     for (const std::size_t count : {1u, 16u, 17u, 256u}) {
       File file{some_words(count),
                 (directory_.path() / ("swatch" + std::to_string(count) + ".png")).string()};
-      std::ofstream(file.path, std::ios::binary) << write_with(png::write, file.words);
+      std::ofstream(file.path, std::ios::binary) << write_with(format_row("png").write, file.words);
       files_.push_back(file);
     }
   }

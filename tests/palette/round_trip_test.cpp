@@ -17,6 +17,7 @@ namespace {
 using snes_color::palette::Format;
 using snes_color::palette::formats;
 using snes_color::palette::WriteSettings;
+using snes_color::testing::format_row;
 using snes_color::testing::read_with;
 using snes_color::testing::write_with;
 
@@ -29,7 +30,7 @@ const std::vector<std::uint16_t> expected = {0x0000, 0x7FFF, 0x001F, 0x001F, 0x0
                                              0x7C00, 0x0123, 0x0000, 0x1234, 0x7FFF};
 
 TEST(round_trip, every_format_reads_back_what_it_writes) {
-  const auto source = read_with(snes_color::palette::bin::read, source_cgram);
+  const auto source = read_with(format_row("bin").read, source_cgram);
   ASSERT_FALSE(source.failure.has_value());
   ASSERT_EQ(source.words, expected);
   for (const bool full_range : {false, true}) {
@@ -47,7 +48,7 @@ TEST(round_trip, every_format_reads_back_what_it_writes) {
 }
 
 TEST(round_trip, every_pair_of_formats_keeps_the_words) {
-  const auto source = read_with(snes_color::palette::bin::read, source_cgram);
+  const auto source = read_with(format_row("bin").read, source_cgram);
   for (const Format &from : formats()) {
     const auto first = read_with(from.read, write_with(from.write, source.words));
     ASSERT_FALSE(first.failure.has_value()) << from.name;

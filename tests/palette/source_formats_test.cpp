@@ -23,11 +23,10 @@ using snes_color::testing::expect_high_bit;
 using snes_color::testing::expect_read;
 using snes_color::testing::expect_recognises;
 using snes_color::testing::expect_same_in_chunks;
+using snes_color::testing::format_row;
 using snes_color::testing::read_with;
 using snes_color::testing::repeated;
 using snes_color::testing::write_with;
-namespace assembler = snes_color::palette::assembler;
-namespace c_source = snes_color::palette::c_source;
 
 // A text that reads as these words.
 struct ReadsAs {
@@ -78,7 +77,7 @@ TEST(asm_read, reads_every_value_form_directive_and_layout) {
       {"; nothing here\n.org $8000\n", {}},
   };
   for (const ReadsAs &row : rows) {
-    expect_reads(assembler::read, row);
+    expect_reads(format_row("asm").read, row);
   }
 }
 
@@ -96,7 +95,7 @@ TEST(asm_read, takes_every_label_form_before_a_directive) {
       {"lda dw\nsta dw, x\n.define WORDS .word\nname = 3\n.byte \".word\"\n", {}},
   };
   for (const ReadsAs &row : rows) {
-    expect_reads(assembler::read, row);
+    expect_reads(format_row("asm").read, row);
   }
 }
 
@@ -109,7 +108,7 @@ TEST(asm_read, fails_at_a_directive_line_whose_labels_it_cannot_read) {
       {"pal: # .dcw 3\n", 1, R"(label expected before ".dcw", found "#")"},
   };
   for (const FailsAt &row : rows) {
-    expect_fails(assembler::read, row);
+    expect_fails(format_row("asm").read, row);
   }
 }
 
@@ -150,12 +149,12 @@ TEST(asm_read, fails_at_the_line_of_a_directive_without_values) {
       {".word %10000000000000000\n", 1, R"(value 0 to $FFFF expected, found "%10000000000000000")"},
   };
   for (const FailsAt &row : rows) {
-    expect_fails(assembler::read, row);
+    expect_fails(format_row("asm").read, row);
   }
 }
 
 TEST(asm_write, writes_eight_words_a_line_after_the_label) {
-  EXPECT_EQ(write_with(assembler::write,
+  EXPECT_EQ(write_with(format_row("asm").write,
                        {0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x0001, 0x0ABC, 0x4210, 0x1234}),
             "palette:\n"
             "\t.word $0000, $001F, $03E0, $7C00, $7FFF, $0001, $0ABC, $4210\n"
@@ -163,13 +162,13 @@ TEST(asm_write, writes_eight_words_a_line_after_the_label) {
   WriteSettings settings;
   settings.name = "title_screen";
   settings.directive = "dw";
-  EXPECT_EQ(write_with(assembler::write, {1, 2, 3, 4, 5, 6, 7, 0x7FFF}, settings),
+  EXPECT_EQ(write_with(format_row("asm").write, {1, 2, 3, 4, 5, 6, 7, 0x7FFF}, settings),
             "title_screen:\n"
             "\tdw $0001, $0002, $0003, $0004, $0005, $0006, $0007, $7FFF\n");
 }
 
 TEST(asm_recognise, takes_a_directive_line_before_any_c) {
-  expect_recognises(assembler::recognise,
+  expect_recognises(format_row("asm"),
                     {
                         {"pal:\n\t.word $0000, $7FFF\n", true},
                         {"; palette\n.segment \"RODATA\"\n\npal: dw $1F, 0x3E0\n", true},
@@ -212,7 +211,7 @@ TEST(c_read, reads_the_literals_between_the_first_braces) {
       {"", {}},
   };
   for (const ReadsAs &row : rows) {
-    expect_reads(c_source::read, row);
+    expect_reads(format_row("c").read, row);
   }
 }
 
@@ -253,12 +252,12 @@ TEST(c_read, fails_at_the_line_of_anything_else) {
       {"int x;\n/* {\n\n", 3, R"("*/" expected to close the comment of line 2, found end of file)"},
   };
   for (const FailsAt &row : rows) {
-    expect_fails(c_source::read, row);
+    expect_fails(format_row("c").read, row);
   }
 }
 
 TEST(c_write, writes_a_const_array_eight_words_a_line) {
-  EXPECT_EQ(write_with(c_source::write,
+  EXPECT_EQ(write_with(format_row("c").write,
                        {0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x0001, 0x0ABC, 0x4210, 0x1234}),
             "#include <stdint.h>\n"
             "\n"
@@ -268,7 +267,7 @@ TEST(c_write, writes_a_const_array_eight_words_a_line) {
             "};\n");
   WriteSettings settings;
   settings.name = "title_screen";
-  EXPECT_EQ(write_with(c_source::write, {1, 2, 3, 4, 5, 6, 7, 0x7FFF}, settings),
+  EXPECT_EQ(write_with(format_row("c").write, {1, 2, 3, 4, 5, 6, 7, 0x7FFF}, settings),
             "#include <stdint.h>\n"
             "\n"
             "const uint16_t title_screen[8] = {\n"
@@ -277,7 +276,7 @@ TEST(c_write, writes_a_const_array_eight_words_a_line) {
 }
 
 TEST(c_recognise, takes_an_initialised_array_or_an_include) {
-  expect_recognises(c_source::recognise,
+  expect_recognises(format_row("c"),
                     {
                         {"const u16 pal[] = {1};", true},
                         {"static const unsigned short p[2] = {\n 1, 2 };", true},
@@ -309,8 +308,10 @@ struct SourceFormat {
   RecogniseFunction recognise;
 };
 
-const SourceFormat asm_format{"asm", assembler::read, assembler::write, assembler::recognise};
-const SourceFormat c_format{"c", c_source::read, c_source::write, c_source::recognise};
+const SourceFormat asm_format{"asm", format_row("asm").read, format_row("asm").write,
+                              format_row("asm").recognise};
+const SourceFormat c_format{"c", format_row("c").read, format_row("c").write,
+                            format_row("c").recognise};
 
 TEST(source_read, clears_bit_15_and_notes_the_first_such_word) {
   const struct {

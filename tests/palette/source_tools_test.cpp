@@ -20,6 +20,7 @@ using snes_color::palette::WriteFunction;
 using snes_color::palette::WriteSettings;
 using snes_color::testing::file_contents;
 using snes_color::testing::Finished;
+using snes_color::testing::format_row;
 using snes_color::testing::le16;
 using snes_color::testing::run;
 using snes_color::testing::TemporaryDirectory;
@@ -75,7 +76,7 @@ void expect_compiled_program_prints_the_words(const std::string &compiler,
   }
   const TemporaryDirectory directory("source_tools_");
   ASSERT_FALSE(directory.path().empty());
-  write_twenty_words(directory.path() / "pal.h", snes_color::palette::c_source::write);
+  write_twenty_words(directory.path() / "pal.h", format_row("c").write);
   write_file(directory.path() / "main.c", printing_main);
   const auto program = directory.path() / "main";
   const Finished compiled = run(compiler + " " + flags + " -o " + quoted(program) + " " +
@@ -117,8 +118,7 @@ TEST(asm_write, assembles_with_ca65_to_the_words_low_byte_first) {
   }
   const TemporaryDirectory directory("source_tools_");
   ASSERT_FALSE(directory.path().empty());
-  write_twenty_words(directory.path() / "pal.s", snes_color::palette::assembler::write,
-                     ".segment \"CODE\"\n");
+  write_twenty_words(directory.path() / "pal.s", format_row("asm").write, ".segment \"CODE\"\n");
   write_file(directory.path() / "pal.cfg", linker_config);
   const Finished assembled = run("ca65 -o " + quoted(directory.path() / "pal.o") + " " +
                                  quoted(directory.path() / "pal.s"));

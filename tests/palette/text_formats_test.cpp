@@ -30,6 +30,7 @@ using snes_color::testing::expect_reads;
 using snes_color::testing::expect_recognises;
 using snes_color::testing::expect_same_in_chunks;
 using snes_color::testing::file_contents;
+using snes_color::testing::format_row;
 using snes_color::testing::read_with;
 using snes_color::testing::reads;
 using snes_color::testing::refuses;
@@ -49,7 +50,7 @@ WriteSettings full_range() {
 
 TEST(hex_read, reads_colours_and_refuses_anything_else) {
   expect_reads(
-      palette::hex::read,
+      format_row("hex").read,
       {
           reads("FF0000\n00ff00\n#0000Ff\n", {0x001F, 0x03E0, 0x7C00}),
           reads("000000\n0000FF\n000000\n", {0x0000, 0x7C00, 0x0000}),
@@ -74,7 +75,7 @@ TEST(hex_read, reads_colours_and_refuses_anything_else) {
 
 TEST(gpl_read, reads_entries_after_the_header_and_refuses_broken_lines) {
   expect_reads(
-      palette::gpl::read,
+      format_row("gpl").read,
       {
           reads("GIMP Palette\nName: Test\nColumns: 4\n#\n255   0   0\tred\n  0 255   0 green\n",
                 {0x001F, 0x03E0}),
@@ -172,17 +173,17 @@ TEST(gpl_read, reads_lines_in_gimps_layout_as_any_other) {
       std::vector<std::uint16_t> words = black;
       words.push_back(*word);
       words.insert(words.end(), white.begin(), white.end());
-      expect_read(palette::gpl::read, text, words);
+      expect_read(format_row("gpl").read, text, words);
     } else {
-      expect_read(palette::gpl::read, text, {}, snes_color::testing::at_line(8, refusal));
+      expect_read(format_row("gpl").read, text, {}, snes_color::testing::at_line(8, refusal));
     }
-    expect_same_in_chunks(palette::gpl::read, text);
+    expect_same_in_chunks(format_row("gpl").read, text);
   }
 }
 
 TEST(gpl_read, stops_at_the_line_of_the_colour_past_65536) {
   const std::string full = "GIMP Palette\n" + repeated("  0   0 255\tBlue\n", 65536);
-  const auto exactly_full = read_with(palette::gpl::read, full);
+  const auto exactly_full = read_with(format_row("gpl").read, full);
   EXPECT_FALSE(exactly_full.failure.has_value());
   EXPECT_EQ(exactly_full.words.size(), 65536u);
 
@@ -190,7 +191,7 @@ TEST(gpl_read, stops_at_the_line_of_the_colour_past_65536) {
     std::string input = full;
     input += more;
     input += more;
-    const auto one_more = read_with(palette::gpl::read, input);
+    const auto one_more = read_with(format_row("gpl").read, input);
     ASSERT_TRUE(one_more.failure.has_value());
     EXPECT_EQ(one_more.failure->place, Place::line);
     EXPECT_EQ(one_more.failure->at, 65538u);
@@ -224,7 +225,7 @@ TEST(gpl_read, reads_the_palettes_that_gimp_ships) {
       entries += first < end && text[first] >= '0' && text[first] <= '9' ? 1u : 0u;
       start = end + 1;
     }
-    const auto result = read_with(palette::gpl::read, text);
+    const auto result = read_with(format_row("gpl").read, text);
     EXPECT_FALSE(result.failure.has_value())
         << result.failure->at << ": " << result.failure->what.view();
     EXPECT_EQ(result.words.size(), entries);
@@ -235,7 +236,7 @@ TEST(gpl_read, reads_the_palettes_that_gimp_ships) {
 TEST(jasc_read, reads_the_counted_entries_and_refuses_the_rest) {
   const std::string header = "JASC-PAL\n0100\n";
   expect_reads(
-      palette::jasc::read,
+      format_row("jasc").read,
       {
           reads("JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 255 0\r\n0 0 255\r\n",
                 {0x001F, 0x03E0, 0x7C00}),
@@ -279,7 +280,7 @@ TEST(jasc_read, reads_the_counted_entries_and_refuses_the_rest) {
 
 TEST(jasc_read, takes_up_to_256_colours) {
   const auto result =
-      read_with(palette::jasc::read, "JASC-PAL\n0100\n256\n" + repeated("248 248 248\n", 256));
+      read_with(format_row("jasc").read, "JASC-PAL\n0100\n256\n" + repeated("248 248 248\n", 256));
   EXPECT_FALSE(result.failure.has_value());
   EXPECT_EQ(result.words, std::vector<std::uint16_t>(256, 0x7FFF));
 }
@@ -287,7 +288,7 @@ TEST(jasc_read, takes_up_to_256_colours) {
 TEST(words_read, reads_words_with_or_without_a_prefix_and_refuses_anything_else) {
   const std::string found = "word expected as 1 to 4 hex digits, found ";
   expect_reads(
-      palette::words::read,
+      format_row("words").read,
       {
           reads("7FFF\n$001f\n0x7C00\n0X3e0\n1\n0\n", {0x7FFF, 0x001F, 0x7C00, 0x03E0, 1, 0}),
           reads("\xEF\xBB\xBF; words\r\n\r\n  ;x\r\n  12 \t\r\nabc", {0x0012, 0x0ABC}),
@@ -308,7 +309,7 @@ TEST(words_read, reads_words_with_or_without_a_prefix_and_refuses_anything_else)
 TEST(shown_read, reads_words_low_byte_first_and_nothing_else) {
   const std::string found = "word expected as 4 hex digits, low byte first, found ";
   expect_reads(
-      palette::shown::read,
+      format_row("shown").read,
       {
           reads("1F00\n0000\nff7f\nE003\n007C\n", {0x001F, 0x0000, 0x7FFF, 0x03E0, 0x7C00}),
           reads("\xEF\xBB\xBF\r\n1F00 \r\n\t\r\n007C", {0x001F, 0x7C00}),
@@ -333,11 +334,11 @@ TEST(word_lines_read, clear_bit_15_and_note_the_first_such_word) {
     std::vector<std::uint16_t> words;
     palette::HighBit first;
   } rows[] = {
-      {palette::words::read,
+      {format_row("words").read,
        "0001\n$8000\n0xFFFF\n",
        {0x0001, 0x0000, 0x7FFF},
        {.index = 1, .value = 0x8000, .more = 1}},
-      {palette::shown::read,
+      {format_row("shown").read,
        "1F00\n1F80\n",
        {0x001F, 0x001F},
        {.index = 1, .value = 0x801F, .more = 0}},
@@ -359,14 +360,14 @@ struct ReaderPrefix {
 };
 
 const std::vector<ReaderPrefix> readers_with_a_valid_start = {
-    {palette::hex::read, "FF0000\n", 2},
-    {palette::gpl::read, "GIMP Palette\n0 0 0\n", 3},
-    {palette::jasc::read, "JASC-PAL\n0100\n", 3},
-    {palette::jasc::read, "JASC-PAL\n0100\n2\n0 0 0\n", 5},
-    {palette::words::read, "7FFF\n", 2},
-    {palette::shown::read, "1F00\n", 2},
-    {palette::assembler::read, ".word 1\n", 2},
-    {palette::c_source::read, "{\n1,\n", 3},
+    {format_row("hex").read, "FF0000\n", 2},
+    {format_row("gpl").read, "GIMP Palette\n0 0 0\n", 3},
+    {format_row("jasc").read, "JASC-PAL\n0100\n", 3},
+    {format_row("jasc").read, "JASC-PAL\n0100\n2\n0 0 0\n", 5},
+    {format_row("words").read, "7FFF\n", 2},
+    {format_row("shown").read, "1F00\n", 2},
+    {format_row("asm").read, ".word 1\n", 2},
+    {format_row("c").read, "{\n1,\n", 3},
 };
 
 TEST(text_read, refuses_a_line_longer_than_the_limit_at_that_line) {
@@ -392,15 +393,15 @@ TEST(text_read, reports_a_read_error_of_the_file) {
 // A pipe hands the input over in pieces of any size; what is read must not depend on them.
 TEST(text_read, reads_the_same_in_chunks_as_in_memory) {
   const std::vector<std::pair<ReadFunction, std::string>> inputs = {
-      {palette::hex::read, "\xEF\xBB\xBF; c\r\nFF0000\r\n#00ff00\n\n0000FF"},
-      {palette::hex::read, "FF0000\nFF00\n"},
-      {palette::gpl::read, "GIMP Palette\r\nName: x\r\n#\r\n255 0 0\tred\r\n  0 0 255"},
-      {palette::gpl::read, "GIMP Palette\nChannels: RGBA\n1 2 3 4\n1 2 3\n"},
-      {palette::jasc::read, "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 255 0\r\n0 0 255\r\n\r\n"},
-      {palette::jasc::read, "JASC-PAL\n0100\n4\n0 0 0\n8 8 8\n"},
-      {palette::words::read, "; w\n$7FFF\n0x1f\n3E0\n8000"},
-      {palette::words::read, "1\n2\n12345\n"},
-      {palette::shown::read, "1F00\r\n\r\nFF7F\r\n007C"},
+      {format_row("hex").read, "\xEF\xBB\xBF; c\r\nFF0000\r\n#00ff00\n\n0000FF"},
+      {format_row("hex").read, "FF0000\nFF00\n"},
+      {format_row("gpl").read, "GIMP Palette\r\nName: x\r\n#\r\n255 0 0\tred\r\n  0 0 255"},
+      {format_row("gpl").read, "GIMP Palette\nChannels: RGBA\n1 2 3 4\n1 2 3\n"},
+      {format_row("jasc").read, "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 255 0\r\n0 0 255\r\n\r\n"},
+      {format_row("jasc").read, "JASC-PAL\n0100\n4\n0 0 0\n8 8 8\n"},
+      {format_row("words").read, "; w\n$7FFF\n0x1f\n3E0\n8000"},
+      {format_row("words").read, "1\n2\n12345\n"},
+      {format_row("shown").read, "1F00\r\n\r\nFF7F\r\n007C"},
   };
   for (const auto &[read, text] : inputs) {
     expect_same_in_chunks(read, text);
@@ -409,11 +410,11 @@ TEST(text_read, reads_the_same_in_chunks_as_in_memory) {
 
 TEST(hex_read, stops_at_the_line_of_the_colour_past_65536) {
   const std::string full = "; a comment line first\n" + repeated("0000ff\n", 65536);
-  const auto exactly_full = read_with(palette::hex::read, full);
+  const auto exactly_full = read_with(format_row("hex").read, full);
   EXPECT_FALSE(exactly_full.failure.has_value());
   EXPECT_EQ(exactly_full.words.size(), 65536u);
 
-  const auto one_more = read_with(palette::hex::read, full + "\nff0000\n");
+  const auto one_more = read_with(format_row("hex").read, full + "\nff0000\n");
   ASSERT_TRUE(one_more.failure.has_value());
   EXPECT_EQ(one_more.failure->place, Place::line);
   EXPECT_EQ(one_more.failure->at, 65539u);
@@ -423,21 +424,21 @@ TEST(hex_read, stops_at_the_line_of_the_colour_past_65536) {
 }
 
 TEST(hex_write, writes_lower_case_rrggbb_a_line_each) {
-  EXPECT_EQ(write_with(palette::hex::write, small_palette), "000000\nf80000\nf8f8f8\n804040\n");
-  EXPECT_EQ(write_with(palette::hex::write, small_palette, full_range()),
+  EXPECT_EQ(write_with(format_row("hex").write, small_palette), "000000\nf80000\nf8f8f8\n804040\n");
+  EXPECT_EQ(write_with(format_row("hex").write, small_palette, full_range()),
             "000000\nff0000\nffffff\n844242\n");
 }
 
 TEST(gpl_write, writes_the_header_and_an_entry_a_line_with_its_word) {
   WriteSettings named;
   named.name = "Title screen";
-  EXPECT_EQ(write_with(palette::gpl::write, small_palette, named),
+  EXPECT_EQ(write_with(format_row("gpl").write, small_palette, named),
             "GIMP Palette\nName: Title screen\nColumns: 16\n#\n"
             "  0   0   0\t$0000\n"
             "248   0   0\t$001F\n"
             "248 248 248\t$7FFF\n"
             "128  64  64\t$2110\n");
-  EXPECT_EQ(write_with(palette::gpl::write, small_palette, full_range()),
+  EXPECT_EQ(write_with(format_row("gpl").write, small_palette, full_range()),
             "GIMP Palette\nName: palette\nColumns: 16\n#\n"
             "  0   0   0\t$0000\n"
             "255   0   0\t$001F\n"
@@ -446,85 +447,85 @@ TEST(gpl_write, writes_the_header_and_an_entry_a_line_with_its_word) {
 }
 
 TEST(jasc_write, writes_the_header_and_the_components_with_cr_lf) {
-  EXPECT_EQ(write_with(palette::jasc::write, small_palette),
+  EXPECT_EQ(write_with(format_row("jasc").write, small_palette),
             "JASC-PAL\r\n0100\r\n4\r\n0 0 0\r\n248 0 0\r\n248 248 248\r\n128 64 64\r\n");
-  EXPECT_EQ(write_with(palette::jasc::write, small_palette, full_range()),
+  EXPECT_EQ(write_with(format_row("jasc").write, small_palette, full_range()),
             "JASC-PAL\r\n0100\r\n4\r\n0 0 0\r\n255 0 0\r\n255 255 255\r\n132 66 66\r\n");
 }
 
 TEST(words_write, writes_four_upper_case_digits_a_line) {
-  EXPECT_EQ(write_with(palette::words::write, small_palette), "0000\n001F\n7FFF\n2110\n");
+  EXPECT_EQ(write_with(format_row("words").write, small_palette), "0000\n001F\n7FFF\n2110\n");
 }
 
 TEST(shown_write, writes_each_word_low_byte_first) {
-  EXPECT_EQ(write_with(palette::shown::write, small_palette), "0000\n1F00\nFF7F\n1021\n");
+  EXPECT_EQ(write_with(format_row("shown").write, small_palette), "0000\n1F00\nFF7F\n1021\n");
 }
 
 TEST(gpl_recognise, knows_the_signature_line) {
-  expect_recognises(palette::gpl::recognise, {
-                                                 {"GIMP Palette\nName: x\n", true},
-                                                 {"\xEF\xBB\xBFGIMP Palette\r\n", true},
-                                                 {"GIMP Palette", true},
-                                                 {"GIMP", false},
-                                                 {" GIMP Palette\n", false},
-                                                 {"gimp palette\n", false},
-                                                 {"JASC-PAL\r\n", false},
-                                                 {"", false},
-                                             });
+  expect_recognises(format_row("gpl"), {
+                                           {"GIMP Palette\nName: x\n", true},
+                                           {"\xEF\xBB\xBFGIMP Palette\r\n", true},
+                                           {"GIMP Palette", true},
+                                           {"GIMP", false},
+                                           {" GIMP Palette\n", false},
+                                           {"gimp palette\n", false},
+                                           {"JASC-PAL\r\n", false},
+                                           {"", false},
+                                       });
 }
 
 TEST(jasc_recognise, knows_the_signature_line) {
-  expect_recognises(palette::jasc::recognise, {
-                                                  {"JASC-PAL\r\n0100\r\n", true},
-                                                  {"\xEF\xBB\xBFJASC-PAL\n", true},
-                                                  {"JASC", false},
-                                                  {"jasc-pal\r\n", false},
-                                                  {"RIFF", false},
-                                                  {"GIMP Palette\n", false},
-                                                  {"", false},
-                                              });
+  expect_recognises(format_row("jasc"), {
+                                            {"JASC-PAL\r\n0100\r\n", true},
+                                            {"\xEF\xBB\xBFJASC-PAL\n", true},
+                                            {"JASC", false},
+                                            {"jasc-pal\r\n", false},
+                                            {"RIFF", false},
+                                            {"GIMP Palette\n", false},
+                                            {"", false},
+                                        });
 }
 
 TEST(hex_recognise, looks_at_the_first_line_that_is_not_a_comment) {
-  expect_recognises(palette::hex::recognise, {
-                                                 {"FF0000\n00FF00\n", true},
-                                                 {"; Lospec\n\n#ff00ff\n", true},
-                                                 {"\xEF\xBB\xBF#000000", true},
-                                                 {"\r\n\t\r\n  123abc \r\n", true},
-                                                 {"7FFF\n", false},
-                                                 {"$7FFF\n", false},
-                                                 {"FF0000 red\n", false},
-                                                 {"GIMP Palette\n", false},
-                                                 {"; only a comment\n", false},
-                                                 {"", false},
-                                                 {"FF00", false},
-                                             });
+  expect_recognises(format_row("hex"), {
+                                           {"FF0000\n00FF00\n", true},
+                                           {"; Lospec\n\n#ff00ff\n", true},
+                                           {"\xEF\xBB\xBF#000000", true},
+                                           {"\r\n\t\r\n  123abc \r\n", true},
+                                           {"7FFF\n", false},
+                                           {"$7FFF\n", false},
+                                           {"FF0000 red\n", false},
+                                           {"GIMP Palette\n", false},
+                                           {"; only a comment\n", false},
+                                           {"", false},
+                                           {"FF00", false},
+                                       });
 }
 
 TEST(words_recognise, knows_a_word_that_cannot_be_a_shown_one) {
-  expect_recognises(palette::words::recognise, {
-                                                   {"$7FFF\n", true},
-                                                   {"0x1f\n", true},
-                                                   {"0X7C00\n", true},
-                                                   {"1F\n7FFF\n", true},
-                                                   {"abc", true},
-                                                   {"; words\n\n  12\n", true},
-                                                   {"\xEF\xBB\xBF$0000\r\n", true},
-                                                   {"7FFF\n", false},
-                                                   {"FF0000\n", false},
-                                                   {"$12345\n", false},
-                                                   {"GIMP Palette\n", false},
-                                                   {"JASC-PAL\r\n", false},
-                                                   {"", false},
-                                               });
+  expect_recognises(format_row("words"), {
+                                             {"$7FFF\n", true},
+                                             {"0x1f\n", true},
+                                             {"0X7C00\n", true},
+                                             {"1F\n7FFF\n", true},
+                                             {"abc", true},
+                                             {"; words\n\n  12\n", true},
+                                             {"\xEF\xBB\xBF$0000\r\n", true},
+                                             {"7FFF\n", false},
+                                             {"FF0000\n", false},
+                                             {"$12345\n", false},
+                                             {"GIMP Palette\n", false},
+                                             {"JASC-PAL\r\n", false},
+                                             {"", false},
+                                         });
 }
 
 TEST(shown_recognise, never_claims_an_input) {
-  expect_recognises(palette::shown::recognise, {
-                                                   {"1F00\n", false},
-                                                   {"$1F00\n", false},
-                                                   {"", false},
-                                               });
+  expect_recognises(format_row("shown"), {
+                                             {"1F00\n", false},
+                                             {"$1F00\n", false},
+                                             {"", false},
+                                         });
 }
 
 } // namespace

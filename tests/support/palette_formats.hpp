@@ -216,15 +216,30 @@ inline void expect_high_bit(const ReadResult &result, const palette::HighBit &ex
   EXPECT_EQ(result.list->high_bit().more, expected.more);
 }
 
+// The format of the table named so; a test that names no format of it ends there.
+inline const palette::Format &format_row(std::string_view name) {
+  const palette::Format *format = palette::format_named(name);
+  if (format == nullptr) {
+    ADD_FAILURE() << "no format " << name;
+    std::abort();
+  }
+  return *format;
+}
+
+// Whether the format's recogniser takes the first bytes; a format without one takes none.
+inline bool recognised_as(const palette::Format &format, std::string_view first_bytes) {
+  return format.recognise != nullptr && format.recognise(first_bytes);
+}
+
 struct RecogniseCase {
   std::string first_bytes;
   bool recognised;
 };
 
-inline void expect_recognises(palette::RecogniseFunction recognise,
+inline void expect_recognises(const palette::Format &format,
                               const std::vector<RecogniseCase> &cases) {
   for (const RecogniseCase &row : cases) {
-    EXPECT_EQ(recognise(row.first_bytes), row.recognised)
+    EXPECT_EQ(recognised_as(format, row.first_bytes), row.recognised)
         << ::testing::PrintToString(row.first_bytes);
   }
 }
