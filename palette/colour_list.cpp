@@ -44,7 +44,7 @@ void ColourList::clear() noexcept {
   }
   size_ = 0;
   high_bits_ = 0;
-  assumed_act_count_ = false;
+  note_ = {};
 }
 
 std::optional<Collision> ColourList::collision(std::size_t first,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include <snes_color.hpp>
 
@@ -101,8 +102,9 @@ public:
   // Empties the list, for a new input, keeping its packing.
   void clear() noexcept;
 
-  // The input is an act file without its count trailer, so 256 colours were assumed.
-  void note_assumed_act_count() noexcept { assumed_act_count_ = true; }
+  // Notes what the reader assumed where the input did not say, for the warning: a text of
+  // static storage, without the place, "256 colours assumed". A later note replaces it.
+  void note(std::string_view what) noexcept { note_ = what; }
 
   std::size_t size() const noexcept { return size_; }
   bool full() const noexcept { return size_ == max_colours; }
@@ -118,7 +120,8 @@ public:
   // warnings about what is written of it.
   std::optional<Collision> collision(std::size_t first, std::size_t count) const noexcept;
   std::optional<HighBit> high_bit(std::size_t first, std::size_t count) const noexcept;
-  bool assumed_act_count() const noexcept { return assumed_act_count_; }
+  // What the reader noted, empty for nothing.
+  std::string_view note() const noexcept { return note_; }
 
 private:
   const ComponentShares &current_shares() const noexcept {
@@ -154,7 +157,7 @@ private:
   std::uint64_t high_bit_set_[max_colours / 64] = {};
   std::size_t high_bits_ = 0;
   HighBit first_high_bit_;
-  bool assumed_act_count_ = false;
+  std::string_view note_;
 };
 
 // Inline: a reader adds every colour through one of these, and a call costs as much as the

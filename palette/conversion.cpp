@@ -286,9 +286,10 @@ void append_warnings(Output &lines, std::string_view file, const ColourList &lis
     append_more(lines, high.more);
     lines.append("\n");
   }
-  if (list.assumed_act_count()) {
+  if (!list.note().empty()) {
     append_warning_start(lines, file);
-    lines.append("no count after the 256 colours (768 bytes, not 772); 256 colours assumed\n");
+    lines.append(list.note());
+    lines.append("\n");
   }
 }
 

@@ -36,9 +36,6 @@ inline Failure failure_at_line(std::uint64_t line, const Message &what) noexcept
 inline Failure failure_at_byte(std::uint64_t offset, const Message &what) noexcept {
   return Failure{Place::byte, offset, what};
 }
-inline Failure failure_at_colour(std::uint64_t index, const Message &what) noexcept {
-  return Failure{Place::colour, index, what};
-}
 inline Failure failure_at_pixel(std::uint32_t x, std::uint32_t y, const Message &what) noexcept {
   return Failure{Place::pixel, x, what, y};
 }

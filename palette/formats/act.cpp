@@ -37,7 +37,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
       return failure_at_byte(table_size, message("colour count 1 to 256 expected, found ", count));
     }
   } else {
-    list.note_assumed_act_count();
+    list.note("no count after the 256 colours (768 bytes, not 772); 256 colours assumed");
   }
   for (std::size_t index = 0; index != count; ++index) {
     const unsigned char *entry = bytes + index * 3;

@@ -181,9 +181,10 @@ TEST(act_read, takes_the_counted_colours_and_refuses_other_lengths) {
 }
 
 TEST(act_read, notes_the_assumed_count_only_without_a_trailer) {
-  EXPECT_TRUE(read_with(format_row("act").read, act_table(ramp(3))).list->assumed_act_count());
-  EXPECT_FALSE(read_with(format_row("act").read, act_file(ramp(3), 256)).list->assumed_act_count());
-  EXPECT_FALSE(read_with(format_row("act").read, act_file(ramp(3), 3)).list->assumed_act_count());
+  EXPECT_EQ(read_with(format_row("act").read, act_table(ramp(3))).list->note(),
+            "no count after the 256 colours (768 bytes, not 772); 256 colours assumed");
+  EXPECT_TRUE(read_with(format_row("act").read, act_file(ramp(3), 256)).list->note().empty());
+  EXPECT_TRUE(read_with(format_row("act").read, act_file(ramp(3), 3)).list->note().empty());
 }
 
 TEST(riff_read, takes_the_data_chunk_and_checks_every_size) {

@@ -239,7 +239,7 @@ TEST(append_warnings, says_each_kind_once_with_how_many_more) {
   for (const unsigned value : {0x8000u, 0xFFFFu}) {
     ASSERT_TRUE(list->add_word(static_cast<std::uint16_t>(value)));
   }
-  list->note_assumed_act_count();
+  list->note("no count after the 256 colours (768 bytes, not 772); 256 colours assumed");
   std::vector<char> storage(4096);
   Output lines(storage.data(), storage.size());
   append_warnings(lines, "in.act", *list);
