@@ -1,29 +1,35 @@
 // The exact sub-palette packer.
 //
 // It minimises the number of groups into which the sets are split, each group's union holding at
-// most `capacity` colours, and proves the minimum. Reductions that keep every optimum: identical
-// sets are one; a set inside another goes where that one goes; a set A that, with every set
-// compatible with it (their union with A fits), still fits makes one group with all of them,
-// since in any packing A's group holds only such sets and moving the rest of them in only empties
-// other groups. What is left splits into components of the compatibility graph, packed apart.
-// For each component: an upper bound from best fit (largest set first, each where it adds the
-// fewest colours; and one group at a time, the largest set left first, then the set that adds the
-// fewest colours or, looking ahead, takes the most colours of other sets in whole) and a lower
-// bound L = max(|Q|, ceil((sum of |Q_i| + colours outside Q's sets) / capacity)) over greedy
-// families Q of pairwise incompatible sets (they sit in |Q| different groups, which hold their own
-// colours and every other colour). Then depth-first branch and bound under "at most best - 1
-// groups": the set that fits the fewest groups first, a set that adds no colour to a group put
-// there without branching, a new group only as the next one; a node is cut when a set fits nowhere,
-// when the colours no group holds yet exceed the room left, or when sets that fit no open group and
-// are pairwise incompatible need more new groups than are left. The answer is proven when best
-// reaches L or the search is exhausted; the search stops unproven when `work` steps (one set tested
-// against the open groups' room, or one tile's count updated when a group gains a colour) are
-// spent. Before the search, the heuristics' packing is improved, first by a local search for one
-// group fewer (a group's sets dissolved into the others, then sets moved one at a time out of
-// overfull groups, the moves back barred for a while, until none is overfull; FewerGroupsSearch
-// says how), given half the work left, then by packing a group and the two sharing most colours
-// with it into two, where the search finds it. Above exact_set_limit distinct
-// sets, best fit alone.
+// most `capacity` colours, and proves the minimum where it can. Reductions that keep every
+// optimum: identical sets are one; a set inside another goes where that one goes; a set A that,
+// with every set compatible with it (their union with A fits), still fits makes one group with
+// all of them, since in any packing A's group holds only such sets and moving the rest of them in
+// only empties other groups. What is left splits into components of the compatibility graph,
+// packed apart.
+//
+// For each component, in canonical order (larger sets first, then by their colours), so that the
+// result depends only on the sets:
+// - An upper bound from best fit (largest set first, each where it adds the fewest colours; and
+//   one group at a time, the largest set left first, then the set that adds the fewest colours
+//   or, looking ahead, takes the most colours of other sets in whole).
+// - A lower bound L, the larger of |Q| over greedy families Q of pairwise incompatible sets
+//   (they sit in |Q| different groups) and ceil(sum over the colours of m_c / capacity), m_c a
+//   number of groups that must hold colour c (colour_bound says why each is sound): the sum of
+//   the groups' sizes is that sum at least, and each size is at most the capacity.
+// - While best > L, a local search for one group fewer (FewerGroupsSearch: a group's sets
+//   dissolved into the others, then sets moved one at a time out of overfull groups, moves back
+//   barred for a while, until none is overfull), given half the work left; then packing a group
+//   and the two sharing most colours with it into two, where the exact search finds it.
+// - Depth-first branch and bound under "at most best - 1 groups": the set that fits the fewest
+//   groups first, a set that adds no colour to a group put there without branching, a new group
+//   only as the next one; a node is cut when a set fits nowhere, when the colours no group holds
+//   yet exceed the room left, or when sets that fit no open group and are pairwise incompatible
+//   need more new groups than are left.
+// The answer is proven when best reaches L or the search is exhausted. Everything spends from one
+// bound of `work` steps (one set tested against a group's room, one tile's count updated when a
+// group gains or loses a colour, one colour of a set looked at); when they are spent, the best
+// packing found is the answer, not proven. Above exact_set_limit distinct sets, best fit alone.
 #include "packer.hpp"
 
 #include "heap_array.hpp"
@@ -527,11 +533,11 @@ public:
   }
 
   [[nodiscard]] bool solve(std::uint32_t *group, std::size_t &groups, bool &proven) noexcept {
-    return start() && bound() && finish(group, groups, proven);
+    return start() && find_lower_bound() && finish(group, groups, proven);
   }
 
   // Finds the lower bound; false when memory cannot be had.
-  [[nodiscard]] bool bound() noexcept {
+  [[nodiscard]] bool find_lower_bound() noexcept {
     bool ok = true;
     lower_ = lower_bound(ok);
     return ok;
@@ -647,16 +653,29 @@ private:
     return true;
   }
 
-  // The greedy families of pairwise incompatible sets, in canonical order and by the count of
-  // sets each is incompatible with.
+  // The larger of two bounds, each of which every packing meets.
   std::size_t lower_bound(bool &ok) noexcept {
+    HeapArray<std::uint32_t> holding;
+    if (!holding.allocate(colours_)) {
+      ok = false;
+      return 0;
+    }
+    const std::size_t family = family_bound(holding.data(), ok);
+    return ok ? std::max(family, colour_bound(holding.data(), ok)) : 0u;
+  }
+
+  // Sets that are pairwise incompatible sit in as many groups: the larger of two greedy families
+  // of such sets, one in canonical order and one by the count of sets each is incompatible with.
+  // For each colour, holding[c] becomes the most sets of a family that hold it: as many groups
+  // hold that colour.
+  std::size_t family_bound(std::uint32_t *holding, bool &ok) noexcept {
     const std::size_t count = sets_.count;
     HeapArray<std::uint32_t> order;
     HeapArray<std::uint32_t> degree;
     HeapArray<std::uint32_t> family;
-    HeapArray<std::uint8_t> seen;
+    HeapArray<std::uint32_t> in_family;
     if (!order.allocate(count) || !degree.allocate(count) || !family.allocate(count) ||
-        !seen.allocate(colours_)) {
+        !in_family.allocate(colours_)) {
       ok = false;
       return 0;
     }
@@ -675,29 +694,65 @@ private:
           return degree[a] != degree[b] ? degree[a] > degree[b] : a < b;
         });
       }
-      std::size_t members = 0;
-      std::size_t total = 0;
-      std::size_t distinct = 0;
-      std::fill_n(seen.data(), colours_, std::uint8_t{0});
-      for (std::size_t at = 0; at < count; ++at) {
-        const std::uint32_t s = order[at];
-        bool apart = true;
-        for (std::size_t m = 0; m < members && apart; ++m) {
-          apart = !compatible_.test(s, family[m]);
-        }
-        if (!apart) {
-          continue;
-        }
-        family[members++] = s;
-        total += sets_.size(s);
-        for (const std::uint16_t c : sets_[s]) {
-          distinct += seen[c] == 0 ? 1u : 0u;
-          seen[c] = 1;
+      const std::size_t members = apart_family(order.span(), family.data());
+      std::fill_n(in_family.data(), colours_, 0u);
+      for (std::size_t m = 0; m < members; ++m) {
+        for (const std::uint16_t c : sets_[family[m]]) {
+          holding[c] = std::max(holding[c], ++in_family[c]);
         }
       }
-      bound = std::max({bound, members, ceil_div(total + colours_ - distinct, capacity_)});
+      bound = std::max(bound, members);
     }
     return bound;
+  }
+
+  // Takes into `family` each of `candidates` in turn that is incompatible with all taken before;
+  // returns how many.
+  std::size_t apart_family(std::span<const std::uint32_t> candidates,
+                           std::uint32_t *family) noexcept {
+    std::size_t members = 0;
+    for (const std::uint32_t s : candidates) {
+      bool apart = true;
+      for (std::size_t m = 0; m < members && apart; ++m) {
+        apart = !compatible_.test(s, family[m]);
+      }
+      budget_.spend(members + 1);
+      if (apart) {
+        family[members++] = s;
+      }
+    }
+    return members;
+  }
+
+  // Every group holds at most `capacity` colours, so the groups number at least the sum, over
+  // the colours, of the groups that hold each colour, divided by the capacity. A colour c is in
+  // at least holding[c] groups (a family's bound), in at least as many groups as sets holding c
+  // that are pairwise incompatible, and in at least ceil((|U| - 1) / (capacity - 1)) groups, U
+  // the union of the sets holding c: each of those sets lies in a group that holds c, so the
+  // groups holding c hold all of U between them, and each has room for capacity - 1 colours
+  // besides c.
+  std::size_t colour_bound(const std::uint32_t *holding, bool &ok) noexcept {
+    HeapArray<std::uint32_t> mark;
+    HeapArray<std::uint32_t> family;
+    if (!mark.allocate(colours_) || !family.allocate(sets_.count)) {
+      ok = false;
+      return 0;
+    }
+    std::size_t sum = 0;
+    for (std::size_t c = 0; c < colours_; ++c) {
+      std::size_t spread = 0;
+      for (const std::uint32_t s : postings_[c]) {
+        for (const std::uint16_t d : sets_[s]) {
+          spread += mark[d] != c + 1 ? 1u : 0u;
+          mark[d] = static_cast<std::uint32_t>(c + 1);
+        }
+        budget_.spend(sets_.size(s));
+      }
+      const std::size_t beside = capacity_ > 1 ? ceil_div(spread - 1, capacity_ - 1) : 1u;
+      sum += std::max({std::size_t{1}, std::size_t{holding[c]}, beside,
+                       apart_family(postings_[c], family.data())});
+    }
+    return ceil_div(sum, capacity_);
   }
 
   [[nodiscard]] bool search(bool &proven) noexcept {
@@ -1316,7 +1371,7 @@ private:
     ComponentSearch search{part, part_compatible, colours, capacity_, budget_};
     std::size_t groups = 0;
     bool proven = true;
-    if (!search.start() || !search.bound()) {
+    if (!search.start() || !search.find_lower_bound()) {
       return false;
     }
     if (search.best_count() > search.lower()) {
