@@ -11,10 +11,22 @@ extern const Format gpl_format, jasc_format, riff_format, act_format, hex_format
 namespace {
 
 // The formats with a signature first, then those told apart by the shape of their first line.
+// One line a format, which clang-format would pack.
+// clang-format off
 constexpr const Format *table[] = {
-    &gpl_format, &jasc_format, &riff_format, &act_format,   &hex_format,   &png_format,
-    &bin_format, &asm_format,  &c_format,    &words_format, &shown_format,
+    &gpl_format,
+    &jasc_format,
+    &riff_format,
+    &act_format,
+    &hex_format,
+    &png_format,
+    &bin_format,
+    &asm_format,
+    &c_format,
+    &words_format,
+    &shown_format,
 };
+// clang-format on
 
 } // namespace
 
