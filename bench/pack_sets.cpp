@@ -6,6 +6,7 @@
 // FILE holds a tile's colours a line: distinct SNES words in hexadecimal, ascending, separated
 // by blanks. Prints the sub-palettes found and whether they are proven the fewest, as
 // "palettes 9 proven"; status 1 for a file it cannot read or memory it cannot have.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,10 +47,7 @@ int hex_digit(char character) noexcept {
 // False for a text that is not sets of words.
 bool parse_sets(std::span<const char> text, HeapArray<std::uint16_t> &words,
                 HeapArray<ColourSet> &sets, std::size_t &count) noexcept {
-  std::size_t lines = 0;
-  for (const char character : text) {
-    lines += character == '\n' ? 1u : 0u;
-  }
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   // A word is at least a digit and a blank, so a text has at most half as many words as bytes.
   if (!words.allocate(text.size() / 2 + 1) || !sets.allocate(lines + 1) || words.empty() ||
       sets.empty()) {
