@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
 
 namespace snes_color::tiles {
 namespace {
@@ -169,11 +170,8 @@ struct GroupUnions {
   // Colours of `set` the group lacks.
   std::size_t missing(std::size_t group, std::span<const std::uint16_t> set) noexcept {
     const std::uint64_t *words = row(group);
-    std::size_t count = 0;
-    for (const std::uint16_t c : set) {
-      count += test_bit(words, c) ? 0u : 1u;
-    }
-    return count;
+    return static_cast<std::size_t>(std::count_if(
+        set.begin(), set.end(), [&](std::uint16_t c) { return !test_bit(words, c); }));
   }
   void add(std::size_t group, std::span<const std::uint16_t> set) noexcept {
     std::uint64_t *words = row(group);
@@ -425,10 +423,8 @@ private:
         continue;
       }
       const std::uint16_t *held = held_.data() + a * colours_;
-      std::size_t alone = 0;
-      for (const std::uint16_t c : sets_[s]) {
-        alone += held[c] == 1 ? 1u : 0u;
-      }
+      const auto alone = static_cast<std::size_t>(std::count_if(
+          sets_[s].begin(), sets_[s].end(), [&](std::uint16_t c) { return held[c] == 1; }));
       const std::size_t left_over =
           excess_ - over(size_[a], capacity_) + over(size_[a] - alone, capacity_);
       budget_.spend(sets_.size(s) + columns_);
@@ -1071,9 +1067,10 @@ private:
       total += set.size();
     }
     colours_ = 0;
-    for (std::uint32_t &n : number.span()) {
-      n = n != 0 ? static_cast<std::uint32_t>(colours_++) : 0u;
-    }
+    // In order (for_each applies its function in order), so that colours keep their words' order.
+    std::for_each(number.data(), number.data() + number.size(), [this](std::uint32_t &used) {
+      used = used != 0 ? static_cast<std::uint32_t>(colours_++) : 0u;
+    });
     // One more than needed, so that sets with no colour still have an array behind them.
     if (!input_.colour.allocate(total + 1)) {
       return false;
@@ -1133,7 +1130,8 @@ private:
 
   [[nodiscard]] bool count_fitting_colours() noexcept {
     HeapArray<std::uint8_t> seen;
-    if (!seen.allocate(colours_)) {
+    // One more than needed, so that the table is never empty.
+    if (!seen.allocate(colours_ + 1)) {
       return false;
     }
     fitting_colours_ = 0;
@@ -1210,7 +1208,7 @@ private:
 
   // Which pairs of sets fit together, and for each set inside another the first largest such.
   [[nodiscard]] bool compare(const SetList &sets, BitMatrix &compatible,
-                             HeapArray<std::uint32_t> &parent) noexcept {
+                             HeapArray<std::uint32_t> &parent) const noexcept {
     const std::size_t count = sets.count;
     Postings postings;
     HeapArray<std::uint32_t> shared;
@@ -1332,10 +1330,9 @@ private:
                                     HeapArray<std::uint32_t> &local,
                                     HeapArray<std::uint32_t> &found) noexcept {
     const std::size_t count = members.size();
-    std::size_t total = 0;
-    for (const std::uint32_t s : members) {
-      total += sets.size(s);
-    }
+    const std::size_t total =
+        std::accumulate(members.begin(), members.end(), std::size_t{0},
+                        [&](std::size_t sum, std::uint32_t s) { return sum + sets.size(s); });
     SetList part;
     BitMatrix part_compatible;
     HeapArray<std::uint16_t> used;
@@ -1350,7 +1347,7 @@ private:
       }
     }
     std::sort(used.data(), used.data() + total);
-    const std::size_t colours =
+    const auto colours =
         static_cast<std::size_t>(std::unique(used.data(), used.data() + total) - used.data());
     for (std::size_t c = 0; c < colours; ++c) {
       local[used[c]] = static_cast<std::uint32_t>(c);

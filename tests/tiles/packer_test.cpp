@@ -80,8 +80,9 @@ std::size_t exhaustive_fewest(const Instance &sets, std::size_t capacity) {
       best = groups.size();
       return;
     }
-    // By index: the deeper calls add groups, which may move them.
-    for (std::size_t g = 0; g < groups.size(); ++g) {
+    // By index: the deeper calls add groups, which may move them, so a range-based loop's
+    // iterators would be left dangling.
+    for (std::size_t g = 0; g < groups.size(); ++g) { // NOLINT(modernize-loop-convert)
       auto joined = groups[g];
       joined.insert(sets[at].begin(), sets[at].end());
       if (joined.size() <= capacity) {
@@ -242,11 +243,22 @@ TEST(pack_sub_palettes, groups_the_same_sets_alike_in_every_order) {
   }
 }
 
+// The instances are the same on every run: each generator starts from a fixed seed, on purpose.
+std::mt19937 seeded(std::uint32_t seed) { return std::mt19937{seed}; }
+
+struct Spread {
+  std::size_t groups;
+  std::size_t tiles_each;
+  std::size_t low;
+  std::size_t high;
+  std::uint32_t seed;
+};
+
 // `groups` groups of 15 colours (words spread over the 15-bit range), each over tiles of
 // `low`..`high` of its colours that together hold all 15; the tiles in shuffled order.
-Instance groups_of_fifteen(std::size_t groups, std::size_t tiles_each, std::size_t low,
-                           std::size_t high, std::uint32_t seed) {
-  std::mt19937 random{seed};
+Instance groups_of_fifteen(const Spread &spread) {
+  const auto [groups, tiles_each, low, high, seed] = spread;
+  std::mt19937 random = seeded(seed);
   std::vector<std::uint16_t> words(0x8000);
   std::iota(words.begin(), words.end(), 0);
   std::shuffle(words.begin(), words.end(), random);
@@ -289,8 +301,8 @@ TEST(pack_sub_palettes, proves_nine_sub_palettes) {
         {static_cast<std::uint16_t>(t * 8), static_cast<std::uint16_t>((t * 8 + 9) % 72)});
   }
   const Case cases[] = {
-      {"groups of fifteen over tiles of 4 to 8", groups_of_fifteen(9, 6, 4, 8, 9)},
-      {"groups of fifteen over tiles of 2 to 5", groups_of_fifteen(9, 10, 2, 5, 99)},
+      {"groups of fifteen over tiles of 4 to 8", groups_of_fifteen({9, 6, 4, 8, 9})},
+      {"groups of fifteen over tiles of 2 to 5", groups_of_fifteen({9, 10, 2, 5, 99})},
       {"pairwise apart tiles and tiles across them", apart},
   };
   for (const Case &known : cases) {
@@ -306,7 +318,7 @@ TEST(pack_sub_palettes, proves_many_groups_of_fifteen) {
   for (const std::size_t groups : {20u, 40u}) {
     for (const std::uint32_t seed : {1u, 2u, 3u}) {
       SCOPED_TRACE(testing::Message() << groups << " groups, seed " << seed);
-      const Instance sets = groups_of_fifteen(groups, 8, 3, 7, seed);
+      const Instance sets = groups_of_fifteen({groups, 8, 3, 7, seed});
       const Packed packed = pack(sets, 15);
       expect_valid(sets, 15, packed);
       EXPECT_EQ(packed.result.palettes, groups);
@@ -316,10 +328,14 @@ TEST(pack_sub_palettes, proves_many_groups_of_fifteen) {
 }
 
 TEST(pack_sub_palettes, packs_sub_palettes_of_three_and_of_two_hundred_fifty_five) {
-  const auto run = [](std::size_t first, std::size_t count, std::size_t step) {
-    Set set(count);
-    for (std::size_t c = 0; c < count; ++c) {
-      set[c] = static_cast<std::uint16_t>(first + c * step);
+  // 64 colours from `first` on, `step.by` apart.
+  struct Step {
+    std::size_t by;
+  };
+  const auto run = [](std::size_t first, Step step) {
+    Set set(64);
+    for (std::size_t c = 0; c < set.size(); ++c) {
+      set[c] = static_cast<std::uint16_t>(first + c * step.by);
     }
     return set;
   };
@@ -328,16 +344,15 @@ TEST(pack_sub_palettes, packs_sub_palettes_of_three_and_of_two_hundred_fifty_fiv
       {"a triangle of pairs and a single", {{0, 1}, {1, 2}, {0, 2}, {5}}, 3, 2},
       {"three pairs over four colours", {{0, 1}, {2, 3}, {0, 2}}, 3, 2},
       {"five tiles of 64 colours apart",
-       {run(0, 64, 1), run(64, 64, 1), run(128, 64, 1), run(192, 64, 1), run(256, 64, 1)},
+       {run(0, {1}), run(64, {1}), run(128, {1}), run(192, {1}), run(256, {1})},
        255,
        2},
       {"tiles of 64 within 255 colours",
-       {run(0, 64, 1), run(60, 64, 1), run(120, 64, 2), run(190, 64, 1)},
+       {run(0, {1}), run(60, {1}), run(120, {2}), run(190, {1})},
        255,
        1},
       {"tiles of 64 overlapping in pairs",
-       {run(0, 64, 1), run(32, 64, 1), run(200, 64, 1), run(232, 64, 1), run(400, 64, 1),
-        run(432, 64, 1)},
+       {run(0, {1}), run(32, {1}), run(200, {1}), run(232, {1}), run(400, {1}), run(432, {1})},
        255,
        2},
   };
@@ -367,9 +382,16 @@ TEST(pack_sub_palettes, handles_no_sets_empty_sets_and_repeats) {
   EXPECT_EQ(packed.group[4], packed.group[5]);
 }
 
-// Random sets of `low`..`high` colours out of `colours`.
-Instance random_sets(std::mt19937 &random, std::size_t count, std::size_t colours, std::size_t low,
-                     std::size_t high) {
+struct RandomSets {
+  std::size_t count;
+  std::size_t colours;
+  std::size_t low;
+  std::size_t high;
+};
+
+// `count` random sets of `low`..`high` colours out of `colours`.
+Instance random_sets(std::mt19937 &random, const RandomSets &shape) {
+  const auto [count, colours, low, high] = shape;
   std::vector<std::uint16_t> pool(colours);
   std::iota(pool.begin(), pool.end(), std::uint16_t{100});
   Instance sets;
@@ -384,12 +406,12 @@ Instance random_sets(std::mt19937 &random, std::size_t count, std::size_t colour
 }
 
 TEST(pack_sub_palettes, agrees_with_exhaustive_search_on_small_instances) {
-  std::mt19937 random{20240611};
+  std::mt19937 random = seeded(20240611);
   for (int round = 0; round < 3000; ++round) {
     const std::size_t capacity = round % 3 == 0 ? 15 : 3;
     const std::size_t count = 1 + random() % 9;
-    const Instance sets = capacity == 3 ? random_sets(random, count, 4 + random() % 6, 1, 3)
-                                        : random_sets(random, count, 16 + random() % 30, 3, 12);
+    const Instance sets = capacity == 3 ? random_sets(random, {count, 4 + random() % 6, 1, 3})
+                                        : random_sets(random, {count, 16 + random() % 30, 3, 12});
     const Packed packed = pack(sets, capacity);
     SCOPED_TRACE(testing::Message() << "round " << round);
     expect_valid(sets, capacity, packed);
@@ -399,8 +421,8 @@ TEST(pack_sub_palettes, agrees_with_exhaustive_search_on_small_instances) {
 }
 
 TEST(pack_sub_palettes, groups_larger_instances_alike_in_any_order) {
-  std::mt19937 random{77};
-  const Instance sets = random_sets(random, 200, 90, 2, 9);
+  std::mt19937 random = seeded(77);
+  const Instance sets = random_sets(random, {200, 90, 2, 9});
   const Packed first = pack(sets, 15);
   expect_valid(sets, 15, first);
   const std::set<std::set<Set>> expected = partition(sets, first);
@@ -431,7 +453,7 @@ struct Planting {
 // tiles that are random subsets of one of them, most of them small, that between them use every
 // colour; in shuffled order. Packed as planted, the tiles need `palettes` sub-palettes.
 Instance planted(const Planting &planting) {
-  std::mt19937 random{planting.seed};
+  std::mt19937 random = seeded(planting.seed);
   std::vector<std::uint16_t> words(0x8000);
   std::iota(words.begin(), words.end(), 0);
   std::shuffle(words.begin(), words.end(), random);
@@ -468,8 +490,8 @@ Instance planted(const Planting &planting) {
     const std::size_t fewest = 1 + capacity / 8;
     const std::size_t most = capacity / 3;
     const auto tile_size = [&] {
-      return fewest + (random() % 4 != 0 ? random() % (most - fewest + 1)
-                                         : random() % (capacity - fewest + 1));
+      const std::size_t span = random() % 4 != 0 ? most + 1 - fewest : capacity + 1 - fewest;
+      return fewest + random() % std::max<std::size_t>(span, 1);
     };
     for (std::size_t t = 0; t < capacity; ++t) {
       add_tile(tile_size(), colours[random() % planting.shared]);
@@ -485,7 +507,8 @@ Instance planted(const Planting &planting) {
   return sets;
 }
 
-TEST(pack_sub_palettes, needs_no_more_sub_palettes_than_planted_ones_sharing_colours) {
+// Every planting of 8, 20 and 40 sub-palettes of 15 and of 3 colours, sharing colours each way.
+std::vector<Planting> every_planting() {
   std::vector<Planting> plantings;
   for (const std::size_t palettes : {8u, 20u, 40u}) {
     for (const Sharing sharing : {Sharing::all, Sharing::neighbours}) {
@@ -505,7 +528,11 @@ TEST(pack_sub_palettes, needs_no_more_sub_palettes_than_planted_ones_sharing_col
       }
     }
   }
-  for (const Planting &planting : plantings) {
+  return plantings;
+}
+
+TEST(pack_sub_palettes, needs_no_more_sub_palettes_than_planted_ones_sharing_colours) {
+  for (const Planting &planting : every_planting()) {
     SCOPED_TRACE(testing::Message()
                  << planting.palettes << " sub-palettes of " << planting.capacity << ", "
                  << planting.shared
@@ -524,7 +551,7 @@ TEST(pack_sub_palettes, needs_no_more_sub_palettes_than_planted_ones_sharing_col
 }
 
 TEST(pack_sub_palettes, groups_planted_tiles_alike_in_any_order) {
-  std::mt19937 random{31};
+  std::mt19937 random = seeded(31);
   for (const Planting &planting : {Planting{20, 15, 3, Sharing::all, false, 5},
                                    Planting{8, 15, 8, Sharing::neighbours, false, 6},
                                    Planting{20, 3, 1, Sharing::all, false, 8}}) {
@@ -543,8 +570,8 @@ TEST(pack_sub_palettes, groups_planted_tiles_alike_in_any_order) {
 }
 
 TEST(pack_sub_palettes, meets_the_work_bound_with_a_valid_packing_not_proven) {
-  std::mt19937 random{5};
-  const Instance sets = random_sets(random, 300, 120, 3, 8);
+  std::mt19937 random = seeded(5);
+  const Instance sets = random_sets(random, {300, 120, 3, 8});
   for (const std::uint64_t work : {std::uint64_t{1000}, snes_color::tiles::default_pack_work}) {
     SCOPED_TRACE(testing::Message() << "work " << work);
     const Packed packed = pack(sets, 15, work);
