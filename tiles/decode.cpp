@@ -75,6 +75,16 @@ std::optional<Message> outside(unsigned number, unsigned base, std::size_t count
   return what;
 }
 
+// Whether a map entry is the padding that encoding puts where a picture does not fill its
+// screens: an entry 0, where a tile or sub-palette base makes it name nothing this data holds.
+// The map of a picture encoded with a base then decodes with the same base; such a cell is
+// left at index 0, empty.
+bool is_padding(const console::MapEntry &entry, TileFormat format,
+                const DecodeSettings &settings) noexcept {
+  const bool palette_counts = !one_sub_palette(format) && settings.palette_base != 0;
+  return entry == console::MapEntry{} && (settings.tile_base != 0 || palette_counts);
+}
+
 // Where a tile goes in the picture and how: its place in tiles, its flip, and the first
 // colour of its sub-palette, which its indices are raised by.
 struct TileDrawing {
@@ -306,6 +316,9 @@ DecodeOutcome decode_map(const TileData &tiles, std::span<const std::uint8_t> ma
     const console::MapEntry entry = mode7
                                         ? console::MapEntry{bytes[0]}
                                         : console::unpack_map_entry(console::load_map_word(bytes));
+    if (is_padding(entry, format, settings)) {
+      continue;
+    }
     if (auto what = outside(entry.tile, settings.tile_base, tiles.count, "tile")) {
       return failure_of(DecodeInput::map, failure_at_byte(index * entry_bytes, *what));
     }

@@ -786,4 +786,31 @@ TEST(tiles_program_round_trips, a_map_shows_the_same_picture_again) {
   EXPECT_EQ(differences, 0u);
 }
 
+TEST(tiles_program_round_trips, a_map_encoded_with_bases_decodes_with_the_same_bases) {
+  const Scratch scratch;
+  write_two_tiles(scratch, "two.png");
+  const Arguments bases = {"--tile-base", "5", "--palette-base", "2"};
+  Arguments encode = {"two.png", "-t", "t.bin", "-m", "m.bin", "-p", "p.bin"};
+  encode.insert(encode.end(), bases.begin(), bases.end());
+  expect_clean_exit(run_in(scratch, encode));
+  Arguments decode = {"-d", "t.bin", "-m", "m.bin", "-p", "p.bin", "-o", "shown.png"};
+  decode.insert(decode.end(), bases.begin(), bases.end());
+  // The map's padding, entries 0, names no tile numbered from 5: it shows as empty cells.
+  expect_clean_exit(run_in(scratch, decode));
+  const PngSeen shown = read_png(scratch, "shown.png");
+  ASSERT_EQ(shown.width, 256u);
+  ASSERT_EQ(shown.height, 256u);
+  // Every pixel of the picture is opaque, black included; red, blue and black are three colours.
+  for (std::uint32_t y = 0; y != 8; ++y) {
+    for (std::uint32_t x = 0; x != 8; ++x) {
+      EXPECT_NE(pixel_at(shown, x, y), 0) << x << "," << y;
+      EXPECT_EQ(pixel_at(shown, 15 - x, y), pixel_at(shown, x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_NE(pixel_at(shown, 0, 0), pixel_at(shown, 2, 0));
+  EXPECT_NE(pixel_at(shown, 2, 0), pixel_at(shown, 5, 0));
+  EXPECT_EQ(pixel_at(shown, 16, 0), 0);
+  EXPECT_EQ(pixel_at(shown, 0, 8), 0);
+}
+
 } // namespace
