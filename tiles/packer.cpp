@@ -200,11 +200,11 @@ std::uint32_t best_fit(GroupUnions &unions, std::size_t first, std::size_t group
   return static_cast<std::uint32_t>(chosen);
 }
 
-// Numbers the groups of `from` (one a set, numbers below `groups`) in order of their first set,
-// into `to` (which may be `from`), with `scratch` of `groups` entries; returns the groups used.
-std::size_t number_in_order(std::span<const std::uint32_t> from, std::uint32_t *to,
-                            std::uint32_t *scratch, std::size_t groups) noexcept {
-  std::fill_n(scratch, groups, none);
+// Numbers the groups of `from` (one a set, each below scratch.size()) in order of their first
+// set, into `to` (which may be `from`); returns the groups used.
+std::size_t number_in_order(std::span<const std::uint32_t> from, std::span<std::uint32_t> scratch,
+                            std::uint32_t *to) noexcept {
+  std::fill(scratch.begin(), scratch.end(), none);
   std::uint32_t next = 0;
   for (std::size_t s = 0; s < from.size(); ++s) {
     std::uint32_t &number = scratch[from[s]];
@@ -315,7 +315,7 @@ private:
 
   // Takes group_of_ as the packing, its groups renumbered without gaps; returns their count.
   std::size_t compact(std::uint32_t *group) noexcept {
-    return number_in_order(group_of_.span(), group, by_size_.data(), columns_);
+    return number_in_order(group_of_.span(), by_size_.span().first(columns_), group);
   }
 
   // Tries to pack into groups - 1 groups, starting from `group` with group `dissolved` spread
@@ -1493,7 +1493,8 @@ private:
       for (std::size_t m = 0; m < members; ++m) {
         best[pool[m]] = pooled[found[m]];
       }
-      search.take_best(number_in_order(std::span{best, count}, best, renumbered.data(), groups));
+      search.take_best(
+          number_in_order(std::span{best, count}, renumbered.span().first(groups), best));
       unchanged = 0;
     }
     return true;
