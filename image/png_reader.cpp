@@ -267,24 +267,23 @@ ReadOutcome PictureReader::read_transparency(Input &input, Chunk &chunk,
         chunk.start, message(R"(chunk "tRNS" expected before the first "IDAT", found it after)"));
   }
   const unsigned colour_type = fields_.colour_type;
-  std::size_t most = 0;
   if (colour_type == chunks::indexed) {
     if (!layout.palette) {
       return failure_at_byte(chunk.start,
                              message(R"(chunk "PLTE" expected before "tRNS", found "tRNS" first)"));
     }
-    most = layout.palette_entries;
-    if (chunk.length > most) {
-      return failure_at_byte(chunk.start, chunks::about(chunk, "at most ", most,
+    if (chunk.length > layout.palette_entries) {
+      return failure_at_byte(chunk.start, chunks::about(chunk, "at most ", layout.palette_entries,
                                                         " entries expected (as many as chunk "
                                                         "\"PLTE\" has), found ",
                                                         chunk.length));
     }
   } else if (colour_type == chunks::greyscale || colour_type == chunks::rgb) {
-    most = colour_type == chunks::greyscale ? 2 : 6;
-    if (chunk.length != most) {
+    // A sample of 2 bytes for each channel.
+    const std::uint32_t length = colour_type == chunks::greyscale ? 2 : 6;
+    if (chunk.length != length) {
       return failure_at_byte(chunk.start,
-                             chunks::about(chunk, "length ", most, " expected for colour type ",
+                             chunks::about(chunk, "length ", length, " expected for colour type ",
                                            colour_type, ", found ", chunk.length));
     }
   } else {

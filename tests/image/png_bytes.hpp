@@ -20,7 +20,11 @@
 #include "png_picture.hpp"
 #include "support/palette_formats.hpp"
 
-namespace snes_color::testing {
+namespace snes_color::image_testing {
+
+using testing::be32;
+using testing::ChunkedSource;
+using testing::refill_from;
 
 inline const std::string png_signature("\x89PNG\r\n\x1A\n", 8);
 
@@ -149,6 +153,25 @@ inline std::string filtered(const std::array<std::string, 2> &row_and_above, Fil
   return out;
 }
 
+struct Sample {
+  unsigned value = 0;
+  unsigned depth = 8;
+};
+
+// A sample into the row at bit `bit`, its high bits first.
+inline void put_sample(std::string &row, std::size_t bit, Sample sample) {
+  const unsigned value = sample.value;
+  const unsigned depth = sample.depth;
+  if (depth == 16) {
+    row.at(bit / 8) = static_cast<char>(value >> 8);
+    row.at(bit / 8 + 1) = static_cast<char>(value & 0xFFu);
+    return;
+  }
+  const auto shift = static_cast<unsigned>(8 - depth - bit % 8);
+  const auto byte = static_cast<unsigned char>(row.at(bit / 8));
+  row.at(bit / 8) = static_cast<char>(byte | (value << shift));
+}
+
 // The image data before compression: each pass's rows (one pass when not interlaced), each
 // row packed at the depth and filtered, row r with filter type filter_of(r) of its pass.
 template <class FilterOf>
@@ -156,6 +179,7 @@ std::string scanlines(const Samples &image, bool interlaced, FilterOf filter_of)
   const unsigned channels = channels_of(image.colour_type);
   const unsigned bits = channels * image.depth;
   const std::size_t bpp = bits < 8 ? 1 : bits / 8;
+  const std::vector<unsigned> &values = image.values;
   const std::vector<TestPass> passes = interlaced ? adam7 : std::vector<TestPass>{{0, 0, 1, 1}};
   std::string data;
   for (const TestPass &pass : passes) {
@@ -174,15 +198,8 @@ std::string scanlines(const Samples &image, bool interlaced, FilterOf filter_of)
       std::size_t bit = 0;
       for (const std::uint32_t x : columns) {
         for (unsigned k = 0; k != channels; ++k) {
-          const unsigned value = image.values[(std::size_t{y} * image.width + x) * channels + k];
-          if (image.depth == 16) {
-            row[bit / 8] = static_cast<char>(value >> 8);
-            row[bit / 8 + 1] = static_cast<char>(value & 0xFFu);
-          } else {
-            const auto shift = static_cast<unsigned>(8 - image.depth - bit % 8);
-            row[bit / 8] =
-                static_cast<char>(static_cast<unsigned char>(row[bit / 8]) | (value << shift));
-          }
+          put_sample(row, bit,
+                     {values.at((std::size_t{y} * image.width + x) * channels + k), image.depth});
           bit += image.depth;
         }
       }
@@ -241,6 +258,6 @@ inline std::string indices_of(const image::Picture &picture) {
   return {picture.indices.data(), picture.indices.data() + picture.indices.size()};
 }
 
-} // namespace snes_color::testing
+} // namespace snes_color::image_testing
 
 #endif // SNES_COLOR_TESTS_IMAGE_PNG_BYTES_HPP

@@ -18,21 +18,21 @@ namespace {
 
 using snes_color::image::Picture;
 using snes_color::image::PictureLimits;
+using snes_color::image_testing::channels_of;
+using snes_color::image_testing::chunk;
+using snes_color::image_testing::crc_of;
+using snes_color::image_testing::header_data;
+using snes_color::image_testing::indices_of;
+using snes_color::image_testing::PictureRead;
+using snes_color::image_testing::png_of;
+using snes_color::image_testing::read_picture;
+using snes_color::image_testing::read_picture_in_pieces;
+using snes_color::image_testing::rgba_of;
+using snes_color::image_testing::Samples;
+using snes_color::image_testing::scanlines;
+using snes_color::image_testing::zlib_of;
 using snes_color::palette::Place;
 using snes_color::testing::be16;
-using snes_color::testing::channels_of;
-using snes_color::testing::chunk;
-using snes_color::testing::crc_of;
-using snes_color::testing::header_data;
-using snes_color::testing::indices_of;
-using snes_color::testing::PictureRead;
-using snes_color::testing::png_of;
-using snes_color::testing::read_picture;
-using snes_color::testing::read_picture_in_pieces;
-using snes_color::testing::rgba_of;
-using snes_color::testing::Samples;
-using snes_color::testing::scanlines;
-using snes_color::testing::zlib_of;
 
 // Ties go to the left neighbour, then to the one above.
 static_assert(snes_color::image::paeth_predictor(10, 10, 10) == 10);
@@ -507,11 +507,13 @@ TEST(png_picture_read, reads_the_same_through_a_pipe) {
       files.push_back(row.file);
     }
   }
+  // Any size up to 4,096, so that the first files pass and the faults' pictures stay small.
+  const PictureLimits limits{4096, 1};
   for (const std::string &file : files) {
-    const PictureRead whole = read_picture(file);
+    const PictureRead whole = read_picture(file, limits);
     for (const std::size_t piece : {1u, 7u, 4097u}) {
       SCOPED_TRACE(testing::Message() << file.size() << " bytes, " << piece << " at a time");
-      const PictureRead piecewise = read_picture_in_pieces(file, piece);
+      const PictureRead piecewise = read_picture_in_pieces(file, piece, limits);
       ASSERT_EQ(piecewise.failure.has_value(), whole.failure.has_value());
       if (whole.failure) {
         EXPECT_EQ(piecewise.failure->place, whole.failure->place);

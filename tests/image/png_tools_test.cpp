@@ -17,10 +17,10 @@
 
 namespace {
 
+using snes_color::image_testing::indices_of;
+using snes_color::image_testing::read_picture;
+using snes_color::image_testing::rgba_of;
 using snes_color::testing::Finished;
-using snes_color::testing::indices_of;
-using snes_color::testing::read_picture;
-using snes_color::testing::rgba_of;
 using snes_color::testing::run;
 using snes_color::testing::TemporaryDirectory;
 
