@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "dialogue.hpp"
+#include "dialogue/transcripts.hpp"
 #include "scripted_platform.hpp"
 #include "standard_streams.hpp"
 #include "support/memory_streams.hpp"
-#include "transcripts.hpp"
 
 namespace {
 

@@ -101,7 +101,7 @@ expect_converts() {
   cmp <(printf '2\n1F00\n' | "$@") \
     <(printf '%s' "$menu" $'\n\nEnter Snes Color: Red - 248\nGreen - 0\nBlue - 0\n') ||
     fail "$*: SNES to RGB through a pipe"
-  "$build/tests/program_pipe_test" --gtest_brief=1 "$@" || fail "$*: pipe test"
+  "$build/tests/dialogue/program_pipe_test" --gtest_brief=1 "$@" || fail "$*: pipe test"
 }
 
 # COMMAND...: snes-palette's output through a pipe, byte for byte, for a GIMP palette of red.

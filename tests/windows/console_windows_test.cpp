@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "console_screen.hpp"
+#include "dialogue/transcripts.hpp"
 #include "support/expectations.hpp"
-#include "transcripts.hpp"
 #include "wine_files.hpp"
 
 namespace {

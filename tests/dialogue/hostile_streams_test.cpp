@@ -19,11 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogue/transcripts.hpp"
 #include "support/expectations.hpp"
 #include "support/process.hpp"
 #include "support/program_under_test.hpp"
 #include "support/terminal.hpp"
-#include "transcripts.hpp"
 
 namespace {
 

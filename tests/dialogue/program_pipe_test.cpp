@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogue/transcripts.hpp"
 #include "support/expectations.hpp"
 #include "support/process.hpp"
-#include "transcripts.hpp"
 
 namespace {
 

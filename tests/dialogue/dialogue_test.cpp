@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogue/transcripts.hpp"
 #include "support/memory_streams.hpp"
-#include "transcripts.hpp"
 
 namespace {
 

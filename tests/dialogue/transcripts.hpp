@@ -1,7 +1,7 @@
 // Whole conversations: an input and exactly what the program writes for it, with "\n" line
 // ends. Shared by the in-memory dialogue tests and the tests of the built program.
-#ifndef SNES_COLOR_TESTS_TRANSCRIPTS_HPP
-#define SNES_COLOR_TESTS_TRANSCRIPTS_HPP
+#ifndef SNES_COLOR_TESTS_DIALOGUE_TRANSCRIPTS_HPP
+#define SNES_COLOR_TESTS_DIALOGUE_TRANSCRIPTS_HPP
 
 #include <string>
 #include <string_view>
@@ -70,4 +70,4 @@ inline const std::vector<Transcript> &transcripts() {
 
 } // namespace snes_color::testing
 
-#endif // SNES_COLOR_TESTS_TRANSCRIPTS_HPP
+#endif // SNES_COLOR_TESTS_DIALOGUE_TRANSCRIPTS_HPP

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogue/transcripts.hpp"
 #include "support/expectations.hpp"
 #include "support/program_under_test.hpp"
 #include "support/terminal.hpp"
-#include "transcripts.hpp"
 
 namespace {
 
