@@ -69,21 +69,29 @@ struct SetList {
 };
 
 // A square matrix of bits, a row of whole words each.
-struct BitMatrix {
-  HeapArray<std::uint64_t> bits;
-  std::size_t row_words = 0;
-
+class BitMatrix {
+public:
   [[nodiscard]] bool allocate(std::size_t rows) noexcept {
-    row_words = words_for(rows);
-    return bits.allocate(rows * row_words);
+    row_words_ = words_for(rows);
+    return bits_.allocate(rows * row_words_);
+  }
+  // Makes the matrix one of `rows` rows, no more than it was allocated for, with no bit set.
+  void clear(std::size_t rows) noexcept {
+    std::fill_n(bits_.data(), rows * words_for(rows), std::uint64_t{0});
+    row_words_ = words_for(rows);
   }
   bool test(std::size_t row, std::size_t column) const noexcept {
-    return ((bits[row * row_words + column / word_bits] >> (column % word_bits)) & 1u) != 0;
+    return ((bits_[row * row_words_ + column / word_bits] >> (column % word_bits)) & 1u) != 0;
   }
   void set(std::size_t row, std::size_t column) noexcept {
-    bits[row * row_words + column / word_bits] |= std::uint64_t{1} << (column % word_bits);
+    bits_[row * row_words_ + column / word_bits] |= std::uint64_t{1} << (column % word_bits);
   }
-  const std::uint64_t *row(std::size_t at) const noexcept { return bits.data() + at * row_words; }
+  const std::uint64_t *row(std::size_t at) const noexcept { return bits_.data() + at * row_words_; }
+  std::size_t row_words() const noexcept { return row_words_; }
+
+private:
+  HeapArray<std::uint64_t> bits_;
+  std::size_t row_words_ = 0;
 };
 
 bool test_bit(const std::uint64_t *words, std::size_t at) noexcept {
@@ -110,21 +118,19 @@ void for_each_common(const std::uint64_t *a, const std::uint64_t *b, std::size_t
 }
 
 // For each colour, the sets (ascending) that hold it.
-struct Postings {
-  HeapArray<std::uint32_t> start;
-  HeapArray<std::uint32_t> set;
-
+class Postings {
+public:
   [[nodiscard]] bool build(const SetList &sets, std::size_t colours) noexcept {
-    if (!start.allocate(colours + 1) || !set.allocate(sets.start[sets.count])) {
+    if (!start_.allocate(colours + 1) || !set_.allocate(sets.start[sets.count])) {
       return false;
     }
     for (std::size_t s = 0; s < sets.count; ++s) {
       for (const std::uint16_t c : sets[s]) {
-        ++start[c + 1u];
+        ++start_[c + 1u];
       }
     }
     for (std::size_t c = 0; c < colours; ++c) {
-      start[c + 1] += start[c];
+      start_[c + 1] += start_[c];
     }
     HeapArray<std::uint32_t> fill;
     if (!fill.allocate(colours)) {
@@ -132,56 +138,88 @@ struct Postings {
     }
     for (std::size_t s = 0; s < sets.count; ++s) {
       for (const std::uint16_t c : sets[s]) {
-        set[start[c] + fill[c]++] = static_cast<std::uint32_t>(s);
+        set_[start_[c] + fill[c]++] = static_cast<std::uint32_t>(s);
       }
     }
     return true;
   }
   std::span<const std::uint32_t> operator[](std::size_t colour) const noexcept {
-    return {set.data() + start[colour], start[colour + 1] - start[colour]};
+    return {set_.data() + start_[colour], start_[colour + 1] - start_[colour]};
   }
+
+private:
+  HeapArray<std::uint32_t> start_;
+  HeapArray<std::uint32_t> set_;
 };
 
 // A run's bound of work.
-struct Budget {
-  std::uint64_t spent = 0;
-  std::uint64_t limit = 0;
+class Budget {
+public:
+  explicit Budget(std::uint64_t limit) noexcept : limit_(limit) {}
 
-  void spend(std::uint64_t steps) noexcept { spent += steps; }
-  bool exhausted() const noexcept { return spent > limit; }
-  std::uint64_t left() const noexcept { return limit - std::min(limit, spent); }
+  void spend(std::uint64_t steps) noexcept { spent_ += steps; }
+  bool exhausted() const noexcept { return spent_ > limit_; }
+  std::uint64_t left() const noexcept { return limit_ - std::min(limit_, spent_); }
+  std::uint64_t spent() const noexcept { return spent_; }
+
+private:
+  std::uint64_t spent_ = 0;
+  std::uint64_t limit_;
+};
+
+// How many groups' unions, of colours numbered below how many.
+struct UnionsShape {
+  std::size_t groups = 0;
+  std::size_t colours = 0;
 };
 
 // Groups' unions as rows of bits, with their sizes.
-struct GroupUnions {
-  HeapArray<std::uint64_t> bits;
-  HeapArray<std::uint32_t> size;
-  std::size_t row_words = 0;
-
-  [[nodiscard]] bool allocate(std::size_t groups, std::size_t colours) noexcept {
-    row_words = words_for(colours);
-    return bits.allocate(groups * row_words) && size.allocate(groups);
+class GroupUnions {
+public:
+  [[nodiscard]] bool allocate(UnionsShape shape) noexcept {
+    row_words_ = words_for(shape.colours);
+    return bits_.allocate(shape.groups * row_words_) && size_.allocate(shape.groups);
   }
-  std::uint64_t *row(std::size_t group) noexcept { return bits.data() + group * row_words; }
+  const std::uint64_t *row(std::size_t group) const noexcept {
+    return bits_.data() + group * row_words_;
+  }
+  std::size_t row_words() const noexcept { return row_words_; }
+  std::size_t size(std::size_t group) const noexcept { return size_[group]; }
+  bool holds(std::size_t group, std::uint16_t colour) const noexcept {
+    return test_bit(row(group), colour);
+  }
   void clear(std::size_t group) noexcept {
-    std::fill_n(row(group), row_words, std::uint64_t{0});
-    size[group] = 0;
+    std::fill_n(bits_.data() + group * row_words_, row_words_, std::uint64_t{0});
+    size_[group] = 0;
+  }
+  // Adds a colour the group lacks.
+  void insert(std::size_t group, std::uint16_t colour) noexcept {
+    set_bit(bits_.data() + group * row_words_, colour);
+    ++size_[group];
+  }
+  // Removes a colour the group holds.
+  void erase(std::size_t group, std::uint16_t colour) noexcept {
+    clear_bit(bits_.data() + group * row_words_, colour);
+    --size_[group];
   }
   // Colours of `set` the group lacks.
-  std::size_t missing(std::size_t group, std::span<const std::uint16_t> set) noexcept {
+  std::size_t missing(std::size_t group, std::span<const std::uint16_t> set) const noexcept {
     const std::uint64_t *words = row(group);
     return static_cast<std::size_t>(std::count_if(
         set.begin(), set.end(), [&](std::uint16_t c) { return !test_bit(words, c); }));
   }
   void add(std::size_t group, std::span<const std::uint16_t> set) noexcept {
-    std::uint64_t *words = row(group);
     for (const std::uint16_t c : set) {
-      if (!test_bit(words, c)) {
-        set_bit(words, c);
-        ++size[group];
+      if (!holds(group, c)) {
+        insert(group, c);
       }
     }
   }
+
+private:
+  HeapArray<std::uint64_t> bits_;
+  HeapArray<std::uint32_t> size_;
+  std::size_t row_words_ = 0;
 };
 
 // Puts each set, in the given order, in the group among `first`..`groups` - 1 where it adds the
@@ -192,7 +230,7 @@ std::uint32_t best_fit(GroupUnions &unions, std::size_t first, std::size_t group
   std::size_t fewest = capacity + 1;
   for (std::size_t g = first; g < groups; ++g) {
     const std::size_t adds = unions.missing(g, set);
-    if (adds < fewest && unions.size[g] + adds <= capacity) {
+    if (adds < fewest && unions.size(g) + adds <= capacity) {
       fewest = adds;
       chosen = g;
     }
@@ -262,12 +300,12 @@ public:
         !group_of_.allocate(count) || !by_size_.allocate(groups) || !group_sizes(group, groups)) {
       return false;
     }
-    const std::uint64_t stop = budget_.spent + std::min(work, budget_.left());
+    const std::uint64_t stop = budget_.spent() + std::min(work, budget_.left());
     bool found = true;
     while (found && groups > lower && groups >= 2) {
       found = false;
       for (std::size_t attempt = 0;
-           attempt < std::min(dissolve_attempts, groups) && !found && budget_.spent < stop;
+           attempt < std::min(dissolve_attempts, groups) && !found && budget_.spent() < stop;
            ++attempt) {
         found = reach(group, groups, by_size_[attempt], stop);
       }
@@ -297,7 +335,7 @@ private:
   // into by_size_.
   [[nodiscard]] bool group_sizes(const std::uint32_t *group, std::size_t groups) noexcept {
     GroupUnions unions;
-    if (!unions.allocate(groups, colours_)) {
+    if (!unions.allocate({.groups = groups, .colours = colours_})) {
       return false;
     }
     for (std::size_t s = 0; s < sets_.count; ++s) {
@@ -308,7 +346,7 @@ private:
       by_size_[g] = static_cast<std::uint32_t>(g);
     }
     std::sort(by_size_.data(), by_size_.data() + groups, [&](std::uint32_t a, std::uint32_t b) {
-      return unions.size[a] != unions.size[b] ? unions.size[a] < unions.size[b] : a < b;
+      return unions.size(a) != unions.size(b) ? unions.size(a) < unions.size(b) : a < b;
     });
     return true;
   }
@@ -326,7 +364,7 @@ private:
     const std::size_t patience = patience_per_set * sets_.count;
     std::size_t best_over = excess_;
     std::size_t since_best = 0;
-    for (std::uint32_t move = 1; excess_ > 0 && since_best < patience && budget_.spent < stop;
+    for (std::uint32_t move = 1; excess_ > 0 && since_best < patience && budget_.spent() < stop;
          ++move) {
       if (!step(move, best_over)) {
         break;
@@ -487,7 +525,7 @@ public:
   [[nodiscard]] bool start() noexcept {
     const std::size_t count = sets_.count;
     HeapArray<std::uint32_t> grown;
-    if (!best_.allocate(count) || !unions_.allocate(count, colours_) ||
+    if (!best_.allocate(count) || !unions_.allocate({.groups = count, .colours = colours_}) ||
         !postings_.build(sets_, colours_) || !grown.allocate(count)) {
       return false;
     }
@@ -678,7 +716,7 @@ private:
     for (std::size_t s = 0; s < count; ++s) {
       order[s] = static_cast<std::uint32_t>(s);
       std::size_t compatible = 0;
-      for (std::size_t w = 0; w < compatible_.row_words; ++w) {
+      for (std::size_t w = 0; w < compatible_.row_words(); ++w) {
         compatible += static_cast<std::size_t>(std::popcount(compatible_.row(s)[w]));
       }
       degree[s] = static_cast<std::uint32_t>(count - 1 - compatible);
@@ -812,7 +850,7 @@ private:
     return true;
   }
 
-  std::size_t room(std::size_t group) const noexcept { return capacity_ - unions_.size[group]; }
+  std::size_t room(std::size_t group) const noexcept { return capacity_ - unions_.size(group); }
 
   // Looks at the node where sets order_[depth..] are left: a solution, a dead end, or the set to
   // place next (in `frame`).
@@ -943,13 +981,11 @@ private:
     }
     frame.group = static_cast<std::uint32_t>(group);
     frame.added = 0;
-    std::uint64_t *words = unions_.row(group);
     for (const std::uint16_t c : sets_[frame.set]) {
-      if (test_bit(words, c)) {
+      if (unions_.holds(group, c)) {
         continue;
       }
-      set_bit(words, c);
-      ++unions_.size[group];
+      unions_.insert(group, c);
       saved_[frame.saved + frame.added++] = c;
       uncovered_ -= covered_[c] == 0 ? 1u : 0u;
       ++covered_[c];
@@ -963,11 +999,9 @@ private:
 
   void leave(const Frame &frame) noexcept {
     const std::size_t group = frame.group;
-    std::uint64_t *words = unions_.row(group);
     for (std::size_t at = 0; at < frame.added; ++at) {
       const std::uint16_t c = saved_[frame.saved + at];
-      clear_bit(words, c);
-      --unions_.size[group];
+      unions_.erase(group, c);
       --covered_[c];
       uncovered_ += covered_[c] == 0 ? 1u : 0u;
       for (const std::uint32_t s : postings_[c]) {
@@ -1006,9 +1040,7 @@ private:
 
 class Packer {
 public:
-  Packer(std::size_t capacity, std::uint64_t work) noexcept : capacity_(capacity) {
-    budget_.limit = work;
-  }
+  Packer(std::size_t capacity, std::uint64_t work) noexcept : capacity_(capacity), budget_(work) {}
 
   PackResult pack(std::span<const ColourSet> sets, std::uint16_t *group) noexcept {
     PackResult result;
@@ -1146,7 +1178,8 @@ private:
   [[nodiscard]] bool pack_by_best_fit() noexcept {
     GroupUnions unions;
     HeapArray<std::uint32_t> slot_group;
-    if (!unions.allocate(window_groups, colours_) || !slot_group.allocate(window_groups)) {
+    if (!unions.allocate({.groups = window_groups, .colours = colours_}) ||
+        !slot_group.allocate(window_groups)) {
       return false;
     }
     const std::size_t first_group = groups_;
@@ -1186,7 +1219,7 @@ private:
     HeapArray<std::uint32_t> parent;
     HeapArray<std::uint64_t> alive;
     if (!compatible.allocate(count) || !parent.allocate(count) ||
-        !alive.allocate(compatible.row_words) || !compare(fit, compatible, parent)) {
+        !alive.allocate(compatible.row_words()) || !compare(fit, compatible, parent)) {
       return false;
     }
     for (std::size_t s = 0; s < count; ++s) {
@@ -1266,7 +1299,7 @@ private:
           }
         };
         add(a);
-        for (std::size_t w = 0; w < compatible.row_words && distinct <= capacity_; ++w) {
+        for (std::size_t w = 0; w < compatible.row_words() && distinct <= capacity_; ++w) {
           std::uint64_t both = compatible.row(a)[w] & alive[w];
           while (both != 0 && distinct <= capacity_) {
             add(w * word_bits + static_cast<std::size_t>(std::countr_zero(both)));
@@ -1277,7 +1310,7 @@ private:
           continue;
         }
         const auto g = static_cast<std::uint32_t>(groups_++);
-        for_each_common(compatible.row(a), alive, compatible.row_words, [&](std::size_t b) {
+        for_each_common(compatible.row(a), alive, compatible.row_words(), [&](std::size_t b) {
           ugroup_[first_fit_ + b] = g;
           clear_bit(alive, b);
         });
@@ -1297,11 +1330,11 @@ private:
     HeapArray<std::uint32_t> members;
     HeapArray<std::uint32_t> local;
     HeapArray<std::uint32_t> found;
-    if (!left.allocate(compatible.row_words) || !members.allocate(count) ||
+    if (!left.allocate(compatible.row_words()) || !members.allocate(count) ||
         !local.allocate(colours_) || !found.allocate(count)) {
       return false;
     }
-    std::copy_n(alive, compatible.row_words, left.data());
+    std::copy_n(alive, compatible.row_words(), left.data());
     proven_ = true;
     for (std::size_t first = 0; first < count; ++first) {
       if (!test_bit(left.data(), first)) {
@@ -1311,7 +1344,7 @@ private:
       members[size++] = static_cast<std::uint32_t>(first);
       clear_bit(left.data(), first);
       for (std::size_t at = 0; at < size; ++at) {
-        for_each_common(compatible.row(members[at]), left.data(), compatible.row_words,
+        for_each_common(compatible.row(members[at]), left.data(), compatible.row_words(),
                         [&](std::size_t b) {
                           members[size++] = static_cast<std::uint32_t>(b);
                           clear_bit(left.data(), b);
@@ -1404,9 +1437,10 @@ private:
     HeapArray<std::uint32_t> renumbered;
     SetList part;
     BitMatrix part_compatible;
-    if (!unions.allocate(count, colours) || !pool.allocate(count) || !local.allocate(colours) ||
-        !found.allocate(count) || !renumbered.allocate(count) || !part.start.allocate(count + 1) ||
-        !part.colour.allocate(sets.start[count]) || !part_compatible.allocate(count)) {
+    if (!unions.allocate({.groups = count, .colours = colours}) || !pool.allocate(count) ||
+        !local.allocate(colours) || !found.allocate(count) || !renumbered.allocate(count) ||
+        !part.start.allocate(count + 1) || !part.colour.allocate(sets.start[count]) ||
+        !part_compatible.allocate(count)) {
       return false;
     }
     std::size_t unchanged = 0;
@@ -1428,7 +1462,7 @@ private:
           continue;
         }
         std::size_t common = 0;
-        for_each_common(unions.row(a), unions.row(b), unions.row_words,
+        for_each_common(unions.row(a), unions.row(b), unions.row_words(),
                         [&](std::size_t) { ++common; });
         for (std::size_t k = 1; k < 3; ++k) {
           if (pooled[k] == none || common > shared[k]) {
@@ -1454,7 +1488,7 @@ private:
         }
       }
       for (std::size_t g = 0; g < pooled_count; ++g) {
-        for_each_common(unions.row(pooled[g]), unions.row(pooled[g]), unions.row_words,
+        for_each_common(unions.row(pooled[g]), unions.row(pooled[g]), unions.row_words(),
                         [&](std::size_t c) { local[c] = none; });
       }
       part.count = members;
@@ -1468,8 +1502,7 @@ private:
         std::sort(part.colour.data() + part.start[m], part.colour.data() + at);
         part.start[m + 1] = static_cast<std::uint32_t>(at);
       }
-      std::fill_n(part_compatible.bits.data(), members * words_for(members), std::uint64_t{0});
-      part_compatible.row_words = words_for(members);
+      part_compatible.clear(members);
       for (std::size_t m = 0; m < members; ++m) {
         for (std::size_t n = 0; n < members; ++n) {
           if (compatible.test(pool[m], pool[n])) {
@@ -1477,14 +1510,14 @@ private:
           }
         }
       }
-      Budget budget{0, std::min(pool_work, budget_.limit - std::min(budget_.limit, budget_.spent))};
+      Budget budget{std::min(pool_work, budget_.left())};
       ComponentSearch pooled_search{part, part_compatible, part_colours, capacity_, budget};
       std::size_t packed = 0;
       bool proven = true;
       if (!pooled_search.solve(found.data(), packed, proven)) {
         return false;
       }
-      budget_.spend(budget.spent + members * members);
+      budget_.spend(budget.spent() + members * members);
       if (packed >= pooled_count) {
         ++unchanged;
         ++a;
