@@ -56,16 +56,41 @@ constexpr std::size_t words_for(std::size_t bits) noexcept {
 
 constexpr std::size_t ceil_div(std::size_t a, std::size_t b) noexcept { return (a + b - 1) / b; }
 
-// Sets of colour numbers, each ascending, stored one after another.
-struct SetList {
-  HeapArray<std::uint32_t> start; // count + 1 entries
-  HeapArray<std::uint16_t> colour;
-  std::size_t count = 0;
+// How many sets a list has room for, and for how many colours between them.
+struct SetListRoom {
+  std::size_t sets = 0;
+  std::size_t colours = 0;
+};
+
+// Sets of colour numbers, each ascending, stored one after another; made a set at a time.
+class SetList {
+public:
+  // Makes the room; the list is left empty.
+  [[nodiscard]] bool allocate(SetListRoom room) noexcept {
+    count_ = 0;
+    return start_.allocate(room.sets + 1) && colour_.allocate(room.colours);
+  }
+  void clear() noexcept { count_ = 0; }
+  // Where the next set's colours are written before add_set takes them.
+  std::uint16_t *next_set() noexcept { return colour_.data() + start_[count_]; }
+  // Takes the first `size` colours at next_set() as the next set.
+  void add_set(std::size_t size) noexcept {
+    start_[count_ + 1] = static_cast<std::uint32_t>(start_[count_] + size);
+    ++count_;
+  }
 
   std::span<const std::uint16_t> operator[](std::size_t at) const noexcept {
-    return {colour.data() + start[at], start[at + 1] - start[at]};
+    return {colour_.data() + start_[at], start_[at + 1] - start_[at]};
   }
-  std::size_t size(std::size_t at) const noexcept { return start[at + 1] - start[at]; }
+  std::size_t size(std::size_t at) const noexcept { return start_[at + 1] - start_[at]; }
+  std::size_t count() const noexcept { return count_; }
+  // The colours of all the sets together.
+  std::size_t total() const noexcept { return start_[count_]; }
+
+private:
+  HeapArray<std::uint32_t> start_; // count_ + 1 entries
+  HeapArray<std::uint16_t> colour_;
+  std::size_t count_ = 0;
 };
 
 // A square matrix of bits, a row of whole words each.
@@ -121,10 +146,10 @@ void for_each_common(const std::uint64_t *a, const std::uint64_t *b, std::size_t
 class Postings {
 public:
   [[nodiscard]] bool build(const SetList &sets, std::size_t colours) noexcept {
-    if (!start_.allocate(colours + 1) || !set_.allocate(sets.start[sets.count])) {
+    if (!start_.allocate(colours + 1) || !set_.allocate(sets.total())) {
       return false;
     }
-    for (std::size_t s = 0; s < sets.count; ++s) {
+    for (std::size_t s = 0; s < sets.count(); ++s) {
       for (const std::uint16_t c : sets[s]) {
         ++start_[c + 1u];
       }
@@ -136,7 +161,7 @@ public:
     if (!fill.allocate(colours)) {
       return false;
     }
-    for (std::size_t s = 0; s < sets.count; ++s) {
+    for (std::size_t s = 0; s < sets.count(); ++s) {
       for (const std::uint16_t c : sets[s]) {
         set_[start_[c] + fill[c]++] = static_cast<std::uint32_t>(s);
       }
@@ -289,7 +314,7 @@ public:
   // spending at most `work` steps of the budget. False when memory cannot be had.
   [[nodiscard]] bool improve(std::uint32_t *group, std::size_t &groups, std::size_t lower,
                              std::uint64_t work) noexcept {
-    const std::size_t count = sets_.count;
+    const std::size_t count = sets_.count();
     if (groups <= lower || groups < 2 || (groups - 1) * colours_ > table_limit ||
         (groups - 1) * count > table_limit) {
       return true;
@@ -338,10 +363,10 @@ private:
     if (!unions.allocate({.groups = groups, .colours = colours_})) {
       return false;
     }
-    for (std::size_t s = 0; s < sets_.count; ++s) {
+    for (std::size_t s = 0; s < sets_.count(); ++s) {
       unions.add(group[s], sets_[s]);
     }
-    budget_.spend(sets_.start[sets_.count]);
+    budget_.spend(sets_.total());
     for (std::size_t g = 0; g < groups; ++g) {
       by_size_[g] = static_cast<std::uint32_t>(g);
     }
@@ -361,7 +386,7 @@ private:
   bool reach(const std::uint32_t *group, std::size_t groups, std::uint32_t dissolved,
              std::uint64_t stop) noexcept {
     start(group, groups, dissolved);
-    const std::size_t patience = patience_per_set * sets_.count;
+    const std::size_t patience = patience_per_set * sets_.count();
     std::size_t best_over = excess_;
     std::size_t since_best = 0;
     for (std::uint32_t move = 1; excess_ > 0 && since_best < patience && budget_.spent() < stop;
@@ -380,7 +405,7 @@ private:
   }
 
   void start(const std::uint32_t *group, std::size_t groups, std::uint32_t dissolved) noexcept {
-    const std::size_t count = sets_.count;
+    const std::size_t count = sets_.count();
     columns_ = groups - 1; // the tables, made for the first packing's, hold fewer as well
     std::fill_n(held_.data(), columns_ * colours_, std::uint16_t{0});
     std::fill_n(size_.data(), columns_, 0u);
@@ -455,7 +480,7 @@ private:
     std::size_t chosen_group = none;
     std::size_t chosen_over = 0;
     std::size_t ties = 0;
-    for (std::size_t s = 0; s < sets_.count; ++s) {
+    for (std::size_t s = 0; s < sets_.count(); ++s) {
       const std::size_t a = group_of_[s];
       if (size_[a] <= capacity_) {
         continue;
@@ -523,7 +548,7 @@ public:
 
   // The heuristics' best packing; false when memory cannot be had.
   [[nodiscard]] bool start() noexcept {
-    const std::size_t count = sets_.count;
+    const std::size_t count = sets_.count();
     HeapArray<std::uint32_t> grown;
     if (!best_.allocate(count) || !unions_.allocate({.groups = count, .colours = colours_}) ||
         !postings_.build(sets_, colours_) || !grown.allocate(count)) {
@@ -555,7 +580,7 @@ public:
   // The packing proven the fewest, or the best found when the work is spent; false when memory
   // cannot be had.
   [[nodiscard]] bool finish(std::uint32_t *group, std::size_t &groups, bool &proven) noexcept {
-    const std::size_t count = sets_.count;
+    const std::size_t count = sets_.count();
     bool ok = true;
     proven = true;
     if (lower_ < best_count_) {
@@ -606,7 +631,7 @@ private:
   // adds the fewest colours; the fewer colours added, then the larger set, on a tie.
   [[nodiscard]] bool grow_groups(bool looking_ahead, std::uint32_t *group,
                                  std::size_t &groups) noexcept {
-    const std::size_t count = sets_.count;
+    const std::size_t count = sets_.count();
     HeapArray<std::uint16_t> missing;
     HeapArray<std::uint16_t> hits;
     HeapArray<std::uint8_t> held;
@@ -703,7 +728,7 @@ private:
   // For each colour, holding[c] becomes the most sets of a family that hold it: as many groups
   // hold that colour.
   std::size_t family_bound(std::uint32_t *holding, bool &ok) noexcept {
-    const std::size_t count = sets_.count;
+    const std::size_t count = sets_.count();
     HeapArray<std::uint32_t> order;
     HeapArray<std::uint32_t> degree;
     HeapArray<std::uint32_t> family;
@@ -768,7 +793,7 @@ private:
   std::size_t colour_bound(const std::uint32_t *holding, bool &ok) noexcept {
     HeapArray<std::uint32_t> mark;
     HeapArray<std::uint32_t> family;
-    if (!mark.allocate(colours_) || !family.allocate(sets_.count)) {
+    if (!mark.allocate(colours_) || !family.allocate(sets_.count())) {
       ok = false;
       return 0;
     }
@@ -790,11 +815,11 @@ private:
   }
 
   [[nodiscard]] bool search(bool &proven) noexcept {
-    const std::size_t count = sets_.count;
+    const std::size_t count = sets_.count();
     columns_ = best_count_; // the search looks for fewer groups than best fit's
     if (!adds_.allocate(count * columns_) || !group_of_.allocate(count) ||
         !order_.allocate(count) || !frames_.allocate(count + 1) ||
-        !saved_.allocate(sets_.start[count]) || !covered_.allocate(colours_) ||
+        !saved_.allocate(sets_.total()) || !covered_.allocate(colours_) ||
         !usable_.allocate(columns_) || !nowhere_.allocate(count) || !family_.allocate(count)) {
       return false;
     }
@@ -855,7 +880,7 @@ private:
   // Looks at the node where sets order_[depth..] are left: a solution, a dead end, or the set to
   // place next (in `frame`).
   Node examine(std::size_t depth, Frame &frame) noexcept {
-    const std::size_t count = sets_.count;
+    const std::size_t count = sets_.count();
     if (depth == count) {
       return Node::solution;
     }
@@ -970,7 +995,7 @@ private:
   }
 
   void place(Frame &frame, std::size_t group) noexcept {
-    const std::size_t count = sets_.count;
+    const std::size_t count = sets_.count();
     if (group == used_) {
       ++used_;
       unions_.clear(group);
@@ -1047,12 +1072,12 @@ public:
     if (!number_colours(sets) || !make_unique(sets)) {
       return result;
     }
-    if (!ugroup_.allocate(unique_.count)) {
+    if (!ugroup_.allocate(unique_.count())) {
       return result;
     }
     // Sets too large for any sub-palette come first in canonical order; each is a group alone.
     first_fit_ = 0;
-    while (first_fit_ < unique_.count && unique_.size(first_fit_) > capacity_) {
+    while (first_fit_ < unique_.count() && unique_.size(first_fit_) > capacity_) {
       ugroup_[first_fit_] = static_cast<std::uint32_t>(groups_++);
       ++first_fit_;
     }
@@ -1062,11 +1087,11 @@ public:
     bool ok = true;
     if (fitting_colours_ <= capacity_) {
       // One group holds them all (or there are none).
-      for (std::size_t u = first_fit_; u < unique_.count; ++u) {
+      for (std::size_t u = first_fit_; u < unique_.count(); ++u) {
         ugroup_[u] = static_cast<std::uint32_t>(groups_);
       }
-      groups_ += first_fit_ < unique_.count ? 1u : 0u;
-    } else if (unique_.count - first_fit_ > exact_set_limit) {
+      groups_ += first_fit_ < unique_.count() ? 1u : 0u;
+    } else if (unique_.count() - first_fit_ > exact_set_limit) {
       ok = pack_by_best_fit();
     } else {
       ok = pack_exactly();
@@ -1088,7 +1113,7 @@ private:
   // input set a list of those numbers, ascending and without repeats.
   [[nodiscard]] bool number_colours(std::span<const ColourSet> sets) noexcept {
     HeapArray<std::uint32_t> number;
-    if (!number.allocate(std::size_t{1} << 16) || !input_.start.allocate(sets.size() + 1)) {
+    if (!number.allocate(std::size_t{1} << 16)) {
       return false;
     }
     std::size_t total = 0;
@@ -1104,21 +1129,17 @@ private:
       used = used != 0 ? static_cast<std::uint32_t>(colours_++) : 0u;
     });
     // One more than needed, so that sets with no colour still have an array behind them.
-    if (!input_.colour.allocate(total + 1)) {
+    if (!input_.allocate({.sets = sets.size(), .colours = total + 1})) {
       return false;
     }
-    input_.count = sets.size();
-    std::size_t at = 0;
-    for (std::size_t s = 0; s < sets.size(); ++s) {
-      const std::size_t begin = at;
-      for (const std::uint16_t word : sets[s]) {
-        input_.colour[at++] = static_cast<std::uint16_t>(number[word]);
+    for (const ColourSet set : sets) {
+      std::uint16_t *const first = input_.next_set();
+      std::uint16_t *last = first;
+      for (const std::uint16_t word : set) {
+        *last++ = static_cast<std::uint16_t>(number[word]);
       }
-      std::uint16_t *first = input_.colour.data() + begin;
-      std::sort(first, input_.colour.data() + at);
-      at = static_cast<std::size_t>(std::unique(first, input_.colour.data() + at) -
-                                    input_.colour.data());
-      input_.start[s + 1] = static_cast<std::uint32_t>(at);
+      std::sort(first, last);
+      input_.add_set(static_cast<std::size_t>(std::unique(first, last) - first));
     }
     return true;
   }
@@ -1128,7 +1149,7 @@ private:
     const std::size_t count = sets.size();
     HeapArray<std::uint32_t> order;
     if (!order.allocate(count) || !unique_of_.allocate(count) ||
-        !unique_.start.allocate(count + 1) || !unique_.colour.allocate(input_.start[count] + 1u)) {
+        !unique_.allocate({.sets = count, .colours = input_.total() + 1u})) {
       return false;
     }
     for (std::size_t s = 0; s < count; ++s) {
@@ -1142,20 +1163,17 @@ private:
       }
       return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
     });
-    unique_.count = 0;
-    std::size_t at = 0;
     for (std::size_t k = 0; k < count; ++k) {
       const auto set = input_[order[k]];
       if (set.empty()) {
         unique_of_[order[k]] = none;
         continue;
       }
-      if (unique_.count == 0 || !std::ranges::equal(set, unique_[unique_.count - 1])) {
-        at = static_cast<std::size_t>(
-            std::copy(set.begin(), set.end(), unique_.colour.data() + at) - unique_.colour.data());
-        unique_.start[++unique_.count] = static_cast<std::uint32_t>(at);
+      if (unique_.count() == 0 || !std::ranges::equal(set, unique_[unique_.count() - 1])) {
+        std::ranges::copy(set, unique_.next_set());
+        unique_.add_set(set.size());
       }
-      unique_of_[order[k]] = static_cast<std::uint32_t>(unique_.count - 1);
+      unique_of_[order[k]] = static_cast<std::uint32_t>(unique_.count() - 1);
     }
     return true;
   }
@@ -1167,9 +1185,11 @@ private:
       return false;
     }
     fitting_colours_ = 0;
-    for (std::size_t at = unique_.start[first_fit_]; at < unique_.start[unique_.count]; ++at) {
-      fitting_colours_ += seen[unique_.colour[at]] == 0 ? 1u : 0u;
-      seen[unique_.colour[at]] = 1;
+    for (std::size_t u = first_fit_; u < unique_.count(); ++u) {
+      for (const std::uint16_t c : unique_[u]) {
+        fitting_colours_ += seen[c] == 0 ? 1u : 0u;
+        seen[c] = 1;
+      }
     }
     return true;
   }
@@ -1184,7 +1204,7 @@ private:
     }
     const std::size_t first_group = groups_;
     std::size_t open = 0;
-    for (std::size_t u = first_fit_; u < unique_.count; ++u) {
+    for (std::size_t u = first_fit_; u < unique_.count(); ++u) {
       std::uint32_t slot = best_fit(unions, 0, open, unique_[u], capacity_);
       if (slot == open) {
         if (open < window_groups) {
@@ -1203,17 +1223,15 @@ private:
   }
 
   [[nodiscard]] bool pack_exactly() noexcept {
-    const std::size_t count = unique_.count - first_fit_;
+    const std::size_t count = unique_.count() - first_fit_;
     SetList fit;
-    if (!fit.start.allocate(count + 1) || !fit.colour.allocate(unique_.start[unique_.count])) {
+    if (!fit.allocate({.sets = count, .colours = unique_.total()})) {
       return false;
     }
-    fit.count = count;
-    const std::size_t offset = unique_.start[first_fit_];
-    for (std::size_t s = 0; s <= count; ++s) {
-      fit.start[s] = static_cast<std::uint32_t>(unique_.start[first_fit_ + s] - offset);
+    for (std::size_t u = first_fit_; u < unique_.count(); ++u) {
+      std::ranges::copy(unique_[u], fit.next_set());
+      fit.add_set(unique_.size(u));
     }
-    std::copy_n(unique_.colour.data() + offset, fit.start[count], fit.colour.data());
 
     BitMatrix compatible;
     HeapArray<std::uint32_t> parent;
@@ -1242,7 +1260,7 @@ private:
   // Which pairs of sets fit together, and for each set inside another the first largest such.
   [[nodiscard]] bool compare(const SetList &sets, BitMatrix &compatible,
                              HeapArray<std::uint32_t> &parent) const noexcept {
-    const std::size_t count = sets.count;
+    const std::size_t count = sets.count();
     Postings postings;
     HeapArray<std::uint32_t> shared;
     if (!postings.build(sets, colours_) || !shared.allocate(count)) {
@@ -1286,7 +1304,7 @@ private:
     bool changed = true;
     while (changed) {
       changed = false;
-      for (std::size_t a = 0; a < sets.count; ++a) {
+      for (std::size_t a = 0; a < sets.count(); ++a) {
         if (!test_bit(alive, a)) {
           continue;
         }
@@ -1325,7 +1343,7 @@ private:
   // Packs each component of the live sets' compatibility graph by itself.
   [[nodiscard]] bool pack_components(const SetList &sets, const BitMatrix &compatible,
                                      const std::uint64_t *alive) noexcept {
-    const std::size_t count = sets.count;
+    const std::size_t count = sets.count();
     HeapArray<std::uint64_t> left;
     HeapArray<std::uint32_t> members;
     HeapArray<std::uint32_t> local;
@@ -1369,7 +1387,7 @@ private:
     SetList part;
     BitMatrix part_compatible;
     HeapArray<std::uint16_t> used;
-    if (!part.start.allocate(count + 1) || !part.colour.allocate(total) || !used.allocate(total) ||
+    if (!part.allocate({.sets = count, .colours = total}) || !used.allocate(total) ||
         !part_compatible.allocate(count)) {
       return false;
     }
@@ -1385,13 +1403,11 @@ private:
     for (std::size_t c = 0; c < colours; ++c) {
       local[used[c]] = static_cast<std::uint32_t>(c);
     }
-    part.count = count;
-    at = 0;
     for (std::size_t s = 0; s < count; ++s) {
-      for (const std::uint16_t c : sets[members[s]]) {
-        part.colour[at++] = static_cast<std::uint16_t>(local[c]);
-      }
-      part.start[s + 1] = static_cast<std::uint32_t>(at);
+      const std::span<const std::uint16_t> set = sets[members[s]];
+      std::transform(set.begin(), set.end(), part.next_set(),
+                     [&](std::uint16_t c) { return static_cast<std::uint16_t>(local[c]); });
+      part.add_set(set.size());
       for (std::size_t t = 0; t < count; ++t) {
         if (compatible.test(members[s], members[t])) {
           part_compatible.set(s, t);
@@ -1429,7 +1445,7 @@ private:
   // none.
   [[nodiscard]] bool improve(const SetList &sets, const BitMatrix &compatible, std::size_t colours,
                              ComponentSearch &search) noexcept {
-    const std::size_t count = sets.count;
+    const std::size_t count = sets.count();
     GroupUnions unions;
     HeapArray<std::uint32_t> pool;
     HeapArray<std::uint32_t> local;
@@ -1439,7 +1455,7 @@ private:
     BitMatrix part_compatible;
     if (!unions.allocate({.groups = count, .colours = colours}) || !pool.allocate(count) ||
         !local.allocate(colours) || !found.allocate(count) || !renumbered.allocate(count) ||
-        !part.start.allocate(count + 1) || !part.colour.allocate(sets.start[count]) ||
+        !part.allocate({.sets = count, .colours = sets.total()}) ||
         !part_compatible.allocate(count)) {
       return false;
     }
@@ -1480,7 +1496,6 @@ private:
         return std::find(pooled, pooled + pooled_count, g) != pooled + pooled_count;
       };
       std::size_t members = 0;
-      std::size_t at = 0;
       std::size_t part_colours = 0;
       for (std::size_t s = 0; s < count; ++s) {
         if (in_pool(best[s])) {
@@ -1491,16 +1506,18 @@ private:
         for_each_common(unions.row(pooled[g]), unions.row(pooled[g]), unions.row_words(),
                         [&](std::size_t c) { local[c] = none; });
       }
-      part.count = members;
+      part.clear();
       for (std::size_t m = 0; m < members; ++m) {
+        std::uint16_t *const first = part.next_set();
+        std::uint16_t *last = first;
         for (const std::uint16_t c : sets[pool[m]]) {
           if (local[c] == none) {
             local[c] = static_cast<std::uint32_t>(part_colours++);
           }
-          part.colour[at++] = static_cast<std::uint16_t>(local[c]);
+          *last++ = static_cast<std::uint16_t>(local[c]);
         }
-        std::sort(part.colour.data() + part.start[m], part.colour.data() + at);
-        part.start[m + 1] = static_cast<std::uint32_t>(at);
+        std::sort(first, last);
+        part.add_set(static_cast<std::size_t>(last - first));
       }
       part_compatible.clear(members);
       for (std::size_t m = 0; m < members; ++m) {
@@ -1541,7 +1558,7 @@ private:
     }
     std::fill_n(renumbered.data(), groups_, none);
     std::uint32_t next = 0;
-    for (std::size_t u = 0; u < unique_.count; ++u) {
+    for (std::size_t u = 0; u < unique_.count(); ++u) {
       std::uint32_t &to = renumbered[ugroup_[u]];
       if (to == none) {
         to = next++;
