@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
+#include <optional>
 
 namespace snes_color::tiles {
 namespace {
@@ -279,6 +280,18 @@ std::size_t number_in_order(std::span<const std::uint32_t> from, std::span<std::
   return next;
 }
 
+// The colours a component's sets are numbered in, and how many of them a group may hold.
+struct ColourRoom {
+  std::size_t colours = 0;
+  std::size_t capacity = 0;
+};
+
+// A packing: each set's group, and how many groups there are.
+struct Packing {
+  std::uint32_t *group = nullptr;
+  std::size_t groups = 0;
+};
+
 // A deterministic source of variety for the local search: splitmix64 from a fixed seed, so that
 // a packing still depends only on the sets.
 class Variety {
@@ -306,14 +319,23 @@ private:
 // pass without fewer colours over than before (then another group is dissolved instead).
 class FewerGroupsSearch {
 public:
-  FewerGroupsSearch(const SetList &sets, const Postings &postings, std::size_t colours,
-                    std::size_t capacity, Budget &budget) noexcept
-      : sets_(sets), postings_(postings), colours_(colours), capacity_(capacity), budget_(budget) {}
+  FewerGroupsSearch(const SetList &sets, const Postings &postings, ColourRoom room,
+                    Budget &budget) noexcept
+      : sets_(sets), postings_(postings), colours_(room.colours), capacity_(room.capacity),
+        budget_(budget) {}
 
-  // Improves `group`, a packing into `groups` groups numbered from 0, towards `lower` groups,
-  // spending at most `work` steps of the budget. False when memory cannot be had.
-  [[nodiscard]] bool improve(std::uint32_t *group, std::size_t &groups, std::size_t lower,
-                             std::uint64_t work) noexcept {
+  // What to look for: a packing into this many groups, spending at most this many steps.
+  struct Goal {
+    std::size_t groups = 0;
+    std::uint64_t work = 0;
+  };
+
+  // Improves `packing`, its groups numbered from 0, towards the goal's groups, spending at most
+  // its work of the budget. False when memory cannot be had.
+  [[nodiscard]] bool improve(Packing &packing, Goal goal) noexcept {
+    std::uint32_t *const group = packing.group;
+    std::size_t &groups = packing.groups;
+    const std::size_t lower = goal.groups;
     const std::size_t count = sets_.count();
     if (groups <= lower || groups < 2 || (groups - 1) * colours_ > table_limit ||
         (groups - 1) * count > table_limit) {
@@ -325,14 +347,14 @@ public:
         !group_of_.allocate(count) || !by_size_.allocate(groups) || !group_sizes(group, groups)) {
       return false;
     }
-    const std::uint64_t stop = budget_.spent() + std::min(work, budget_.left());
+    stop_ = budget_.spent() + std::min(goal.work, budget_.left());
     bool found = true;
     while (found && groups > lower && groups >= 2) {
       found = false;
       for (std::size_t attempt = 0;
-           attempt < std::min(dissolve_attempts, groups) && !found && budget_.spent() < stop;
+           attempt < std::min(dissolve_attempts, groups) && !found && budget_.spent() < stop_;
            ++attempt) {
-        found = reach(group, groups, by_size_[attempt], stop);
+        found = reach(packing, by_size_[attempt]);
       }
       if (found) {
         groups = compact(group);
@@ -381,15 +403,15 @@ private:
     return number_in_order(group_of_.span(), by_size_.span().first(columns_), group);
   }
 
-  // Tries to pack into groups - 1 groups, starting from `group` with group `dissolved` spread
-  // over the others. True when it did: the packing is then in group_of_.
-  bool reach(const std::uint32_t *group, std::size_t groups, std::uint32_t dissolved,
-             std::uint64_t stop) noexcept {
-    start(group, groups, dissolved);
+  // Tries to pack into one group fewer, starting from `from` with group `dissolved` spread over
+  // the others, until the budget has spent stop_. True when it did: the packing is then in
+  // group_of_.
+  bool reach(Packing from, std::uint32_t dissolved) noexcept {
+    start(from, dissolved);
     const std::size_t patience = patience_per_set * sets_.count();
     std::size_t best_over = excess_;
     std::size_t since_best = 0;
-    for (std::uint32_t move = 1; excess_ > 0 && since_best < patience && budget_.spent() < stop;
+    for (std::uint32_t move = 1; excess_ > 0 && since_best < patience && budget_.spent() < stop_;
          ++move) {
       if (!step(move, best_over)) {
         break;
@@ -404,9 +426,10 @@ private:
     return excess_ == 0;
   }
 
-  void start(const std::uint32_t *group, std::size_t groups, std::uint32_t dissolved) noexcept {
+  void start(Packing from, std::uint32_t dissolved) noexcept {
+    const std::uint32_t *const group = from.group;
     const std::size_t count = sets_.count();
-    columns_ = groups - 1; // the tables, made for the first packing's, hold fewer as well
+    columns_ = from.groups - 1; // the tables, made for the first packing's, hold fewer as well
     std::fill_n(held_.data(), columns_ * colours_, std::uint16_t{0});
     std::fill_n(size_.data(), columns_, 0u);
     std::fill_n(barred_.data(), count * columns_, 0u);
@@ -535,15 +558,22 @@ private:
   HeapArray<std::uint32_t> group_of_;
   HeapArray<std::uint32_t> by_size_;
   std::size_t excess_ = 0; // colours over capacity, summed over the groups
+  std::uint64_t stop_ = 0; // the budget's spending at which the search stops
+};
+
+// What the exact search found for a component: its groups, and whether no packing has fewer.
+struct Outcome {
+  std::size_t groups = 0;
+  bool proven = true;
 };
 
 // The exact packing of one component of the compatibility graph: sets numbered in canonical order,
 // colours 0..colours-1.
 class ComponentSearch {
 public:
-  ComponentSearch(const SetList &sets, const BitMatrix &compatible, std::size_t colours,
-                  std::size_t capacity, Budget &budget) noexcept
-      : sets_(sets), compatible_(compatible), colours_(colours), capacity_(capacity),
+  ComponentSearch(const SetList &sets, const BitMatrix &compatible, ColourRoom room,
+                  Budget &budget) noexcept
+      : sets_(sets), compatible_(compatible), colours_(room.colours), capacity_(room.capacity),
         budget_(budget) {}
 
   // The heuristics' best packing; false when memory cannot be had.
@@ -577,22 +607,27 @@ public:
     return true;
   }
 
-  // The packing proven the fewest, or the best found when the work is spent; false when memory
-  // cannot be had.
-  [[nodiscard]] bool finish(std::uint32_t *group, std::size_t &groups, bool &proven) noexcept {
+  // The packing proven the fewest, or the best found when the work is spent, into `group`;
+  // nothing when memory cannot be had.
+  [[nodiscard]] std::optional<Outcome> finish(std::uint32_t *group) noexcept {
     const std::size_t count = sets_.count();
     bool ok = true;
-    proven = true;
+    bool proven = true;
     if (lower_ < best_count_) {
       ok = search(proven);
     }
     std::copy_n(best_.data(), count, group);
-    groups = best_count_;
-    return ok;
+    if (!ok) {
+      return std::nullopt;
+    }
+    return Outcome{best_count_, proven};
   }
 
-  [[nodiscard]] bool solve(std::uint32_t *group, std::size_t &groups, bool &proven) noexcept {
-    return start() && find_lower_bound() && finish(group, groups, proven);
+  [[nodiscard]] std::optional<Outcome> solve(std::uint32_t *group) noexcept {
+    if (!start() || !find_lower_bound()) {
+      return std::nullopt;
+    }
+    return finish(group);
   }
 
   // Finds the lower bound; false when memory cannot be had.
@@ -1063,11 +1098,20 @@ private:
   std::size_t used_ = 0;
 };
 
+// Tables that packing a component takes, made once for all of them: colour numbers within the
+// component, and each of its sets' groups.
+struct ComponentScratch {
+  HeapArray<std::uint32_t> local;
+  HeapArray<std::uint32_t> found;
+};
+
 class Packer {
 public:
-  Packer(std::size_t capacity, std::uint64_t work) noexcept : capacity_(capacity), budget_(work) {}
+  explicit Packer(std::size_t capacity) noexcept : capacity_(capacity) {}
 
-  PackResult pack(std::span<const ColourSet> sets, std::uint16_t *group) noexcept {
+  PackResult pack(std::span<const ColourSet> sets, std::uint16_t *group,
+                  std::uint64_t work) noexcept {
+    budget_ = Budget{work};
     PackResult result;
     if (!number_colours(sets) || !make_unique(sets)) {
       return result;
@@ -1346,10 +1390,9 @@ private:
     const std::size_t count = sets.count();
     HeapArray<std::uint64_t> left;
     HeapArray<std::uint32_t> members;
-    HeapArray<std::uint32_t> local;
-    HeapArray<std::uint32_t> found;
+    ComponentScratch scratch;
     if (!left.allocate(compatible.row_words()) || !members.allocate(count) ||
-        !local.allocate(colours_) || !found.allocate(count)) {
+        !scratch.local.allocate(colours_) || !scratch.found.allocate(count)) {
       return false;
     }
     std::copy_n(alive, compatible.row_words(), left.data());
@@ -1369,7 +1412,7 @@ private:
                         });
       }
       std::sort(members.data(), members.data() + size);
-      if (!pack_component(sets, compatible, std::span{members.data(), size}, local, found)) {
+      if (!pack_component(sets, compatible, std::span{members.data(), size}, scratch)) {
         return false;
       }
     }
@@ -1378,8 +1421,8 @@ private:
 
   [[nodiscard]] bool pack_component(const SetList &sets, const BitMatrix &compatible,
                                     std::span<const std::uint32_t> members,
-                                    HeapArray<std::uint32_t> &local,
-                                    HeapArray<std::uint32_t> &found) noexcept {
+                                    ComponentScratch &scratch) noexcept {
+    HeapArray<std::uint32_t> &local = scratch.local;
     const std::size_t count = members.size();
     const std::size_t total =
         std::accumulate(members.begin(), members.end(), std::size_t{0},
@@ -1414,29 +1457,31 @@ private:
         }
       }
     }
-    ComponentSearch search{part, part_compatible, colours, capacity_, budget_};
-    std::size_t groups = 0;
-    bool proven = true;
+    const ColourRoom room{.colours = colours, .capacity = capacity_};
+    ComponentSearch search{part, part_compatible, room, budget_};
     if (!search.start() || !search.find_lower_bound()) {
       return false;
     }
     if (search.best_count() > search.lower()) {
-      FewerGroupsSearch fewer{part, search.postings(), colours, capacity_, budget_};
-      groups = search.best_count();
-      if (!fewer.improve(search.best(), groups, search.lower(), budget_.left() / 2)) {
+      FewerGroupsSearch fewer{part, search.postings(), room, budget_};
+      Packing packing{.group = search.best(), .groups = search.best_count()};
+      if (!fewer.improve(packing, {.groups = search.lower(), .work = budget_.left() / 2})) {
         return false;
       }
-      search.take_best(groups);
+      search.take_best(packing.groups);
     }
-    if (!improve(part, part_compatible, colours, search) ||
-        !search.finish(found.data(), groups, proven)) {
+    if (!improve(part, part_compatible, colours, search)) {
+      return false;
+    }
+    const std::optional<Outcome> outcome = search.finish(scratch.found.data());
+    if (!outcome) {
       return false;
     }
     for (std::size_t s = 0; s < count; ++s) {
-      ugroup_[first_fit_ + members[s]] = static_cast<std::uint32_t>(groups_ + found[s]);
+      ugroup_[first_fit_ + members[s]] = static_cast<std::uint32_t>(groups_ + scratch.found[s]);
     }
-    groups_ += groups;
-    proven_ = proven_ && proven;
+    groups_ += outcome->groups;
+    proven_ = proven_ && outcome->proven;
     return true;
   }
 
@@ -1528,14 +1573,14 @@ private:
         }
       }
       Budget budget{std::min(pool_work, budget_.left())};
-      ComponentSearch pooled_search{part, part_compatible, part_colours, capacity_, budget};
-      std::size_t packed = 0;
-      bool proven = true;
-      if (!pooled_search.solve(found.data(), packed, proven)) {
+      ComponentSearch pooled_search{
+          part, part_compatible, {.colours = part_colours, .capacity = capacity_}, budget};
+      const std::optional<Outcome> pooled_outcome = pooled_search.solve(found.data());
+      if (!pooled_outcome) {
         return false;
       }
       budget_.spend(budget.spent() + members * members);
-      if (packed >= pooled_count) {
+      if (pooled_outcome->groups >= pooled_count) {
         ++unchanged;
         ++a;
         continue;
@@ -1575,7 +1620,7 @@ private:
   }
 
   std::size_t capacity_;
-  Budget budget_;
+  Budget budget_{0};
   std::size_t colours_ = 0;
   SetList input_;
   SetList unique_;
@@ -1591,8 +1636,8 @@ private:
 
 PackResult pack_sub_palettes(std::span<const ColourSet> sets, std::size_t capacity,
                              std::uint16_t *group, std::uint64_t work) noexcept {
-  Packer packer{capacity, work};
-  return packer.pack(sets, group);
+  Packer packer{capacity};
+  return packer.pack(sets, group, work);
 }
 
 } // namespace snes_color::tiles
