@@ -2,6 +2,7 @@
 
 #include "support/palette_formats.hpp"
 #include "support/process.hpp"
+#include "support/scratch.hpp"
 
 #include <cstddef>
 #include <cstdint>

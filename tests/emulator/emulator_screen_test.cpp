@@ -8,6 +8,7 @@
 
 #include "support/palette_formats.hpp"
 #include "support/process.hpp"
+#include "support/scratch.hpp"
 
 #include <snes_color.hpp>
 
@@ -102,7 +103,7 @@ protected:
   }
 
 private:
-  TemporaryDirectory directory_{"snes-color-emulator-"};
+  Scratch directory_{"snes-color-emulator-"};
 };
 
 // A little-endian map entry: tile number, sub-palette, nothing flipped.

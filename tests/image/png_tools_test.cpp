@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "png_bytes.hpp"
+#include "support/scratch.hpp"
+#include "support/shell.hpp"
 
 namespace {
 
@@ -22,7 +24,7 @@ using snes_color::image_testing::read_picture;
 using snes_color::image_testing::rgba_of;
 using snes_color::testing::Finished;
 using snes_color::testing::run;
-using snes_color::testing::TemporaryDirectory;
+using snes_color::testing::Scratch;
 
 const std::string python = "/usr/bin/python3";
 const std::string convert = "/usr/bin/convert";
@@ -134,7 +136,7 @@ std::string contents_of(const std::filesystem::path &path) {
 class Pictures : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    folder_ = std::make_unique<TemporaryDirectory>("image_png_tools_test.");
+    folder_ = std::make_unique<Scratch>("image_png_tools_test.");
     made_ = run(python + " -c 'import PIL'").status == 0;
     if (!made_) {
       return;
@@ -214,12 +216,12 @@ protected:
     expect_as_pillow_reads(name);
   }
 
-  static std::unique_ptr<TemporaryDirectory> folder_;
+  static std::unique_ptr<Scratch> folder_;
   static bool made_;
   static bool magick_;
 };
 
-std::unique_ptr<TemporaryDirectory> Pictures::folder_;
+std::unique_ptr<Scratch> Pictures::folder_;
 bool Pictures::made_ = false;
 bool Pictures::magick_ = false;
 

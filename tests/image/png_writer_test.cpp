@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "png_bytes.hpp"
+#include "support/scratch.hpp"
+#include "support/shell.hpp"
 
 namespace {
 
@@ -24,7 +26,7 @@ using snes_color::image_testing::read_picture;
 using snes_color::palette::Output;
 using snes_color::testing::Finished;
 using snes_color::testing::run;
-using snes_color::testing::TemporaryDirectory;
+using snes_color::testing::Scratch;
 using snes_color::testing::tool_found;
 
 std::uint32_t read_be32(const std::string &bytes, std::size_t at) {
@@ -225,7 +227,7 @@ public:
   const std::vector<File> &files() const { return files_; }
 
 private:
-  TemporaryDirectory directory_{"image_png_writer_test."};
+  Scratch directory_{"image_png_writer_test."};
   std::vector<File> files_;
 };
 

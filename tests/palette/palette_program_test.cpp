@@ -708,7 +708,7 @@ TEST(palette_program_names, come_from_the_input_file_or_name_and_suit_the_format
   for (const auto &[arguments, input, output] : cases) {
     SCOPED_TRACE(joined(arguments));
     const Scratch scratch;
-    std::filesystem::create_directory(scratch.path() + "/sub");
+    std::filesystem::create_directory(scratch.path() / "sub");
     write_all(scratch, {{"my-pal 2.gpl", one}, {"sub/2nd.v1.gpl", one}});
     expect_output(run_in(scratch, arguments, input), output);
   }
@@ -820,11 +820,11 @@ TEST(palette_program_output_file, holds_exactly_the_output_with_nothing_beside_i
 
   // A file that is there already is replaced, and keeps its permissions.
   scratch.write({"old.bin", std::string(4096, 'x')});
-  ASSERT_EQ(::chmod((scratch.path() + "/old.bin").c_str(), 0640), 0);
+  ASSERT_EQ(::chmod((scratch.path() / "old.bin").c_str(), 0640), 0);
   expect_output(run_in(scratch, {"four.gpl", "--output=old.bin"}), "");
   EXPECT_EQ(scratch.read("old.bin"), four_cgram);
   struct stat status {};
-  ASSERT_EQ(::stat((scratch.path() + "/old.bin").c_str(), &status), 0);
+  ASSERT_EQ(::stat((scratch.path() / "old.bin").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777u, 0640u);
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", "new.bin", "old.bin"}));
 }
@@ -844,11 +844,11 @@ TEST(palette_program_output_file, through_a_symbolic_link_replaces_the_file_it_n
   const Scratch scratch;
   scratch.write({"four.gpl", four_gpl});
   scratch.write({"target.bin", "old"});
-  ASSERT_EQ(::symlink("target.bin", (scratch.path() + "/link.bin").c_str()), 0);
+  ASSERT_EQ(::symlink("target.bin", (scratch.path() / "link.bin").c_str()), 0);
   expect_output(run_in(scratch, {"-o", "link.bin", "four.gpl"}), "");
   EXPECT_EQ(scratch.read("target.bin"), four_cgram);
   struct stat status {};
-  ASSERT_EQ(::lstat((scratch.path() + "/link.bin").c_str(), &status), 0);
+  ASSERT_EQ(::lstat((scratch.path() / "link.bin").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", "link.bin", "target.bin"}));
 }
@@ -856,11 +856,11 @@ TEST(palette_program_output_file, through_a_symbolic_link_replaces_the_file_it_n
 TEST(palette_program_output_file, through_a_dangling_link_creates_the_file_it_names) {
   const Scratch scratch;
   scratch.write({"four.gpl", four_gpl});
-  ASSERT_EQ(::symlink("target.bin", (scratch.path() + "/link.bin").c_str()), 0);
+  ASSERT_EQ(::symlink("target.bin", (scratch.path() / "link.bin").c_str()), 0);
   expect_output(run_in(scratch, {"-o", "link.bin", "four.gpl"}), "");
   EXPECT_EQ(scratch.read("target.bin"), four_cgram);
   struct stat status {};
-  ASSERT_EQ(::lstat((scratch.path() + "/link.bin").c_str(), &status), 0);
+  ASSERT_EQ(::lstat((scratch.path() / "link.bin").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", "link.bin", "target.bin"}));
 }
@@ -868,12 +868,12 @@ TEST(palette_program_output_file, through_a_dangling_link_creates_the_file_it_na
 TEST(palette_program_output_file, through_a_loop_of_links_is_an_error) {
   const Scratch scratch;
   scratch.write({"four.gpl", four_gpl});
-  ASSERT_EQ(::symlink("two.bin", (scratch.path() + "/one.bin").c_str()), 0);
-  ASSERT_EQ(::symlink("one.bin", (scratch.path() + "/two.bin").c_str()), 0);
+  ASSERT_EQ(::symlink("two.bin", (scratch.path() / "one.bin").c_str()), 0);
+  ASSERT_EQ(::symlink("one.bin", (scratch.path() / "two.bin").c_str()), 0);
   expect_failure(run_in(scratch, {"-o", "one.bin", "four.gpl"}),
                  "one.bin: cannot be written: Too many levels of symbolic links");
   struct stat status {};
-  ASSERT_EQ(::lstat((scratch.path() + "/one.bin").c_str(), &status), 0);
+  ASSERT_EQ(::lstat((scratch.path() / "one.bin").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", "one.bin", "two.bin"}));
 }
@@ -898,7 +898,7 @@ TEST(palette_program_output_file, replaced_keeps_its_owner_and_group) {
   const Scratch scratch;
   scratch.write({"four.gpl", four_gpl});
   scratch.write({"theirs.bin", "old"});
-  const std::string path = scratch.path() + "/theirs.bin";
+  const std::string path = scratch.path() / "theirs.bin";
   ASSERT_EQ(::chown(path.c_str(), 4321, 5432), 0);
   expect_output(run_in(scratch, {"-o", "theirs.bin", "four.gpl"}), "");
   EXPECT_EQ(scratch.read("theirs.bin"), four_cgram);
@@ -913,7 +913,7 @@ TEST(palette_program_output_file, replaced_leaves_a_hard_link_with_the_old_conte
   const Scratch scratch;
   scratch.write({"four.gpl", four_gpl});
   scratch.write({"out.bin", "old"});
-  ASSERT_EQ(::link((scratch.path() + "/out.bin").c_str(), (scratch.path() + "/other.bin").c_str()),
+  ASSERT_EQ(::link((scratch.path() / "out.bin").c_str(), (scratch.path() / "other.bin").c_str()),
             0);
   expect_output(run_in(scratch, {"-o", "out.bin", "four.gpl"}), "");
   EXPECT_EQ(scratch.read("out.bin"), four_cgram);

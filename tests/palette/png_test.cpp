@@ -18,6 +18,8 @@
 
 #include "formats.hpp"
 #include "support/palette_formats.hpp"
+#include "support/scratch.hpp"
+#include "support/shell.hpp"
 
 namespace {
 
@@ -35,7 +37,7 @@ using snes_color::testing::read_with;
 using snes_color::testing::recognised_as;
 using snes_color::testing::rgb_bytes;
 using snes_color::testing::run;
-using snes_color::testing::TemporaryDirectory;
+using snes_color::testing::Scratch;
 using snes_color::testing::tool_found;
 using snes_color::testing::write_with;
 
@@ -588,7 +590,7 @@ public:
   const std::vector<File> &files() const { return files_; }
 
 private:
-  TemporaryDirectory directory_{"png_test."};
+  Scratch directory_{"png_test"};
   std::vector<File> files_;
 };
 

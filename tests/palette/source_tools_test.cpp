@@ -13,6 +13,8 @@
 
 #include "formats.hpp"
 #include "support/palette_formats.hpp"
+#include "support/scratch.hpp"
+#include "support/shell.hpp"
 
 namespace {
 
@@ -23,7 +25,7 @@ using snes_color::testing::Finished;
 using snes_color::testing::format_row;
 using snes_color::testing::le16;
 using snes_color::testing::run;
-using snes_color::testing::TemporaryDirectory;
+using snes_color::testing::Scratch;
 using snes_color::testing::tool_found;
 using snes_color::testing::write_with;
 
@@ -74,7 +76,7 @@ void expect_compiled_program_prints_the_words(const std::string &compiler,
   if (!tool_found(compiler)) {
     GTEST_SKIP() << compiler << " not found";
   }
-  const TemporaryDirectory directory("source_tools_");
+  const Scratch directory("source_tools");
   ASSERT_FALSE(directory.path().empty());
   write_twenty_words(directory.path() / "pal.h", format_row("c").write);
   write_file(directory.path() / "main.c", printing_main);
@@ -116,7 +118,7 @@ TEST(asm_write, assembles_with_ca65_to_the_words_low_byte_first) {
   if (!tool_found("ca65") || !tool_found("ld65")) {
     GTEST_SKIP() << "ca65 or ld65 not found";
   }
-  const TemporaryDirectory directory("source_tools_");
+  const Scratch directory("source_tools");
   ASSERT_FALSE(directory.path().empty());
   write_twenty_words(directory.path() / "pal.s", format_row("asm").write, ".segment \"CODE\"\n");
   write_file(directory.path() / "pal.cfg", linker_config);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/palette_formats.hpp"
+#include "support/scratch.hpp"
 
 namespace {
 

@@ -1,19 +1,13 @@
 // Runs one format's reader on bytes in memory or through a pipe, or its writer on a list of
 // words, so that the format tests are tables of inputs and what comes of them; and what those
-// tests share besides: the checks of what a read comes to, the bytes of the binary formats,
-// and the running of the real tools that read what the writers make.
+// tests share besides: the checks of what a read comes to and the bytes of the binary formats.
 #ifndef SNES_COLOR_TESTS_PALETTE_FORMATS_HPP
 #define SNES_COLOR_TESTS_PALETTE_FORMATS_HPP
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -21,7 +15,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -284,70 +277,6 @@ inline std::vector<std::uint16_t> packed(const std::vector<RgbColor> &colours) {
   std::ranges::transform(colours, std::back_inserter(words),
                          [](RgbColor colour) { return rgb_to_snes(colour); });
   return words;
-}
-
-// How a command run through the shell ended, and what it wrote.
-struct Finished {
-  int status;
-  std::string output;
-};
-
-// Runs the command through the shell, as a user would; its standard error joined to its
-// standard output. The status is the command's exit status, or -1.
-inline Finished run(const std::string &command) {
-  Finished result{-1, {}};
-  // NOLINTNEXTLINE(cert-env33-c): the commands are the tests' own, run as a user would.
-  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    return result;
-  }
-  char block[4096];
-  for (std::size_t count = 0; (count = std::fread(block, 1, sizeof block, pipe)) != 0;) {
-    result.output.append(block, count);
-  }
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-// Whether the shell finds the tool on the PATH, as a user's would.
-inline bool tool_found(const std::string &name) {
-  return run("command -v " + name + " >/dev/null").status == 0;
-}
-
-// A directory of its own under the system's temporary one, removed with all it holds; its
-// path is empty when it could not be made.
-class TemporaryDirectory {
-public:
-  explicit TemporaryDirectory(const std::string &prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
-    }
-  }
-  TemporaryDirectory(const TemporaryDirectory &) = delete;
-  TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
-  ~TemporaryDirectory() {
-    if (!path_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path_, ignored);
-    }
-  }
-  const std::filesystem::path &path() const { return path_; }
-
-private:
-  std::filesystem::path path_;
-};
-
-// The whole of a file's bytes; none when it cannot be read.
-inline std::string file_contents(const std::filesystem::path &path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes;
-  char block[4096];
-  while (file.read(block, sizeof block) || file.gcount() != 0) {
-    bytes.append(block, static_cast<std::size_t>(file.gcount()));
-  }
-  return bytes;
 }
 
 } // namespace snes_color::testing

@@ -1,24 +1,32 @@
-// A fresh directory for a test of a program, with the files it is given and makes: written,
-// read back byte for byte and listed, and removed with everything in it when the test is done.
+// A fresh directory for a test, with the files it is given and makes: written, read back byte
+// for byte and listed, and removed with everything in it when the test is done.
 #ifndef SNES_COLOR_TESTS_SCRATCH_HPP
 #define SNES_COLOR_TESTS_SCRATCH_HPP
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 namespace snes_color::testing {
+
+// The whole of a file's bytes; none when it cannot be read.
+inline std::string file_contents(const std::filesystem::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes;
+  char block[4096];
+  while (file.read(block, sizeof block) || file.gcount() != 0) {
+    bytes.append(block, static_cast<std::size_t>(file.gcount()));
+  }
+  return bytes;
+}
 
 // A file of the test's directory, by name and content.
 struct File {
@@ -26,7 +34,8 @@ struct File {
   std::string bytes;
 };
 
-// A fresh directory of its own, removed with everything in it when the test is done.
+// A fresh directory of its own under the system's temporary one, removed with everything in
+// it when the test is done. When it cannot be made, the test fails and its path is empty.
 class Scratch {
 public:
   // The directory's name begins with `prefix`.
@@ -34,39 +43,33 @@ public:
     std::string name = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(name.data()) == nullptr) {
       ADD_FAILURE() << "no temporary directory";
+    } else {
+      path_ = name;
     }
-    path_ = name;
   }
   ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    if (!path_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    }
   }
   Scratch(const Scratch &) = delete;
   Scratch &operator=(const Scratch &) = delete;
 
-  std::string path() const { return path_.string(); }
+  const std::filesystem::path &path() const { return path_; }
 
-  void write(const File &file) const {
-    std::ofstream stream(path_ / file.name, std::ios::binary);
-    stream << file.bytes;
-    EXPECT_TRUE(stream.good()) << "cannot write " << file.name;
+  // `name` may lead into a directory of the scratch one.
+  void write(const std::string &name, std::string_view bytes) const {
+    std::ofstream stream(path_ / name, std::ios::binary);
+    stream << bytes;
+    EXPECT_TRUE(stream.good()) << "cannot write " << name;
   }
+  void write(const File &file) const { write(file.name, file.bytes); }
 
-  // Read with read(2): GCC takes istreambuf_iterator's inlined buffer pointers for possibly
-  // null under -Wnull-dereference.
+  // The file's bytes; the test fails when there is no such file.
   std::string read(const std::string &name) const {
-    std::string bytes;
-    const int descriptor = ::open((path_ / name).c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(descriptor, 0) << "no file " << name;
-    std::array<char, 65536> chunk{};
-    for (ssize_t count = 0;
-         descriptor >= 0 && (count = ::read(descriptor, chunk.data(), chunk.size())) > 0;) {
-      bytes.append(chunk.data(), static_cast<std::size_t>(count));
-    }
-    if (descriptor >= 0) {
-      ::close(descriptor);
-    }
-    return bytes;
+    EXPECT_TRUE(std::filesystem::exists(path_ / name)) << "no file " << name;
+    return file_contents(path_ / name);
   }
 
   // The names of everything in the directory, in order.
