@@ -1,6 +1,6 @@
 #include "standard_streams.hpp"
 
-#include "platform.hpp"
+#include "dialogue_streams.hpp"
 
 namespace snes_color::dialogue {
 
@@ -8,7 +8,7 @@ int StandardInput::refill() noexcept {
   if (at_end_) {
     return end_of_input;
   }
-  const std::ptrdiff_t count = platform::read_input(buffer_, capacity);
+  const std::ptrdiff_t count = platform::read_standard_input(buffer_, capacity);
   if (count > 0) {
     next_ = 0;
     filled_ = static_cast<std::size_t>(count);
@@ -16,23 +16,23 @@ int StandardInput::refill() noexcept {
   }
   at_end_ = true;
   // Input that has failed stays failed; only a terminal's end of input is temporary.
-  end_is_final_ = count < 0 || !platform::input_is_interactive();
+  end_is_final_ = count < 0 || !platform::standard_input_is_interactive();
   return end_of_input;
 }
 
 // cppcheck-suppress uninitMemberVar
 StandardOutput::StandardOutput() noexcept // NOLINT(cppcoreguidelines-pro-type-member-init)
-    : immediate_(platform::prepare_output()) {}
+    : immediate_(platform::prepare_standard_output()) {}
 
 void StandardOutput::write(std::string_view text) noexcept {
   if (immediate_) {
-    platform::write_output(text.data(), text.size());
+    platform::write_standard_text(text.data(), text.size());
     return;
   }
   if (text.size() > capacity - used_) {
     flush();
     if (text.size() > capacity) {
-      platform::write_output(text.data(), text.size());
+      platform::write_standard_text(text.data(), text.size());
       return;
     }
   }
@@ -42,7 +42,7 @@ void StandardOutput::write(std::string_view text) noexcept {
 }
 
 void StandardOutput::flush() noexcept {
-  platform::write_output(buffer_, used_);
+  platform::write_standard_text(buffer_, used_);
   used_ = 0;
 }
 

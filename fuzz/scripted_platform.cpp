@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform.hpp"
+#include "dialogue_streams.hpp"
 
 namespace snes_color::fuzz {
 
@@ -37,11 +37,11 @@ const std::vector<std::size_t> &written_at_reads() noexcept { return played.outp
 
 namespace snes_color::platform {
 
-bool prepare_output() noexcept { return fuzz::played.script.output_is_terminal; }
+bool prepare_standard_output() noexcept { return fuzz::played.script.output_is_terminal; }
 
-bool input_is_interactive() noexcept { return fuzz::played.script.input_is_terminal; }
+bool standard_input_is_interactive() noexcept { return fuzz::played.script.input_is_terminal; }
 
-std::ptrdiff_t read_input(char *buffer, std::size_t capacity) noexcept {
+std::ptrdiff_t read_standard_input(char *buffer, std::size_t capacity) noexcept {
   auto &[script, next, output, output_at_reads] = fuzz::played;
   if (output_at_reads.empty() || output_at_reads.back() != output.size()) {
     output_at_reads.push_back(output.size());
@@ -63,7 +63,7 @@ std::ptrdiff_t read_input(char *buffer, std::size_t capacity) noexcept {
   return static_cast<std::ptrdiff_t>(count);
 }
 
-void write_output(const char *data, std::size_t size) noexcept {
+void write_standard_text(const char *data, std::size_t size) noexcept {
   fuzz::played.output.append(data, size);
 }
 

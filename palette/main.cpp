@@ -6,7 +6,7 @@
 
 #include "colour_list.hpp"
 #include "conversion.hpp"
-#include "files.hpp"
+#include "converter_files.hpp"
 #include "formats.hpp"
 #include "input.hpp"
 #include "options.hpp"
@@ -59,7 +59,7 @@ Status error_with_reason(std::string_view file, const Message &what,
 }
 
 std::ptrdiff_t refill(void *source, char *into, std::size_t capacity) noexcept {
-  return platform::read_input(*static_cast<platform::InputFile *>(source), into, capacity);
+  return platform::read_file(*static_cast<platform::InputFile *>(source), into, capacity);
 }
 
 // The error of an output that could not be written; a pipe whose reader stopped reading is no

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <span>
 
-#include "files.hpp"
+#include "converter_files.hpp"
 
 namespace snes_color::platform {
 

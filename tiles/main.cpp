@@ -8,9 +8,9 @@
 
 #include "colour_list.hpp"
 #include "conversion.hpp"
+#include "converter_files.hpp"
 #include "decode.hpp"
 #include "encode.hpp"
-#include "files.hpp"
 #include "formats.hpp"
 #include "heap_array.hpp"
 #include "input.hpp"
@@ -89,7 +89,7 @@ Status write_error(std::string_view file, const platform::Reason &why) noexcept 
 }
 
 std::ptrdiff_t refill(void *source, char *into, std::size_t capacity) noexcept {
-  return platform::read_input(*static_cast<platform::InputFile *>(source), into, capacity);
+  return platform::read_file(*static_cast<platform::InputFile *>(source), into, capacity);
 }
 
 // Opens the file, or standard input for "-", and runs `read` over it; the file is closed

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files.hpp"
+#include "converter_files.hpp"
 #include "support/scratch.hpp"
 
 namespace {

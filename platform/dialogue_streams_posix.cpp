@@ -1,4 +1,4 @@
-#include "platform.hpp"
+#include "dialogue_streams.hpp"
 
 #include "descriptors_posix.hpp"
 
@@ -9,7 +9,7 @@
 
 namespace snes_color::platform {
 
-bool prepare_output() noexcept {
+bool prepare_standard_output() noexcept {
   // A reader that has gone away, and a file that may grow no further, must not end the program:
   // with the signal for its kind of output ignored, each is a write error like any other.
   struct stat status {};
@@ -23,14 +23,14 @@ bool prepare_output() noexcept {
   return known && S_ISCHR(status.st_mode);
 }
 
-bool input_is_interactive() noexcept { return ::isatty(STDIN_FILENO) == 1; }
+bool standard_input_is_interactive() noexcept { return ::isatty(STDIN_FILENO) == 1; }
 
-std::ptrdiff_t read_input(char *buffer, std::size_t capacity) noexcept {
+std::ptrdiff_t read_standard_input(char *buffer, std::size_t capacity) noexcept {
   return posix::read_some(STDIN_FILENO, buffer, capacity);
 }
 
 // Output that cannot be taken is given up silently: the dialogue has nobody to tell.
-void write_output(const char *data, std::size_t size) noexcept {
+void write_standard_text(const char *data, std::size_t size) noexcept {
   posix::write_all(STDOUT_FILENO, data, size);
 }
 

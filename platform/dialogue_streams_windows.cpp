@@ -1,7 +1,6 @@
-#include "platform.hpp"
+#include "dialogue_streams.hpp"
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "descriptors_windows.hpp"
 
 namespace snes_color::platform {
 
@@ -13,33 +12,30 @@ constexpr char console_end_of_input = '\x1A';
 // Consoles have been known to refuse large reads and writes; their texts are short anyway.
 constexpr DWORD console_chunk = 4096;
 
-bool is_console(HANDLE handle) noexcept {
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != 0;
-}
-
 // Set when a console line held characters before a Ctrl-Z: they are delivered first, and the
 // end of input follows them.
 bool console_end_pending = false;
 
 } // namespace
 
-bool prepare_output() noexcept {
+bool prepare_standard_output() noexcept {
   return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
 }
 
-bool input_is_interactive() noexcept { return is_console(GetStdHandle(STD_INPUT_HANDLE)); }
+bool standard_input_is_interactive() noexcept {
+  return windows::is_console(GetStdHandle(STD_INPUT_HANDLE));
+}
 
 // Input is passed on as it comes, with no text-mode translation: a carriage return is white space
 // to every read, and a Ctrl-Z in a file or a pipe stops every later read just as the end of
 // input that text mode would make of it.
-std::ptrdiff_t read_input(char *buffer, std::size_t capacity) noexcept {
+std::ptrdiff_t read_standard_input(char *buffer, std::size_t capacity) noexcept {
   if (console_end_pending) {
     console_end_pending = false;
     return 0;
   }
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  const bool console = is_console(input);
+  const bool console = windows::is_console(input);
   DWORD limit = capacity > MAXDWORD ? MAXDWORD : static_cast<DWORD>(capacity);
   if (console && limit > console_chunk) {
     limit = console_chunk;
@@ -62,25 +58,9 @@ std::ptrdiff_t read_input(char *buffer, std::size_t capacity) noexcept {
   return static_cast<std::ptrdiff_t>(count);
 }
 
-namespace {
-
-bool write_all(HANDLE output, const char *data, DWORD size) noexcept {
-  while (size != 0) {
-    DWORD count = 0;
-    if (WriteFile(output, data, size, &count, nullptr) == 0 || count == 0) {
-      return false;
-    }
-    data += count;
-    size -= count;
-  }
-  return true;
-}
-
-} // namespace
-
 // Standard output is in text mode: every line feed goes out as carriage return and line feed,
 // to a console, a file or a pipe alike.
-void write_output(const char *data, std::size_t size) noexcept {
+void write_standard_text(const char *data, std::size_t size) noexcept {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   char translated[2 * console_chunk];
   while (size != 0) {
@@ -92,7 +72,7 @@ void write_output(const char *data, std::size_t size) noexcept {
       translated[used++] = *data++;
       --size;
     }
-    if (!write_all(output, translated, used)) {
+    if (!windows::write_all(output, translated, used)) {
       return;
     }
   }

@@ -1,4 +1,4 @@
-#include "files.hpp"
+#include "converter_files.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -335,7 +335,7 @@ void close_input(InputFile file) noexcept {
   }
 }
 
-std::ptrdiff_t read_input(InputFile file, char *into, std::size_t capacity) noexcept {
+std::ptrdiff_t read_file(InputFile file, char *into, std::size_t capacity) noexcept {
   const std::ptrdiff_t count = posix::read_some(descriptor_of(file), into, capacity);
   if (count < 0) {
     set_from_errno(read_error);

@@ -1,7 +1,7 @@
-// snes-palette's side of the operating system: its files, its standard streams and its
-// arguments. Everything above it is the same code on every platform.
-#ifndef SNES_COLOR_PLATFORM_FILES_HPP
-#define SNES_COLOR_PLATFORM_FILES_HPP
+// The converters' side of the operating system, snes-palette's and snes-tiles': their files,
+// their standard streams and their arguments. Everything above it is the same code everywhere.
+#ifndef SNES_COLOR_PLATFORM_CONVERTER_FILES_HPP
+#define SNES_COLOR_PLATFORM_CONVERTER_FILES_HPP
 
 #include <cstddef>
 #include <cstdint>
@@ -49,9 +49,9 @@ void close_input(InputFile file) noexcept;
 
 // Reads at most capacity bytes, waiting for at least one: how many, 0 at the end, or a
 // negative number when the file cannot be read, with the reason kept for last_read_error().
-std::ptrdiff_t read_input(InputFile file, char *into, std::size_t capacity) noexcept;
+std::ptrdiff_t read_file(InputFile file, char *into, std::size_t capacity) noexcept;
 
-// Why the last read_input() failed.
+// Why the last read_file() failed.
 const Reason &last_read_error() noexcept;
 
 // Whether standard output is a terminal or console, to which binary data is not written.
@@ -89,4 +89,4 @@ bool replace_files(std::span<const FileToWrite> files, std::size_t &failed, Reas
 
 } // namespace snes_color::platform
 
-#endif // SNES_COLOR_PLATFORM_FILES_HPP
+#endif // SNES_COLOR_PLATFORM_CONVERTER_FILES_HPP

@@ -1,11 +1,9 @@
-#include "files.hpp"
+#include "converter_files.hpp"
 
 #include <cstdlib>
 #include <cstring>
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
+#include "descriptors_windows.hpp"
 #include "files_in_two_steps.hpp"
 
 // The wide-character arguments as the C runtime parsed them, from msvcrt.dll, which every
@@ -72,21 +70,11 @@ wchar_t *wide_path(const char *path) noexcept {
 }
 
 bool write_all(HANDLE handle, std::string_view data, Reason &why) noexcept {
-  while (!data.empty()) {
-    const DWORD part = data.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(data.size());
-    DWORD count = 0;
-    if (WriteFile(handle, data.data(), part, &count, nullptr) == 0 || count == 0) {
-      set_from_last_error(why);
-      return false;
-    }
-    data.remove_prefix(count);
+  if (!windows::write_all(handle, data.data(), data.size())) {
+    set_from_last_error(why);
+    return false;
   }
   return true;
-}
-
-bool is_console(HANDLE handle) noexcept {
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != 0;
 }
 
 // A console shows bytes in its own code page, which is rarely UTF-8, so the text goes to it in
@@ -128,7 +116,8 @@ bool write_console(HANDLE console, std::string_view text, Reason &why) noexcept 
 // Text to a console is shown as text; anything else gets the bytes as they are.
 bool write_standard(DWORD which, std::string_view data, Reason &why) noexcept {
   HANDLE handle = GetStdHandle(which);
-  return is_console(handle) ? write_console(handle, data, why) : write_all(handle, data, why);
+  return windows::is_console(handle) ? write_console(handle, data, why)
+                                     : write_all(handle, data, why);
 }
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -327,7 +316,7 @@ void close_input(InputFile file) noexcept {
   }
 }
 
-std::ptrdiff_t read_input(InputFile file, char *into, std::size_t capacity) noexcept {
+std::ptrdiff_t read_file(InputFile file, char *into, std::size_t capacity) noexcept {
   const DWORD limit = capacity > 0x10000000u ? 0x10000000u : static_cast<DWORD>(capacity);
   DWORD count = 0;
   if (ReadFile(handle_of(file), into, limit, &count, nullptr) == 0) {
@@ -344,7 +333,9 @@ std::ptrdiff_t read_input(InputFile file, char *into, std::size_t capacity) noex
 
 const Reason &last_read_error() noexcept { return read_error; }
 
-bool standard_output_is_terminal() noexcept { return is_console(GetStdHandle(STD_OUTPUT_HANDLE)); }
+bool standard_output_is_terminal() noexcept {
+  return windows::is_console(GetStdHandle(STD_OUTPUT_HANDLE));
+}
 
 // A file or a pipe gets the bytes as they are, since binary data must reach it unchanged; only
 // text is ever written to a console, and it is shown there as text.
