@@ -28,16 +28,6 @@ constexpr std::size_t padded_entry_count(std::uint32_t columns, std::uint32_t ro
   return std::size_t{screens_across(columns)} * screens_down(rows) * screen_entries;
 }
 
-// The place of entry (column, row) among the padded map's entries, in the order the console
-// reads them, for a map `columns` entries wide (column below columns). Cannot fail.
-constexpr std::size_t screen_order_index(std::uint32_t column, std::uint32_t row,
-                                         std::uint32_t columns) noexcept {
-  const std::size_t screen_row = row / screen_side;
-  const std::size_t screen = screen_row * screens_across(columns) + column / screen_side;
-  const std::size_t row_in_screen = row % screen_side;
-  return screen * screen_entries + row_in_screen * screen_side + column % screen_side;
-}
-
 // An entry's column and row in the map.
 struct MapPlace {
   std::uint32_t column = 0;
@@ -46,8 +36,18 @@ struct MapPlace {
   friend constexpr bool operator==(const MapPlace &, const MapPlace &) noexcept = default;
 };
 
+// The place of entry `place` among the padded map's entries, in the order the console reads
+// them, for a map `columns` entries wide (place.column below columns). Cannot fail.
+constexpr std::size_t screen_order_index(MapPlace place, std::uint32_t columns) noexcept {
+  const std::size_t screen_row = place.row / screen_side;
+  const std::size_t screen = screen_row * screens_across(columns) + place.column / screen_side;
+  const std::size_t row_in_screen = place.row % screen_side;
+  return screen * screen_entries + row_in_screen * screen_side + place.column % screen_side;
+}
+
 // The entry at place `index` of the console's order, for a map `columns` entries wide: the
 // inverse of screen_order_index(). A map of no columns is taken as one screen wide. Cannot fail.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): an index, then a width.
 constexpr MapPlace screen_order_place(std::size_t index, std::uint32_t columns) noexcept {
   const std::size_t across = columns == 0 ? 1u : screens_across(columns);
   const std::size_t screen = index / screen_entries;

@@ -18,6 +18,7 @@ inline constexpr unsigned flip_count = 4u;
 // The cell (0-63, row-major) of a tile that lands on `cell` when the tile is flipped by `flip`
 // (bit 0 horizontal, bit 1 vertical; other bits ignored). A flip undoes itself, so this is
 // also where `cell` goes. Cannot fail.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a cell, then flip bits.
 constexpr std::size_t flipped_cell(std::size_t cell, unsigned flip) noexcept {
   const std::size_t mirror_column = (flip & flip_horizontal) != 0 ? 7u : 0u;
   const std::size_t mirror_row = (flip & flip_vertical) != 0 ? 56u : 0u;

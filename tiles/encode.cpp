@@ -444,14 +444,16 @@ ReadOutcome encode_colours(const Job &job, StoredTiles &stored, Indexed &indexed
     }
   }
   Packed packed;
-  ColourSets sets;
-  if (ReadOutcome failed = collect_sets(job, stored, packed, sets)) {
-    return failed;
+  // The colour sets, too, are gone before the indexing takes its memory.
+  {
+    ColourSets sets;
+    if (ReadOutcome failed = collect_sets(job, stored, packed, sets)) {
+      return failed;
+    }
+    if (ReadOutcome failed = pack_colours(job, stored, sets, packed)) {
+      return failed;
+    }
   }
-  if (ReadOutcome failed = pack_colours(job, stored, sets, packed)) {
-    return failed;
-  }
-  sets = ColourSets{};
   return index_colours(job, stored, packed, indexed, encoded);
 }
 
@@ -578,9 +580,9 @@ bool write_tiles(const Job &job, const Placement &placement, Encoded &encoded) n
   }
   for (std::size_t tile = 0; tile < written.count; ++tile) {
     console::TileIndices indices{};
-    const std::uint8_t *from =
-        placement.indexed.indices.data() + std::size_t{written.first_tile[tile]} * tile_cells;
-    std::copy(from, from + tile_cells, indices.begin());
+    const std::span<const std::uint8_t> from = placement.indexed.indices.span().subspan(
+        std::size_t{written.first_tile[tile]} * tile_cells, tile_cells);
+    std::copy(from.begin(), from.end(), indices.begin());
     console::encode_tile(indices, job.settings.format, encoded.tile_data.data() + tile * bytes);
   }
   return true;
@@ -610,7 +612,7 @@ bool write_map(const Job &job, const Placement &placement, Encoded &encoded) noe
                                   (placed.flip & console::flip_vertical) != 0};
     console::store_map_word(console::pack_map_entry(entry),
                             encoded.map.data() +
-                                console::screen_order_index(column, row, job.columns) *
+                                console::screen_order_index({column, row}, job.columns) *
                                     console::bytes_per_map_entry);
   }
   return true;
@@ -651,11 +653,13 @@ ReadOutcome encode_picture(const image::Picture &picture, const EncodeSettings &
   if (ReadOutcome failed = check_size(picture, settings)) {
     return failed;
   }
+  const std::uint32_t columns = picture.width / tile_side;
+  const std::size_t count = std::size_t{columns} * (picture.height / tile_side);
   const Job job{picture,
                 settings,
                 palette::packing_shares[static_cast<std::size_t>(settings.packing)],
-                picture.width / tile_side,
-                std::size_t{picture.width / tile_side} * (picture.height / tile_side),
+                columns,
+                count,
                 console::colours_per_palette(settings.format),
                 settings.flips && settings.format != TileFormat::mode7};
   ReadOutcome outcome = encode(job, encoded);

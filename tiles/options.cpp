@@ -525,7 +525,7 @@ std::optional<Message> take_operands(int argc, char **argv, Options &options) no
 
 // Every check of options that go together, in the order a reader of the command line would
 // make them.
-std::optional<Message> check_options(const GivenOptions &given, Options &options,
+std::optional<Message> check_options(const GivenOptions &given, const Options &options,
                                      std::uint64_t bpp_given) noexcept {
   if (auto error = direction_error(given, options.action)) {
     return error;

@@ -21,7 +21,7 @@ using snes_color::console::screens_down;
 static_assert(screens_across(32) == 1 && screens_across(33) == 2 && screens_across(64) == 2);
 static_assert(screens_down(1) == 1 && screens_down(96) == 3);
 static_assert(padded_entry_count(40, 8) == 2048);
-static_assert(screen_order_index(32, 0, 64) == 1024);
+static_assert(screen_order_index({32, 0}, 64) == 1024);
 
 // The console's own addressing of a background of one to four screens: the screen bits of
 // the column and row (bit 5 of each) choose the 2,048-byte block, across first.
@@ -46,7 +46,8 @@ TEST(screen_order_index, one_to_four_screens_as_the_console_addresses_them) {
   for (const auto [columns, rows] : {MapSize{32, 32}, {64, 32}, {32, 64}, {64, 64}}) {
     for (std::uint32_t row = 0; row < rows; ++row) {
       for (std::uint32_t column = 0; column < columns; ++column) {
-        ASSERT_EQ(screen_order_index(column, row, columns), hardware_index({column, row}, columns))
+        ASSERT_EQ(screen_order_index({column, row}, columns),
+                  hardware_index({column, row}, columns))
             << columns << 'x' << rows << ' ' << column << ',' << row;
       }
     }
@@ -68,7 +69,7 @@ TEST(screen_order_index, a_larger_map_is_its_screens_row_by_row) {
       {32, 32, 4096}, {64, 32, 5120}, {95, 63, 6143}, {70, 40, 5120 + 8 * 32 + 6},
   };
   for (const auto &[column, row, index] : cases) {
-    EXPECT_EQ(screen_order_index(column, row, 96), index) << column << ',' << row;
+    EXPECT_EQ(screen_order_index({column, row}, 96), index) << column << ',' << row;
   }
   EXPECT_EQ(padded_entry_count(96, 64), 6144u);
 }
@@ -83,7 +84,7 @@ TEST(screen_order_index, fills_the_padded_map_once_and_screen_order_place_invert
     std::vector<bool> seen(count);
     for (std::uint32_t row = 0; row < padded_rows; ++row) {
       for (std::uint32_t column = 0; column < padded_columns; ++column) {
-        const std::size_t index = screen_order_index(column, row, columns);
+        const std::size_t index = screen_order_index({column, row}, columns);
         ASSERT_LT(index, count);
         ASSERT_FALSE(seen[index]) << columns << 'x' << rows << ' ' << column << ',' << row;
         seen[index] = true;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <numeric>
 #include <vector>
 
 namespace snes_color::testing {
@@ -35,10 +36,10 @@ constexpr std::size_t complement_offset = 0x7FDC;
 constexpr std::size_t checksum_offset = 0x7FDE;
 
 void fill_in_checksum(std::string &rom) {
-  std::uint16_t sum = 0;
-  for (const char byte : rom) {
-    sum = static_cast<std::uint16_t>(sum + static_cast<unsigned char>(byte));
-  }
+  const std::uint16_t sum =
+      std::accumulate(rom.begin(), rom.end(), std::uint16_t{0}, [](std::uint16_t total, char byte) {
+        return static_cast<std::uint16_t>(total + static_cast<unsigned char>(byte));
+      });
   const auto complement = static_cast<std::uint16_t>(sum ^ 0xFFFFu);
   rom[complement_offset] = static_cast<char>(complement & 0xFFu);
   rom[complement_offset + 1] = static_cast<char>(complement >> 8u);

@@ -79,10 +79,10 @@ protected:
   void show(const Background &background, Screen &screen) {
     const RomBuild build = build_background_rom(rom_tools, background, directory_.path());
     ASSERT_EQ(build.failure, "");
-    const CoreRun run = run_core(snes_core, build.rom, frames_to_run, directory_.path());
-    ASSERT_EQ(run.failure, "");
-    ASSERT_EQ(run.frames_sent, frames_to_run);
-    ASSERT_TRUE(screen_of(run, screen));
+    const CoreRun core_run = run_core(snes_core, build.rom, frames_to_run, directory_.path());
+    ASSERT_EQ(core_run.failure, "");
+    ASSERT_EQ(core_run.frames_sent, frames_to_run);
+    ASSERT_TRUE(screen_of(core_run, screen));
   }
 
   // Runs a built program in the test's directory; it must succeed.

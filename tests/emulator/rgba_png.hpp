@@ -19,6 +19,7 @@ struct RgbaPicture {
   std::vector<Rgba> pixels; // row-major
 };
 
+// cppcheck-suppress constParameter ; the pixel is handed out to be written
 inline Rgba &pixel_at(RgbaPicture &picture, unsigned x, unsigned y) {
   return picture.pixels[std::size_t{y} * picture.width + x];
 }

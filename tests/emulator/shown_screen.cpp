@@ -55,7 +55,7 @@ std::uint16_t word_of(std::uint32_t pixel) {
   }
   const unsigned repeat = frame.width / Screen::width;
   for (unsigned y = 0; y < Screen::height; ++y) {
-    const std::uint8_t *row = frame.rows.data() + std::size_t{y} * frame.pitch;
+    const std::uint8_t *row = frame.rows.data() + frame.pitch * y;
     for (unsigned x = 0; x < Screen::width; ++x) {
       const std::uint32_t pixel = pixel_at(row + std::size_t{x} * repeat * xrgb8888_bytes);
       if (repeat == 2 && pixel_at(row + (std::size_t{x} * 2 + 1) * xrgb8888_bytes) != pixel) {

@@ -20,6 +20,7 @@ struct Screen {
   std::vector<std::uint16_t> words = std::vector<std::uint16_t>(std::size_t{width} * height);
 };
 
+// cppcheck-suppress constParameter ; the word is handed out to be written
 inline std::uint16_t &word_at(Screen &screen, unsigned x, unsigned y) {
   return screen.words[std::size_t{y} * Screen::width + x];
 }

@@ -138,8 +138,9 @@ Entry entry_at(const Encoded &encoded, TileFormat format, std::uint32_t columns,
     return Entry{encoded.map[std::size_t{row} * 128 + column], 0, false, 0};
   }
   const std::size_t across = (columns + 31) / 32;
-  const std::size_t index = (std::size_t{row / 32} * across + column / 32) * 1024 +
-                            std::size_t{row % 32} * 32 + column % 32;
+  const std::size_t screen = std::size_t{row / 32} * across + column / 32;
+  const std::size_t row_in_screen = row % 32;
+  const std::size_t index = screen * 1024 + row_in_screen * 32 + column % 32;
   const unsigned word = encoded.map[index * 2] | unsigned{encoded.map[index * 2 + 1]} << 8u;
   return Entry{word & 0x3FFu, (word >> 10u) & 7u, ((word >> 13u) & 1u) != 0,
                ((word >> 14u) & 1u) | (((word >> 15u) & 1u) << 1u)};
@@ -165,10 +166,10 @@ std::vector<std::uint32_t> shown(const Encoded &encoded, const EncodeSettings &s
       const std::size_t palette = one_palette ? 0 : entry.palette - settings.palette_base;
       const snes_color::console::TileIndices indices =
           snes_color::console::decode_tile(encoded.tile_data.data() + tile * tile_bytes, format);
+      const std::size_t left = std::size_t{column} * 8;
       for (std::size_t cell = 0; cell < 64; ++cell) {
         const unsigned index = indices[snes_color::console::flipped_cell(cell, entry.flip)];
-        const std::size_t at =
-            (std::size_t{row} * 8 + cell / 8) * width + std::size_t{column} * 8 + cell % 8;
+        const std::size_t at = (std::size_t{row} * 8 + cell / 8) * width + left + cell % 8;
         const std::size_t colour = palette * colours + index;
         EXPECT_LT(colour, encoded.palette.size());
         pixels[at] = index == 0                        ? shown_transparent
@@ -796,10 +797,11 @@ TEST(encode_keep_indices, keeps_each_index_in_its_sub_palette_and_the_palette_as
   const Encoded encoded = encoded_ok(picture, settings);
   EXPECT_EQ(encoded.stored_tiles, 3u);
   EXPECT_EQ(encoded.palettes_used, 3u);
-  std::vector<SnesColor> expected;
-  for (const Rgba &colour : kept_palette()) {
-    expected.push_back(snes_color::rgb_to_snes(RgbColor{colour.red, colour.green, colour.blue}));
-  }
+  const std::vector<Rgba> kept = kept_palette();
+  std::vector<SnesColor> expected(kept.size());
+  std::transform(kept.begin(), kept.end(), expected.begin(), [](const Rgba &colour) {
+    return snes_color::rgb_to_snes(RgbColor{colour.red, colour.green, colour.blue});
+  });
   EXPECT_EQ(words_of(encoded.palette), expected);
   const std::vector<unsigned> tiles = {0, 0, 1, 2};
   const std::vector<unsigned> palettes = {2, 0, 1, 0};

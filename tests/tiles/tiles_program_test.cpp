@@ -38,8 +38,6 @@ using snes_color::testing::le16;
 using snes_color::testing::run_in;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string try_help = "Try 'snes-tiles --help'.\n";
-
 class Scratch : public snes_color::testing::Scratch {
 public:
   Scratch() : snes_color::testing::Scratch("snes-tiles-test") {}
@@ -504,9 +502,7 @@ TEST(tiles_program_on_a_terminal, refuses_binary_data_and_says_what_to_do) {
   for (const auto &[arguments, what] : cases) {
     SCOPED_TRACE(what);
     const ProcessResult result = run_on_terminal(scratch, arguments);
-    expect_status(result, 2);
-    EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.error_output, "snes-tiles: " + what + "\n" += try_help);
+    expect_usage_error(result, what);
   }
   const ProcessResult text =
       run_on_terminal(scratch, {"two.png", "-b", "2", "-p", "-", "--palette-format", "words"});
