@@ -62,9 +62,7 @@ LineRead Input::last_line() noexcept {
 LineRead Input::seek_line() noexcept {
   if (!started_) {
     started_ = true;
-    if (peek(byte_order_mark.size()) == byte_order_mark) {
-      next_ += byte_order_mark.size();
-    }
+    next_ += byte_order_mark_size(peek(byte_order_mark.size()));
   }
   std::size_t searched = next_;
   for (;;) {

@@ -42,11 +42,6 @@ const ColourType *colour_type_of(unsigned value) noexcept {
   return found == std::ranges::end(colour_types) ? nullptr : found;
 }
 
-std::uint32_t be32(const unsigned char *bytes) noexcept {
-  return std::uint32_t{bytes[0]} << 24u | std::uint32_t{bytes[1]} << 16u |
-         std::uint32_t{bytes[2]} << 8u | std::uint32_t{bytes[3]};
-}
-
 std::uint32_t crc_of(std::string_view text) noexcept {
   return update_crc(0, static_cast<const unsigned char *>(static_cast<const void *>(text.data())),
                     text.size());

@@ -129,6 +129,18 @@ template <TextSink S> constexpr void append_be32(S &sink, std::uint32_t value) n
   append_be16(sink, value & 0xFFFFu);
 }
 
+// The number in the four bytes at `bytes`, most significant first, as append_be32() puts it.
+constexpr std::uint32_t be32(const unsigned char *bytes) noexcept {
+  return std::uint32_t{bytes[0]} << 24u | std::uint32_t{bytes[1]} << 16u |
+         std::uint32_t{bytes[2]} << 8u | std::uint32_t{bytes[3]};
+}
+
+// The number in the four bytes at `bytes`, least significant first, as append_le32() puts it.
+constexpr std::uint32_t le32(const unsigned char *bytes) noexcept {
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8u | std::uint32_t{bytes[2]} << 16u |
+         std::uint32_t{bytes[3]} << 24u;
+}
+
 // Text from a file, as a message may quote it: at most `limit` bytes, each byte that a
 // terminal would act on (control characters, DEL, and anything outside ASCII) shown as \xNN,
 // so that no input can move the cursor or change the terminal's state.

@@ -194,6 +194,13 @@ std::optional<ReadOutcome> read_header_line(const Input &input, std::string_view
 // Reads a GIMP palette: the signature line, then header lines (Name, Columns, Channels) up to
 // the first entry, '#' comments and blank lines anywhere, and an entry a line. Fails at the
 // first line that is none of these.
+//
+// An entry takes one of three routes, which must come to the same colour or the same refusal:
+// lines in GIMP's layout at the front of the buffer, many at once (read_layout_entries()); a
+// line in the usual form, at once (read_usual_entry()); any other line, field by field
+// (read_entry()). The first two are for speed and only the last knows every form. The palette
+// fuzzer holds the fast routes to the slow one: the same input read a few bytes at a time
+// leaves fewer whole lines in the buffer, and so sends its entries down the slower routes.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
   if (auto failure = text_lines::read_fixed_line(
           input, signature, message("\"GIMP Palette\" expected as the first line"))) {

@@ -19,11 +19,6 @@ constexpr std::size_t chunk_header_size = 8;
 constexpr std::uint32_t data_header_size = 4;
 constexpr std::uint32_t entry_size = 4;
 
-std::uint32_t le32(const unsigned char *bytes) noexcept {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8u |
-         static_cast<std::uint32_t>(bytes[2]) << 16u | static_cast<std::uint32_t>(bytes[3]) << 24u;
-}
-
 bool holds(const unsigned char *bytes, std::string_view id) noexcept {
   for (std::size_t at = 0; at != id.size(); ++at) {
     if (bytes[at] != static_cast<unsigned char>(id[at])) {
