@@ -69,7 +69,8 @@ public:
   // Makes the room; the list is left empty.
   [[nodiscard]] bool allocate(SetListRoom room) noexcept {
     count_ = 0;
-    return start_.allocate(room.sets + 1) && colour_.allocate(room.colours);
+    // The first set's start is there even for no sets.
+    return start_.allocate(room.sets + 1) && !start_.empty() && colour_.allocate(room.colours);
   }
   void clear() noexcept { count_ = 0; }
   // Where the next set's colours are written before add_set takes them.
@@ -660,6 +661,17 @@ private:
 
   enum class Node : std::uint8_t { solution, dead, branch };
 
+  // A group being grown by grow_groups, and what the sets left lack of it.
+  struct Growth {
+    std::uint32_t *group = nullptr;   // each set's group, or none while it has none
+    std::size_t groups = 0;           // the groups grown before it
+    HeapArray<std::uint16_t> missing; // for each set left, the colours of it the group lacks
+    HeapArray<std::uint16_t> hits;
+    HeapArray<std::uint8_t> held; // the group's colours
+    std::size_t size = 0;         // how many
+    bool looking_ahead = false;
+  };
+
   // One group at a time: the largest set left begins it, then sets join it while any fits. A set
   // that adds no colour joins first; then, `looking_ahead`, the set whose new colours take the
   // most colours of sets left wholly into the group for each colour they add, else the set that
@@ -667,84 +679,103 @@ private:
   [[nodiscard]] bool grow_groups(bool looking_ahead, std::uint32_t *group,
                                  std::size_t &groups) noexcept {
     const std::size_t count = sets_.count();
-    HeapArray<std::uint16_t> missing;
-    HeapArray<std::uint16_t> hits;
-    HeapArray<std::uint8_t> held;
-    if (!missing.allocate(count) || !hits.allocate(count) || !held.allocate(colours_)) {
+    Growth growth;
+    growth.group = group;
+    growth.looking_ahead = looking_ahead;
+    if (!growth.missing.allocate(count) || !growth.hits.allocate(count) ||
+        !growth.held.allocate(colours_)) {
       return false;
     }
-    // The sets left that the colours of s the group lacks would take in whole, s among them.
-    const auto gain = [&](std::size_t s) {
-      std::size_t taken = 0;
-      for (int pass = 0; pass < 2; ++pass) {
-        for (const std::uint16_t c : sets_[s]) {
-          if (held[c] != 0) {
-            continue;
-          }
-          for (const std::uint32_t u : postings_[c]) {
-            if (pass == 0) {
-              taken += group[u] == none && ++hits[u] == missing[u] ? sets_.size(u) : 0u;
-            } else {
-              hits[u] = 0;
-            }
-          }
-          budget_.spend(postings_[c].size());
-        }
-      }
-      return taken;
-    };
     std::fill_n(group, count, none);
-    groups = 0;
     std::size_t first = 0;
     while (first < count) {
-      for (std::size_t s = first; s < count; ++s) {
-        missing[s] = static_cast<std::uint16_t>(sets_.size(s));
-      }
-      std::fill_n(held.data(), colours_, std::uint8_t{0});
-      std::size_t size = 0;
-      std::size_t joining = first;
-      while (joining != none) {
-        group[joining] = static_cast<std::uint32_t>(groups);
-        for (const std::uint16_t c : sets_[joining]) {
-          if (held[c] != 0) {
-            continue;
-          }
-          held[c] = 1;
-          ++size;
-          for (const std::uint32_t s : postings_[c]) {
-            --missing[s];
-          }
-        }
-        joining = none;
-        std::size_t joining_gain = 0;
-        budget_.spend(count - first);
-        for (std::size_t s = first; s < count; ++s) {
-          if (group[s] != none || size + missing[s] > capacity_) {
-            continue;
-          }
-          if (missing[s] == 0) {
-            joining = s;
-            break;
-          }
-          const std::size_t taken = looking_ahead ? gain(s) : 1u;
-          // taken / missing[s] against joining_gain / missing[joining], without division.
-          const std::size_t ours = taken * (joining == none ? 1u : missing[joining]);
-          const std::size_t theirs = joining_gain * missing[s];
-          if (joining == none || ours > theirs ||
-              (ours == theirs &&
-               (missing[s] < missing[joining] ||
-                (missing[s] == missing[joining] && sets_.size(s) > sets_.size(joining))))) {
-            joining = s;
-            joining_gain = taken;
-          }
-        }
-      }
-      ++groups;
+      grow_group(growth, first);
+      ++growth.groups;
       while (first < count && group[first] != none) {
         ++first;
       }
     }
+    groups = growth.groups;
     return true;
+  }
+
+  // Grows the next group from `first`, the first set left, with the sets after it.
+  void grow_group(Growth &growth, std::size_t first) noexcept {
+    const std::size_t count = sets_.count();
+    for (std::size_t s = first; s < count; ++s) {
+      growth.missing[s] = static_cast<std::uint16_t>(sets_.size(s));
+    }
+    std::fill_n(growth.held.data(), colours_, std::uint8_t{0});
+    growth.size = 0;
+    for (std::size_t joining = first; joining != none; joining = next_joining(growth, first)) {
+      join(growth, joining);
+    }
+  }
+
+  void join(Growth &growth, std::size_t set) noexcept {
+    growth.group[set] = static_cast<std::uint32_t>(growth.groups);
+    for (const std::uint16_t c : sets_[set]) {
+      if (growth.held[c] != 0) {
+        continue;
+      }
+      growth.held[c] = 1;
+      ++growth.size;
+      for (const std::uint32_t s : postings_[c]) {
+        --growth.missing[s];
+      }
+    }
+  }
+
+  // The set left, from `first` on, that joins the group next, or none when none fits.
+  std::size_t next_joining(Growth &growth, std::size_t first) noexcept {
+    const std::size_t count = sets_.count();
+    const HeapArray<std::uint16_t> &missing = growth.missing;
+    std::size_t joining = none;
+    std::size_t joining_gain = 0;
+    budget_.spend(count - first);
+    for (std::size_t s = first; s < count; ++s) {
+      if (growth.group[s] != none || growth.size + missing[s] > capacity_) {
+        continue;
+      }
+      if (missing[s] == 0) {
+        return s;
+      }
+      const std::size_t taken = growth.looking_ahead ? gain(growth, s) : 1u;
+      // taken / missing[s] against joining_gain / missing[joining], without division.
+      const std::size_t ours = taken * (joining == none ? 1u : missing[joining]);
+      const std::size_t theirs = joining_gain * missing[s];
+      if (joining == none || ours > theirs ||
+          (ours == theirs &&
+           (missing[s] < missing[joining] ||
+            (missing[s] == missing[joining] && sets_.size(s) > sets_.size(joining))))) {
+        joining = s;
+        joining_gain = taken;
+      }
+    }
+    return joining;
+  }
+
+  // The sets left that the colours of s the group lacks would take in whole, s among them.
+  std::size_t gain(Growth &growth, std::size_t s) noexcept {
+    std::size_t taken = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::uint16_t c : sets_[s]) {
+        if (growth.held[c] != 0) {
+          continue;
+        }
+        for (const std::uint32_t u : postings_[c]) {
+          if (pass == 0) {
+            taken += growth.group[u] == none && ++growth.hits[u] == growth.missing[u]
+                         ? sets_.size(u)
+                         : 0u;
+          } else {
+            growth.hits[u] = 0;
+          }
+        }
+        budget_.spend(postings_[c].size());
+      }
+    }
+    return taken;
   }
 
   // The larger of two bounds, each of which every packing meets.
@@ -863,50 +894,69 @@ private:
     }
     uncovered_ = colours_;
     used_ = 0;
-    std::size_t depth = 0;
-    bool descend = true;
+    Walk walk;
     bool finished = false;
-    while (!finished) {
-      if (descend) {
-        if (budget_.exhausted()) {
-          break;
-        }
-        Frame &frame = frames_[depth];
-        const Node node = examine(depth, frame);
-        if (node == Node::solution) {
-          best_count_ = used_;
-          for (std::size_t s = 0; s < count; ++s) {
-            best_[s] = group_of_[s];
-          }
-          if (best_count_ <= lower_) {
-            break;
-          }
-        }
-        descend = node == Node::branch && enter(depth, frame);
-        if (node == Node::branch && !descend) {
-          std::swap(order_[depth], order_[frame.from]);
-        }
-        depth += descend ? 1u : 0u;
-        continue;
-      }
-      if (depth == 0) {
+    for (;;) {
+      if (!walk.descend && walk.depth == 0) {
         finished = true;
         break;
       }
-      --depth;
-      Frame &frame = frames_[depth];
-      leave(frame);
-      if (budget_.exhausted()) {
+      if (!(walk.descend ? step_down(walk) : step_back(walk))) {
         break;
-      }
-      if (enter(depth, frame)) {
-        ++depth;
-        descend = true;
-      } else {
-        std::swap(order_[depth], order_[frame.from]);
       }
     }
     proven = finished || best_count_ <= lower_;
+    return true;
+  }
+
+  // Where the depth-first search is: the depth of the node it is at, and whether it goes down
+  // into that node or back up from its last branch.
+  struct Walk {
+    std::size_t depth = 0;
+    bool descend = true;
+  };
+
+  // Looks at the node and goes into its first branch, or back up from it. False when the search
+  // ends: the work is spent, or a packing with as few groups as the lower bound is found.
+  bool step_down(Walk &walk) noexcept {
+    if (budget_.exhausted()) {
+      return false;
+    }
+    const std::size_t depth = walk.depth;
+    Frame &frame = frames_[depth];
+    const Node node = examine(depth, frame);
+    if (node == Node::solution) {
+      best_count_ = used_;
+      for (std::size_t s = 0; s < sets_.count(); ++s) {
+        best_[s] = group_of_[s];
+      }
+      if (best_count_ <= lower_) {
+        return false;
+      }
+    }
+    walk.descend = node == Node::branch && enter(depth, frame);
+    if (node == Node::branch && !walk.descend) {
+      std::swap(order_[depth], order_[frame.from]);
+    }
+    walk.depth += walk.descend ? 1u : 0u;
+    return true;
+  }
+
+  // Takes back the last branch of the node above and goes into its next one, if any. False when
+  // the work is spent.
+  bool step_back(Walk &walk) noexcept {
+    const std::size_t depth = --walk.depth;
+    Frame &frame = frames_[depth];
+    leave(frame);
+    if (budget_.exhausted()) {
+      return false;
+    }
+    if (enter(depth, frame)) {
+      ++walk.depth;
+      walk.descend = true;
+    } else {
+      std::swap(order_[depth], order_[frame.from]);
+    }
     return true;
   }
 
@@ -930,26 +980,21 @@ private:
     std::size_t chosen_options = none;
     for (std::size_t at = depth; at < count; ++at) {
       const std::uint32_t s = order_[at];
-      const std::uint16_t *adds = adds_.data() + s * columns_;
-      std::size_t fits = 0;
-      for (std::size_t g = 0; g < used_; ++g) {
-        if (adds[g] <= room(g)) {
-          if (adds[g] == 0) {
-            frame = Frame{
-                s,    static_cast<std::uint32_t>(at), 0,    static_cast<std::uint32_t>(used_), 0, 0,
-                none, static_cast<std::uint32_t>(g),  false};
-            std::swap(order_[depth], order_[at]);
-            return Node::branch;
-          }
-          ++fits;
-          usable_[g] = 1;
-        }
+      const Fits fits = open_groups_fitting(s);
+      if (fits.holding != none) {
+        frame = Frame{s,    static_cast<std::uint32_t>(at),
+                      0,    static_cast<std::uint32_t>(used_),
+                      0,    0,
+                      none, static_cast<std::uint32_t>(fits.holding),
+                      false};
+        std::swap(order_[depth], order_[at]);
+        return Node::branch;
       }
-      const std::size_t options = fits + (used_ < most ? 1u : 0u);
+      const std::size_t options = fits.count + (used_ < most ? 1u : 0u);
       if (options == 0) {
         return Node::dead;
       }
-      if (fits == 0) {
+      if (fits.count == 0) {
         nowhere_[nowhere++] = s;
       }
       if (options < chosen_options ||
@@ -958,6 +1003,52 @@ private:
         chosen_options = options;
       }
     }
+    if (too_few_groups_left(nowhere)) {
+      return Node::dead;
+    }
+    frame = Frame{order_[chosen],
+                  static_cast<std::uint32_t>(chosen),
+                  0,
+                  static_cast<std::uint32_t>(used_),
+                  0,
+                  0,
+                  none,
+                  none,
+                  false};
+    std::swap(order_[depth], order_[chosen]);
+    return Node::branch;
+  }
+
+  // The open groups a set fits: how many, or the first that holds all its colours already.
+  struct Fits {
+    std::size_t count = 0;
+    std::size_t holding = none;
+  };
+
+  // Marks in usable_ the open groups that set `s` fits, and counts them; stops at the first that
+  // holds all its colours already.
+  Fits open_groups_fitting(std::uint32_t s) noexcept {
+    const std::uint16_t *adds = adds_.data() + s * columns_;
+    Fits fits;
+    for (std::size_t g = 0; g < used_; ++g) {
+      if (adds[g] <= room(g)) {
+        if (adds[g] == 0) {
+          fits.holding = g;
+          return fits;
+        }
+        ++fits.count;
+        usable_[g] = 1;
+      }
+    }
+    return fits;
+  }
+
+  // Whether the groups that may still be opened are too few: for the colours no group holds yet,
+  // beyond the room of the open groups some set left fits, or for the sets that fit no open
+  // group (the first `nowhere` of nowhere_), of which pairwise incompatible ones need a new
+  // group each.
+  bool too_few_groups_left(std::size_t nowhere) noexcept {
+    const std::size_t most = best_count_ - 1;
     std::size_t room_left = 0;
     for (std::size_t g = 0; g < used_; ++g) {
       room_left += usable_[g] != 0 ? room(g) : 0u;
@@ -975,20 +1066,7 @@ private:
     }
     budget_.spend(nowhere * (members + 1));
     needed = std::max(needed, members);
-    if (used_ + needed > most) {
-      return Node::dead;
-    }
-    frame = Frame{order_[chosen],
-                  static_cast<std::uint32_t>(chosen),
-                  0,
-                  static_cast<std::uint32_t>(used_),
-                  0,
-                  0,
-                  none,
-                  none,
-                  false};
-    std::swap(order_[depth], order_[chosen]);
-    return Node::branch;
+    return used_ + needed > most;
   }
 
   // Places the frame's set in its next group to try, if any is left: open groups by the fewest
@@ -1097,6 +1175,98 @@ private:
   std::size_t uncovered_ = 0; // colours no group holds yet
   std::size_t used_ = 0;
 };
+
+// The groups of a packing that are packed afresh together, and the part of a component they hold.
+struct Pool {
+  GroupUnions unions;           // of the packing's groups
+  std::uint32_t group[3] = {};  // the groups pooled, ascending
+  std::size_t groups = 0;       // how many: 2 or 3
+  HeapArray<std::uint32_t> set; // the sets in them, ascending
+  std::size_t members = 0;      // how many
+  HeapArray<std::uint32_t> local;
+  std::size_t colours = 0; // the pool's colours, numbered 0..colours-1 in local
+  SetList part;            // the pool's sets in the pool's colour numbers
+  BitMatrix compatible;    // which of them fit together
+};
+
+// Pools group `a` of the packing with the one or two groups sharing the most colours with it
+// (the lowest on a tie).
+void choose_pool(Pool &pool, const SetList &sets, Packing packing, std::size_t a) noexcept {
+  GroupUnions &unions = pool.unions;
+  for (std::size_t g = 0; g < packing.groups; ++g) {
+    unions.clear(g);
+  }
+  for (std::size_t s = 0; s < sets.count(); ++s) {
+    unions.add(packing.group[s], sets[s]);
+  }
+  std::uint32_t *const pooled = pool.group;
+  pooled[0] = static_cast<std::uint32_t>(a);
+  pooled[1] = none;
+  pooled[2] = none;
+  std::size_t shared[3] = {0, 0, 0};
+  for (std::size_t b = 0; b < packing.groups; ++b) {
+    if (b == a) {
+      continue;
+    }
+    std::size_t common = 0;
+    for_each_common(unions.row(a), unions.row(b), unions.row_words(),
+                    [&](std::size_t) { ++common; });
+    for (std::size_t k = 1; k < 3; ++k) {
+      if (pooled[k] == none || common > shared[k]) {
+        std::copy_backward(pooled + k, pooled + 2, pooled + 3);
+        std::copy_backward(shared + k, shared + 2, shared + 3);
+        pooled[k] = static_cast<std::uint32_t>(b);
+        shared[k] = common;
+        break;
+      }
+    }
+  }
+  pool.groups = packing.groups >= 3 ? 3u : 2u;
+  std::sort(pooled, pooled + pool.groups);
+}
+
+// Takes the sets of the pooled groups, their colours numbered afresh in order of appearance,
+// and which of them fit together.
+void gather_pool(Pool &pool, const SetList &sets, const BitMatrix &compatible,
+                 Packing packing) noexcept {
+  const std::uint32_t *const pooled = pool.group;
+  const std::size_t pooled_count = pool.groups;
+  const auto in_pool = [&](std::uint32_t g) {
+    return std::find(pooled, pooled + pooled_count, g) != pooled + pooled_count;
+  };
+  pool.members = 0;
+  pool.colours = 0;
+  for (std::size_t s = 0; s < sets.count(); ++s) {
+    if (in_pool(packing.group[s])) {
+      pool.set[pool.members++] = static_cast<std::uint32_t>(s);
+    }
+  }
+  for (std::size_t g = 0; g < pooled_count; ++g) {
+    for_each_common(pool.unions.row(pooled[g]), pool.unions.row(pooled[g]), pool.unions.row_words(),
+                    [&](std::size_t c) { pool.local[c] = none; });
+  }
+  pool.part.clear();
+  for (std::size_t m = 0; m < pool.members; ++m) {
+    std::uint16_t *const first = pool.part.next_set();
+    std::uint16_t *last = first;
+    for (const std::uint16_t c : sets[pool.set[m]]) {
+      if (pool.local[c] == none) {
+        pool.local[c] = static_cast<std::uint32_t>(pool.colours++);
+      }
+      *last++ = static_cast<std::uint16_t>(pool.local[c]);
+    }
+    std::sort(first, last);
+    pool.part.add_set(static_cast<std::size_t>(last - first));
+  }
+  pool.compatible.clear(pool.members);
+  for (std::size_t m = 0; m < pool.members; ++m) {
+    for (std::size_t n = 0; n < pool.members; ++n) {
+      if (compatible.test(pool.set[m], pool.set[n])) {
+        pool.compatible.set(m, n);
+      }
+    }
+  }
+}
 
 // Tables that packing a component takes, made once for all of them: colour numbers within the
 // component, and each of its sets' groups.
@@ -1340,11 +1510,10 @@ private:
   // until none is left.
   [[nodiscard]] bool close_groups(const SetList &sets, const BitMatrix &compatible,
                                   std::uint64_t *alive) noexcept {
-    HeapArray<std::uint32_t> mark;
-    if (!mark.allocate(colours_)) {
+    ColourMarks marks;
+    if (!marks.mark.allocate(colours_)) {
       return false;
     }
-    std::uint32_t epoch = 0;
     bool changed = true;
     while (changed) {
       changed = false;
@@ -1352,36 +1521,55 @@ private:
         if (!test_bit(alive, a)) {
           continue;
         }
-        ++epoch;
-        std::size_t distinct = 0;
-        const auto add = [&](std::size_t s) {
-          for (const std::uint16_t c : sets[s]) {
-            distinct += mark[c] != epoch ? 1u : 0u;
-            mark[c] = epoch;
-          }
-        };
-        add(a);
-        for (std::size_t w = 0; w < compatible.row_words() && distinct <= capacity_; ++w) {
-          std::uint64_t both = compatible.row(a)[w] & alive[w];
-          while (both != 0 && distinct <= capacity_) {
-            add(w * word_bits + static_cast<std::size_t>(std::countr_zero(both)));
-            both &= both - 1;
-          }
-        }
-        if (distinct > capacity_) {
+        if (neighbourhood_colours(sets, compatible, alive, a, marks) > capacity_) {
           continue;
         }
-        const auto g = static_cast<std::uint32_t>(groups_++);
-        for_each_common(compatible.row(a), alive, compatible.row_words(), [&](std::size_t b) {
-          ugroup_[first_fit_ + b] = g;
-          clear_bit(alive, b);
-        });
-        ugroup_[first_fit_ + a] = g;
-        clear_bit(alive, a);
+        make_group(compatible, alive, a);
         changed = true;
       }
     }
     return true;
+  }
+
+  // Marks for counting distinct colours: a colour is counted once in an epoch.
+  struct ColourMarks {
+    HeapArray<std::uint32_t> mark;
+    std::uint32_t epoch = 0;
+  };
+
+  // The distinct colours of set `a` and the live sets compatible with it, counted until they
+  // exceed the capacity.
+  std::size_t neighbourhood_colours(const SetList &sets, const BitMatrix &compatible,
+                                    const std::uint64_t *alive, std::size_t a,
+                                    ColourMarks &marks) const noexcept {
+    const std::uint32_t epoch = ++marks.epoch;
+    std::size_t distinct = 0;
+    const auto add = [&](std::size_t s) {
+      for (const std::uint16_t c : sets[s]) {
+        distinct += marks.mark[c] != epoch ? 1u : 0u;
+        marks.mark[c] = epoch;
+      }
+    };
+    add(a);
+    for (std::size_t w = 0; w < compatible.row_words() && distinct <= capacity_; ++w) {
+      std::uint64_t both = compatible.row(a)[w] & alive[w];
+      while (both != 0 && distinct <= capacity_) {
+        add(w * word_bits + static_cast<std::size_t>(std::countr_zero(both)));
+        both &= both - 1;
+      }
+    }
+    return distinct;
+  }
+
+  // A new group of live set `a` and the live sets compatible with it, which are live no more.
+  void make_group(const BitMatrix &compatible, std::uint64_t *alive, std::size_t a) noexcept {
+    const auto g = static_cast<std::uint32_t>(groups_++);
+    for_each_common(compatible.row(a), alive, compatible.row_words(), [&](std::size_t b) {
+      ugroup_[first_fit_ + b] = g;
+      clear_bit(alive, b);
+    });
+    ugroup_[first_fit_ + a] = g;
+    clear_bit(alive, a);
   }
 
   // Packs each component of the live sets' compatibility graph by itself.
@@ -1491,105 +1679,40 @@ private:
   [[nodiscard]] bool improve(const SetList &sets, const BitMatrix &compatible, std::size_t colours,
                              ComponentSearch &search) noexcept {
     const std::size_t count = sets.count();
-    GroupUnions unions;
-    HeapArray<std::uint32_t> pool;
-    HeapArray<std::uint32_t> local;
+    Pool pool;
     HeapArray<std::uint32_t> found;
     HeapArray<std::uint32_t> renumbered;
-    SetList part;
-    BitMatrix part_compatible;
-    if (!unions.allocate({.groups = count, .colours = colours}) || !pool.allocate(count) ||
-        !local.allocate(colours) || !found.allocate(count) || !renumbered.allocate(count) ||
-        !part.allocate({.sets = count, .colours = sets.total()}) ||
-        !part_compatible.allocate(count)) {
+    if (!pool.unions.allocate({.groups = count, .colours = colours}) || !pool.set.allocate(count) ||
+        !pool.local.allocate(colours) || !found.allocate(count) || !renumbered.allocate(count) ||
+        !pool.part.allocate({.sets = count, .colours = sets.total()}) ||
+        !pool.compatible.allocate(count)) {
       return false;
     }
     std::size_t unchanged = 0;
     for (std::size_t a = 0;
          unchanged < search.best_count() && search.best_count() >= 2 && !budget_.exhausted();) {
-      const std::size_t groups = search.best_count();
-      std::uint32_t *best = search.best();
-      a %= groups;
-      for (std::size_t g = 0; g < groups; ++g) {
-        unions.clear(g);
-      }
-      for (std::size_t s = 0; s < count; ++s) {
-        unions.add(best[s], sets[s]);
-      }
-      std::uint32_t pooled[3] = {static_cast<std::uint32_t>(a), none, none};
-      std::size_t shared[3] = {0, 0, 0};
-      for (std::size_t b = 0; b < groups; ++b) {
-        if (b == a) {
-          continue;
-        }
-        std::size_t common = 0;
-        for_each_common(unions.row(a), unions.row(b), unions.row_words(),
-                        [&](std::size_t) { ++common; });
-        for (std::size_t k = 1; k < 3; ++k) {
-          if (pooled[k] == none || common > shared[k]) {
-            std::copy_backward(pooled + k, pooled + 2, pooled + 3);
-            std::copy_backward(shared + k, shared + 2, shared + 3);
-            pooled[k] = static_cast<std::uint32_t>(b);
-            shared[k] = common;
-            break;
-          }
-        }
-      }
-      const std::size_t pooled_count = groups >= 3 ? 3u : 2u;
-      std::sort(pooled, pooled + pooled_count);
-      const auto in_pool = [&](std::uint32_t g) {
-        return std::find(pooled, pooled + pooled_count, g) != pooled + pooled_count;
-      };
-      std::size_t members = 0;
-      std::size_t part_colours = 0;
-      for (std::size_t s = 0; s < count; ++s) {
-        if (in_pool(best[s])) {
-          pool[members++] = static_cast<std::uint32_t>(s);
-        }
-      }
-      for (std::size_t g = 0; g < pooled_count; ++g) {
-        for_each_common(unions.row(pooled[g]), unions.row(pooled[g]), unions.row_words(),
-                        [&](std::size_t c) { local[c] = none; });
-      }
-      part.clear();
-      for (std::size_t m = 0; m < members; ++m) {
-        std::uint16_t *const first = part.next_set();
-        std::uint16_t *last = first;
-        for (const std::uint16_t c : sets[pool[m]]) {
-          if (local[c] == none) {
-            local[c] = static_cast<std::uint32_t>(part_colours++);
-          }
-          *last++ = static_cast<std::uint16_t>(local[c]);
-        }
-        std::sort(first, last);
-        part.add_set(static_cast<std::size_t>(last - first));
-      }
-      part_compatible.clear(members);
-      for (std::size_t m = 0; m < members; ++m) {
-        for (std::size_t n = 0; n < members; ++n) {
-          if (compatible.test(pool[m], pool[n])) {
-            part_compatible.set(m, n);
-          }
-        }
-      }
+      const Packing best{.group = search.best(), .groups = search.best_count()};
+      a %= best.groups;
+      choose_pool(pool, sets, best, a);
+      gather_pool(pool, sets, compatible, best);
       Budget budget{std::min(pool_work, budget_.left())};
       ComponentSearch pooled_search{
-          part, part_compatible, {.colours = part_colours, .capacity = capacity_}, budget};
+          pool.part, pool.compatible, {.colours = pool.colours, .capacity = capacity_}, budget};
       const std::optional<Outcome> pooled_outcome = pooled_search.solve(found.data());
       if (!pooled_outcome) {
         return false;
       }
-      budget_.spend(budget.spent() + members * members);
-      if (pooled_outcome->groups >= pooled_count) {
+      budget_.spend(budget.spent() + pool.members * pool.members);
+      if (pooled_outcome->groups >= pool.groups) {
         ++unchanged;
         ++a;
         continue;
       }
-      for (std::size_t m = 0; m < members; ++m) {
-        best[pool[m]] = pooled[found[m]];
+      for (std::size_t m = 0; m < pool.members; ++m) {
+        best.group[pool.set[m]] = pool.group[found[m]];
       }
-      search.take_best(
-          number_in_order(std::span{best, count}, renumbered.span().first(groups), best));
+      search.take_best(number_in_order(std::span{best.group, count},
+                                       renumbered.span().first(best.groups), best.group));
       unchanged = 0;
     }
     return true;
