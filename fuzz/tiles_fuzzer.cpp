@@ -37,6 +37,7 @@ using snes_color::HeapArray;
 using snes_color::RgbColor;
 using snes_color::SnesColor;
 using snes_color::console::TileFormat;
+using snes_color::image::colour_at;
 using snes_color::image::Picture;
 using snes_color::image::Rgba;
 using namespace snes_color::tiles;
@@ -195,7 +196,7 @@ void check_shown(const Picture &picture, const EncodeSettings &settings,
         }
         continue;
       }
-      const Rgba colour = picture.at(x, y);
+      const Rgba colour = colour_at(picture, x, y);
       if (transparent(settings, colour)) {
         if (index % per_palette != 0) {
           breach("decoded, a transparent pixel is not colour 0");

@@ -16,7 +16,7 @@ struct Rgba {
   std::uint8_t blue = 0;
   std::uint8_t alpha = 255;
 
-  constexpr bool operator==(const Rgba &) const = default;
+  friend constexpr bool operator==(const Rgba &, const Rgba &) noexcept = default;
 };
 
 struct Picture {
@@ -30,13 +30,13 @@ struct Picture {
   Rgba palette[256] = {};
   // The other colour types: a colour a pixel, row-major.
   HeapArray<Rgba> pixels;
-
-  // The colour of the pixel at (x, y), either way; x below width, y below height.
-  Rgba at(std::uint32_t x, std::uint32_t y) const noexcept {
-    const std::size_t place = std::size_t{y} * width + x;
-    return indexed ? palette[indices[place]] : pixels[place];
-  }
 };
+
+// The colour of the pixel at (x, y) of `picture`, either way; x below width, y below height.
+inline Rgba colour_at(const Picture &picture, std::uint32_t x, std::uint32_t y) noexcept {
+  const std::size_t place = std::size_t{y} * picture.width + x;
+  return picture.indexed ? picture.palette[picture.indices[place]] : picture.pixels[place];
+}
 
 } // namespace snes_color::image
 

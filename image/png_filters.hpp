@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace snes_color::image {
 
@@ -25,11 +26,12 @@ constexpr std::uint8_t paeth_predictor(std::uint8_t left, std::uint8_t above,
   return to_above <= to_above_left ? above : above_left;
 }
 
-// Undoes filter `type` (below filter_count) on the `count` bytes of `row` in place, with
-// `above` the row before it unfiltered (zeros for a pass's first row) and `pixel_bytes` the
-// bytes of a whole pixel, 1 for pixels smaller than a byte.
-constexpr void unfilter_row(Filter type, std::uint8_t *row, const std::uint8_t *above,
-                            std::size_t count, std::size_t pixel_bytes) noexcept {
+// Undoes filter `type` (below filter_count) on the bytes of `row` in place, with `above` the
+// row before it unfiltered (as many bytes; zeros for a pass's first row) and `pixel_bytes`
+// the bytes of a whole pixel, 1 for pixels smaller than a byte.
+constexpr void unfilter_row(Filter type, std::span<std::uint8_t> row, const std::uint8_t *above,
+                            std::size_t pixel_bytes) noexcept {
+  const std::size_t count = row.size();
   const auto sum = [](unsigned a, unsigned b) {
     return static_cast<std::uint8_t>((a + b) & 0xFFu);
   };

@@ -378,7 +378,8 @@ ReadOutcome PictureReader::finish_row(std::uint64_t at) noexcept {
     text.append(message(", found ", type).view());
     return failure_at_byte(at, text);
   }
-  unfilter_row(static_cast<Filter>(type), row + 1, row_above() + 1, row_bytes_ - 1u, pixel_bytes_);
+  unfilter_row(static_cast<Filter>(type), {row + 1, row_bytes_ - 1u}, row_above() + 1,
+               pixel_bytes_);
   if (ReadOutcome failure = put_row(row + 1)) {
     return failure;
   }

@@ -77,7 +77,7 @@ void colour_cells(const Job &job, std::size_t tile, std::uint16_t *cells) noexce
   const std::uint32_t top = top_of(job, tile);
   for (std::uint32_t y = 0; y < tile_side; ++y) {
     for (std::uint32_t x = 0; x < tile_side; ++x) {
-      const image::Rgba pixel = job.picture.at(left + x, top + y);
+      const image::Rgba pixel = image::colour_at(job.picture, left + x, top + y);
       *cells++ =
           is_transparent(pixel, job.settings) ? transparent_cell : pack(rgb_of(pixel), job.shares);
     }
@@ -112,7 +112,7 @@ bool note_colour_warnings(const Job &job, Encoded &encoded) noexcept {
   const image::Picture &picture = job.picture;
   for (std::uint32_t y = 0; y < picture.height; ++y) {
     for (std::uint32_t x = 0; x < picture.width; ++x) {
-      const image::Rgba pixel = picture.at(x, y);
+      const image::Rgba pixel = image::colour_at(picture, x, y);
       if (is_transparent(pixel, job.settings)) {
         continue;
       }

@@ -246,7 +246,7 @@ inline std::string rgba_of(const image::Picture &picture) {
   bytes.reserve(std::size_t{picture.width} * picture.height * 4);
   for (std::uint32_t y = 0; y != picture.height; ++y) {
     for (std::uint32_t x = 0; x != picture.width; ++x) {
-      const image::Rgba colour = picture.at(x, y);
+      const image::Rgba colour = image::colour_at(picture, x, y);
       bytes += {static_cast<char>(colour.red), static_cast<char>(colour.green),
                 static_cast<char>(colour.blue), static_cast<char>(colour.alpha)};
     }

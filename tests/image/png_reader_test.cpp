@@ -16,6 +16,7 @@
 
 namespace {
 
+using snes_color::image::colour_at;
 using snes_color::image::Picture;
 using snes_color::image::PictureLimits;
 using snes_color::image_testing::channels_of;
@@ -253,7 +254,7 @@ TEST(png_picture_read, takes_transparency_from_trns_at_the_files_own_depth) {
   EXPECT_EQ(read.picture.palette[1].alpha, 0x80);
   EXPECT_EQ(read.picture.palette[2].alpha, 255);
   EXPECT_EQ(read.picture.palette[3].alpha, 255);
-  EXPECT_EQ(read.picture.at(1, 0).alpha, 0x80);
+  EXPECT_EQ(colour_at(read.picture, 1, 0).alpha, 0x80);
 }
 
 TEST(png_picture_read, ignores_the_suggested_palette_of_an_rgb_picture) {
@@ -479,7 +480,7 @@ TEST(png_picture_read, takes_the_largest_picture_the_limits_allow) {
   const PictureRead read = read_picture(file, PictureLimits{});
   ASSERT_FALSE(read.failure.has_value()) << read.failure->what.view();
   EXPECT_EQ(read.picture.pixels.size(), std::size_t{4096} * 4096);
-  EXPECT_EQ(read.picture.at(4095, 4095), (snes_color::image::Rgba{0x7F, 0x7F, 0x7F, 0x7F}));
+  EXPECT_EQ(colour_at(read.picture, 4095, 4095), (snes_color::image::Rgba{0x7F, 0x7F, 0x7F, 0x7F}));
 }
 
 TEST(png_picture_read, limits_are_the_callers) {

@@ -25,6 +25,7 @@ namespace {
 using snes_color::RgbColor;
 using snes_color::SnesColor;
 using snes_color::console::TileFormat;
+using snes_color::image::colour_at;
 using snes_color::image::Picture;
 using snes_color::image::Rgba;
 using snes_color::palette::Packing;
@@ -187,7 +188,7 @@ std::vector<std::uint32_t> wanted(const Picture &picture, const EncodeSettings &
   std::vector<std::uint32_t> pixels;
   for (std::uint32_t y = 0; y < picture.height; ++y) {
     for (std::uint32_t x = 0; x < picture.width; ++x) {
-      const Rgba pixel = picture.at(x, y);
+      const Rgba pixel = colour_at(picture, x, y);
       const RgbColor rgb{pixel.red, pixel.green, pixel.blue};
       const bool clear =
           pixel.alpha < 128 || (settings.has_colour_zero && rgb == settings.colour_zero);
