@@ -243,8 +243,9 @@ constexpr std::optional<std::string_view> content_of(std::string_view line,
 // stands.
 class FirstLines {
 public:
-  constexpr explicit FirstLines(std::string_view first_bytes) noexcept
-      : rest_(first_bytes.substr(byte_order_mark_size(first_bytes))) {}
+  constexpr explicit FirstLines(std::string_view first_bytes) noexcept : rest_(first_bytes) {
+    rest_.remove_prefix(byte_order_mark_size(rest_));
+  }
 
   // The next line, or nothing when every byte has been taken.
   constexpr std::optional<std::string_view> next() noexcept {
@@ -280,7 +281,8 @@ constexpr std::optional<std::string_view> first_content(std::string_view first_b
 // True when the bytes start with `signature`, after an optional byte order mark.
 constexpr bool starts_with_signature(std::string_view first_bytes,
                                      std::string_view signature) noexcept {
-  return first_bytes.substr(byte_order_mark_size(first_bytes)).starts_with(signature);
+  first_bytes.remove_prefix(byte_order_mark_size(first_bytes));
+  return first_bytes.starts_with(signature);
 }
 
 // The message that says what was expected and then quotes the input's text that was found
