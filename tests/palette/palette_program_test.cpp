@@ -303,7 +303,7 @@ TEST(palette_program_command_line, refuses_a_directive_that_is_not_one_word_and_
       {{"--directive=", "-t", "asm", "four.gpl"},
        "invalid directive \"\" for --directive" + expected},
       {{"--directive", "dw\n\tjmp $8000", "-t", "asm", "four.gpl"},
-       "invalid directive \"dw\\x0A\\x09jmp $8000\" for --directive" + expected},
+       R"(invalid directive "dw\x0A\x09jmp $8000" for --directive)" + expected},
       {{"--directive", "d w", "four.gpl"}, "invalid directive \"d w\" for --directive" + expected},
       {{"--directive", ";dw", "four.gpl"}, "invalid directive \";dw\" for --directive" + expected},
       {{"-o", "", "four.gpl"},
