@@ -311,7 +311,9 @@ TEST_F(EmulatorScreen, shows_snes_tiles_output_as_the_picture) {
   }
   const RgbColor backdrop{0x5A, 0x3C, 0x96};
   for (const auto &row :
-       {PictureCase{2, 8, 4, 8, 3}, PictureCase{4, 8, 6, 6, 15}, PictureCase{8, 8, 4, 1, 200}}) {
+       {PictureCase{2, 8, 4, 8, 3}, PictureCase{4, 8, 6, 6, 15}, PictureCase{8, 8, 4, 1, 200},
+        // A whole background: 256x224, 8 sub-palettes of 15 colours.
+        PictureCase{4, 32, 28, 8, 15}}) {
     SCOPED_TRACE(std::to_string(row.bits_per_pixel) + " bpp");
     const RgbaPicture picture = draw_picture(row);
     write("picture.png", rgba_png(picture));
