@@ -67,10 +67,12 @@ const Format *format_with_extension(std::string_view extension) noexcept {
 
 std::string_view known_extension(std::string_view extension) noexcept {
   for (const Format *format : table) {
-    for (const std::string_view known : format->extensions) {
-      if (!known.empty() && same_ignoring_case(extension, known)) {
-        return known;
-      }
+    const auto *const found =
+        std::ranges::find_if(format->extensions, [extension](std::string_view known) noexcept {
+          return !known.empty() && same_ignoring_case(extension, known);
+        });
+    if (found != std::ranges::end(format->extensions)) {
+      return *found;
     }
   }
   return {};

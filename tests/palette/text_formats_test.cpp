@@ -159,7 +159,7 @@ TEST(gpl_read, reads_lines_in_gimps_layout_as_any_other) {
       {"  8  16, 24\tx", std::nullopt, "component 0 to 255 expected, found \"16,\""},
       {"25 255 255 x", 0x7FE3, ""},
       {"  0   0 248\r", 0x7C00, ""},
-      {"  0   0   0\rx", std::nullopt, "component 0 to 255 expected, found \"0\\x0Dx\""},
+      {"  0   0   0\rx", std::nullopt, R"(component 0 to 255 expected, found "0\x0Dx")"},
       {"  0   0   0x", std::nullopt, "component 0 to 255 expected, found \"0x\""},
       {"256   0   0\tx", std::nullopt, "component 0 to 255 expected, found \"256\""},
       {"  0 256   0", std::nullopt, "component 0 to 255 expected, found \"256\""},

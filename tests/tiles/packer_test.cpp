@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <numeric>
 #include <random>
 #include <set>
@@ -154,9 +155,8 @@ std::size_t best_fit_decreasing(const Instance &sets, std::size_t capacity) {
 // Every set a group, then the two groups sharing the most colours merged while any two fit.
 std::size_t greedy_merging(const Instance &sets, std::size_t capacity) {
   std::vector<std::set<std::uint16_t>> groups;
-  for (const Set &set : sets) {
-    groups.emplace_back(set.begin(), set.end());
-  }
+  std::transform(sets.begin(), sets.end(), std::back_inserter(groups),
+                 [](const Set &set) { return std::set<std::uint16_t>(set.begin(), set.end()); });
   while (true) {
     std::size_t first = groups.size();
     std::size_t second = 0;
@@ -233,9 +233,8 @@ TEST(pack_sub_palettes, groups_the_same_sets_alike_in_every_order) {
     std::iota(order.begin(), order.end(), 0);
     do {
       Instance shuffled;
-      for (const std::size_t s : order) {
-        shuffled.push_back(sets[s]);
-      }
+      std::transform(order.begin(), order.end(), std::back_inserter(shuffled),
+                     [&sets](std::size_t s) { return sets[s]; });
       const Packed packed = pack(shuffled, 3);
       ASSERT_EQ(partition(shuffled, packed), expected);
       ASSERT_TRUE(packed.result.proven);
@@ -514,6 +513,7 @@ std::vector<Planting> every_planting() {
     for (const Sharing sharing : {Sharing::all, Sharing::neighbours}) {
       for (const std::size_t shared : {3u, 5u, 8u}) {
         for (const bool whole_tiles : {false, true}) {
+          // cppcheck-suppress useStlAlgorithm ; a transform of two booleans reads worse
           plantings.push_back({palettes, 15, shared, sharing, whole_tiles, 7});
         }
       }
