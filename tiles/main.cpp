@@ -261,9 +261,9 @@ EncodeSettings encode_settings(const Options &options) noexcept {
   settings.format = options.format;
   const bool one_palette = options.format == snes_color::console::TileFormat::bpp8 ||
                            options.format == snes_color::console::TileFormat::mode7;
-  settings.max_palettes = one_palette                ? 1
-                          : options.has_max_palettes ? options.max_palettes
-                                                     : 8 - options.palette_base;
+  // --palette-base leaves room for 8 less its value, which encoding checks against the
+  // sub-palettes the picture uses, naming whichever of the two options is the bound.
+  settings.max_palettes = one_palette ? 1 : options.max_palettes;
   settings.palette_base = options.palette_base;
   settings.tile_base = options.tile_base;
   settings.priority = options.priority;

@@ -171,7 +171,6 @@ void store_number(int value, Options &options, std::uint64_t number) noexcept {
   switch (value) {
   case palettes_option:
     options.max_palettes = static_cast<std::size_t>(number);
-    options.has_max_palettes = true;
     break;
   case palette_base_option:
     options.palette_base = static_cast<unsigned>(number);
@@ -253,6 +252,7 @@ std::optional<Message> take_colour(int value, std::string_view argument,
     options.has_colour_zero = true;
     options.colour_zero = *colour;
   } else {
+    options.has_backdrop = true;
     options.backdrop = *colour;
   }
   return std::nullopt;
@@ -434,14 +434,9 @@ std::optional<Message> combination_error(const Options &options) noexcept {
     return message("--colour-zero does not go with --keep-indices: the indices say which "
                    "pixels are transparent");
   }
-  if (options.keep_indices && options.backdrop != RgbColor{}) {
+  if (options.keep_indices && options.has_backdrop) {
     return message("--backdrop does not go with --keep-indices: the palette written is the "
                    "picture's own");
-  }
-  if (options.has_max_palettes && options.palette_base + options.max_palettes > 8) {
-    return message("--palette-base ", options.palette_base, " leaves room for ",
-                   8 - options.palette_base, " sub-palettes, not --palettes ",
-                   options.max_palettes);
   }
   return std::nullopt;
 }

@@ -37,8 +37,6 @@ struct Options {
   // Null: told from the palette file's name (or, when reading it, its content).
   const palette::Format *palette_format = nullptr;
   std::size_t max_palettes = 8;
-  // Whether --palettes was given: when it was not, --palette-base leaves the rest of the 8.
-  bool has_max_palettes = false;
   unsigned palette_base = 0;
   unsigned tile_base = 0;
   bool priority = false;
@@ -46,6 +44,8 @@ struct Options {
   bool dedup = true;
   bool keep_indices = false;
   bool has_colour_zero = false;
+  // Whether --backdrop was given, at any value: it does not go with --keep-indices.
+  bool has_backdrop = false;
   RgbColor colour_zero{};
   RgbColor backdrop{};
   palette::Packing packing = palette::Packing::truncate;

@@ -309,8 +309,8 @@ TEST(tiles_program_command_line, usage_errors_say_what_is_wrong_and_point_to_hel
        "transparent"},
       {{"--keep-indices", "--backdrop", "#102030", "-t", "t.bin", "a.png"},
        "--backdrop does not go with --keep-indices: the palette written is the picture's own"},
-      {{"--palette-base", "6", "--palettes", "3", "-t", "t.bin", "a.png"},
-       "--palette-base 6 leaves room for 2 sub-palettes, not --palettes 3"},
+      {{"--keep-indices", "--backdrop", "000000", "-t", "t.bin", "a.png"},
+       "--backdrop does not go with --keep-indices: the palette written is the picture's own"},
       {{"-d", "-t", "a.bin", "b.bin"}, R"(the tile data named twice: -t "a.bin" and "b.bin")"},
       {{"-d", "-m", "-"}, "the tile data and -m both read standard input; only one of them may"},
       {{"-d", "--palette-base", "1", "t.bin"},
@@ -404,6 +404,29 @@ TEST(tiles_program_failures, name_the_file_and_the_place) {
       "nine.png.rgba", "odd.bin",          "part.bin",      "seventeen.png", "seventeen.png.rgba",
       "tiles.bin",     "two_palettes.png", "wide.png",      "wide.png.rgba"};
   EXPECT_EQ(scratch.names(), inputs);
+}
+
+TEST(tiles_program_failures, palette_base_counts_against_the_sub_palettes_used) {
+  const Scratch scratch;
+  write_two_tiles(scratch, "one.png");
+  // Three colours, one sub-palette of 2 bpp: base 7 leaves room for it, --palettes 8 or not.
+  expect_clean_exit(run_in(
+      scratch, {"-b", "2", "--palettes", "8", "--palette-base", "7", "one.png", "-m", "m.bin"}));
+  // Two tiles of three colours each, none shared: two sub-palettes, one more than base 7 leaves.
+  std::vector<Rgba> pixels = flat(16, 8, black);
+  const Rgba green{0, 255, 0, 255};
+  const Rgba white{255, 255, 255, 255};
+  for (std::uint32_t y = 0; y != 8; ++y) {
+    for (std::uint32_t x = 0; x != 8; ++x) {
+      pixels[y * 16 + x] = x < 3 ? red : x < 6 ? blue : black;
+      pixels[y * 16 + 8 + x] = x < 3 ? green : x < 6 ? white : Rgba{255, 255, 0, 255};
+    }
+  }
+  write_colour_png(scratch, "two.png", 16, 8, pixels);
+  expect_failure(
+      run_in(scratch,
+             {"-b", "2", "--palettes", "8", "--palette-base", "7", "two.png", "-m", "m.bin"}),
+      "two.png: the tiles need 2 sub-palettes of 3 colours; at most 1 (--palette-base 7)");
 }
 
 TEST(tiles_program_failures, a_map_entry_outside_the_sub_palettes_read_is_named) {
