@@ -19,6 +19,7 @@
 
 #include "png_picture.hpp"
 #include "support/palette_formats.hpp"
+#include "support/png_file.hpp"
 
 namespace snes_color::image_testing {
 
@@ -26,22 +27,10 @@ using testing::be32;
 using testing::ChunkedSource;
 using testing::refill_from;
 
-inline const std::string png_signature("\x89PNG\r\n\x1A\n", 8);
-
-inline std::uint32_t crc_of(std::string_view bytes) {
-  return static_cast<std::uint32_t>(
-      crc32(0, static_cast<const Bytef *>(static_cast<const void *>(bytes.data())),
-            static_cast<uInt>(bytes.size())));
-}
-
-inline std::string chunk_with_crc(std::string_view type, std::string_view data, std::uint32_t crc) {
-  return be32(static_cast<std::uint32_t>(data.size())) + std::string(type) + std::string(data) +
-         be32(crc);
-}
-
-inline std::string chunk(std::string_view type, std::string_view data) {
-  return chunk_with_crc(type, data, crc_of(std::string(type) + std::string(data)));
-}
+using testing::chunk;
+using testing::chunk_with_crc;
+using testing::crc_of;
+using testing::png_signature;
 
 inline std::string header_data(std::uint32_t width, std::uint32_t height, unsigned depth,
                                unsigned colour_type, bool interlaced = false) {

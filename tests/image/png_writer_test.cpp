@@ -18,10 +18,8 @@ using snes_color::RgbColor;
 using snes_color::image::indexed_png_bound;
 using snes_color::image::IndexedPicture;
 using snes_color::image::write_indexed_png;
-using snes_color::image_testing::crc_of;
 using snes_color::image_testing::header_data;
 using snes_color::image_testing::indices_of;
-using snes_color::image_testing::png_signature;
 using snes_color::image_testing::read_picture;
 using snes_color::palette::Output;
 using snes_color::testing::Finished;
@@ -29,34 +27,8 @@ using snes_color::testing::run;
 using snes_color::testing::Scratch;
 using snes_color::testing::tool_found;
 
-std::uint32_t read_be32(const std::string &bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i != 4; ++i) {
-    value = value << 8u | static_cast<unsigned char>(bytes.at(at + i));
-  }
-  return value;
-}
-
-struct Chunk {
-  std::string type;
-  std::string data;
-};
-
-// The file's chunks, each CRC checked, after its signature.
-std::vector<Chunk> chunks_of(const std::string &file) {
-  EXPECT_EQ(file.substr(0, 8), png_signature);
-  std::vector<Chunk> chunks;
-  std::size_t at = 8;
-  while (at + 12 <= file.size()) {
-    const std::uint32_t length = read_be32(file, at);
-    Chunk part{file.substr(at + 4, 4), file.substr(at + 8, length)};
-    EXPECT_EQ(read_be32(file, at + 8 + length), crc_of(part.type + part.data)) << part.type;
-    chunks.push_back(part);
-    at += 12u + length;
-  }
-  EXPECT_EQ(at, file.size());
-  return chunks;
-}
+using snes_color::testing::Chunk;
+using snes_color::testing::chunks_of;
 
 // A picture to write, with the storage of its indices and palette.
 struct TestPicture {

@@ -18,6 +18,7 @@
 
 #include "formats.hpp"
 #include "support/palette_formats.hpp"
+#include "support/png_file.hpp"
 #include "support/scratch.hpp"
 #include "support/shell.hpp"
 
@@ -41,39 +42,18 @@ using snes_color::testing::Scratch;
 using snes_color::testing::tool_found;
 using snes_color::testing::write_with;
 
-const std::string signature("\x89PNG\r\n\x1A\n", 8);
+using snes_color::testing::chunk;
+using snes_color::testing::Chunk;
+using snes_color::testing::chunk_with_crc;
+using snes_color::testing::chunks_of;
+using snes_color::testing::crc_of;
 
-std::uint32_t read_be32(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i != 4; ++i) {
-    value = value << 8u | static_cast<unsigned char>(bytes.at(at + i));
-  }
-  return value;
-}
-
-std::uint32_t crc_of(std::string_view bytes) {
-  uLong crc = crc32(0, nullptr, 0);
-  for (const char c : bytes) {
-    const auto byte = static_cast<Bytef>(c);
-    crc = crc32(crc, &byte, 1);
-  }
-  return static_cast<std::uint32_t>(crc);
-}
+const std::string &signature = snes_color::testing::png_signature;
 
 std::string hex8(std::uint32_t value) {
   char text[9] = {};
   std::snprintf(text, sizeof text, "%08X", value);
   return text;
-}
-
-// A chunk with the CRC given, right or wrong.
-std::string chunk_with_crc(std::string_view type, std::string_view data, std::uint32_t crc) {
-  return be32(static_cast<std::uint32_t>(data.size())) + std::string(type) + std::string(data) +
-         be32(crc);
-}
-
-std::string chunk(std::string_view type, std::string_view data) {
-  return chunk_with_crc(type, data, crc_of(std::string(type) + std::string(data)));
 }
 
 std::string header_data(std::uint32_t width, std::uint32_t height, unsigned depth,
@@ -329,27 +309,6 @@ TEST(png_recognise, knows_the_signature) {
   EXPECT_FALSE(recognised_as(format_row("png"), ""));
   EXPECT_FALSE(recognised_as(format_row("png"), "GIMP Palette\n"));
   EXPECT_FALSE(recognised_as(format_row("png"), "\x89PNG\n\x1A\n\n"));
-}
-
-// A PNG file taken apart: its chunks, each CRC checked.
-struct Chunk {
-  std::string type;
-  std::string data;
-};
-
-std::vector<Chunk> chunks_of(const std::string &file) {
-  EXPECT_EQ(file.substr(0, 8), signature);
-  std::vector<Chunk> chunks;
-  std::size_t at = 8;
-  while (at + 12 <= file.size()) {
-    const std::uint32_t length = read_be32(file, at);
-    Chunk part{file.substr(at + 4, 4), file.substr(at + 8, length)};
-    EXPECT_EQ(read_be32(file, at + 8 + length), crc_of(part.type + part.data)) << part.type;
-    chunks.push_back(part);
-    at += 12u + length;
-  }
-  EXPECT_EQ(at, file.size());
-  return chunks;
 }
 
 std::string inflated(const std::string &stream) {

@@ -178,9 +178,9 @@ inline void expect_reads(palette::ReadFunction read, const std::vector<ReadCase>
 inline void expect_same_in_chunks(palette::ReadFunction read, std::string_view input,
                                   std::initializer_list<std::size_t> chunks = {1, 7}) {
   const auto whole = read_with(read, input);
-  for (const std::size_t chunk : chunks) {
-    SCOPED_TRACE(::testing::Message() << input.size() << " bytes, " << chunk << " at a time");
-    const auto piecewise = read_in_chunks_with(read, input, chunk);
+  for (const std::size_t size : chunks) {
+    SCOPED_TRACE(::testing::Message() << input.size() << " bytes, " << size << " at a time");
+    const auto piecewise = read_in_chunks_with(read, input, size);
     EXPECT_EQ(piecewise.words, whole.words);
     ASSERT_EQ(piecewise.failure.has_value(), whole.failure.has_value());
     if (whole.failure) {
