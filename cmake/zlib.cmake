@@ -1,4 +1,4 @@
-# zlib for snes-palette's PNG reader and writer: the CRC-32 of every chunk. Linked
+# zlib for the PNG readers and writers: the CRC-32 of every chunk, inflate and deflate. Linked
 # statically, so that the program still loads only the C library at run time and the Windows
 # executable needs no zlib1.dll: on Debian the libz.a of zlib1g-dev, in the Windows cross
 # build that of libz-mingw-w64-dev (found under the toolchain's CMAKE_FIND_ROOT_PATH).
@@ -14,5 +14,3 @@ foreach(snes_color_zlib_library IN ITEMS ${ZLIB_LIBRARY_RELEASE} ${ZLIB_LIBRARY_
   endif()
 endforeach()
 unset(snes_color_zlib_library)
-
-target_link_libraries(snes_color_palette PRIVATE ZLIB::ZLIB)

@@ -45,7 +45,7 @@ void check_refusal(const Failure &failure, std::size_t size) noexcept {
       what.find('\r') != std::string_view::npos) {
     breach("a refusal must be one line that says something");
   }
-  if (failure.place == Place::line || failure.place == Place::colour) {
+  if (failure.place == Place::line) {
     breach("a picture is refused at a byte, a pixel or as a whole");
   }
   if (failure.place == Place::byte && failure.at > size) {

@@ -5,17 +5,19 @@
 #include <string_view>
 
 #include "colour_list.hpp"
-#include "conversion.hpp"
 #include "converter_files.hpp"
+#include "format_choice.hpp"
 #include "formats.hpp"
 #include "input.hpp"
+#include "messages.hpp"
 #include "options.hpp"
 #include "output.hpp"
+#include "palette_name.hpp"
+#include "selection.hpp"
 
 namespace {
 
 using namespace snes_color::palette;
-using snes_color::message;
 using snes_color::Message;
 using snes_color::SnesColor;
 namespace platform = snes_color::platform;
@@ -68,7 +70,7 @@ Status write_error(std::string_view file, const platform::Reason &why) noexcept 
   if (why.reader_gone()) {
     return failed;
   }
-  return error_with_reason(file, message("cannot be written"), why);
+  return error_with_reason(file, messages::cannot_be_written(), why);
 }
 
 Status write_text_to_standard_output(const Output &text) noexcept {
@@ -102,14 +104,14 @@ Status run(int argc, char **argv) noexcept {
   if (!is_standard_stream(input_name)) {
     platform::Reason why;
     if (!platform::open_input(options.input.data(), file, why)) {
-      return error_with_reason(input_name, message("cannot be opened"), why);
+      return error_with_reason(input_name, messages::cannot_be_opened(), why);
     }
   }
   Input input(refill, &file, input_buffer, sizeof input_buffer);
   if (input_format.format == nullptr) {
     const std::string_view first_bytes = input.peek(sniff_length);
     if (input.failed()) {
-      return error_with_reason(input_name, message("cannot be read"), platform::last_read_error());
+      return error_with_reason(input_name, messages::cannot_be_read(), platform::last_read_error());
     }
     input_format = input_format_by_content(options, first_bytes);
     if (input_format.format == nullptr) {
@@ -121,9 +123,7 @@ Status run(int argc, char **argv) noexcept {
       named_output.format != nullptr ? *named_output.format : default_output_format(from);
   const bool to_standard_output = is_standard_stream(options.output);
   if (to_standard_output && to.binary && platform::standard_output_is_terminal()) {
-    return usage_error(message(to.name, " is binary data and is not written to a terminal; use -o "
-                                        "FILE or a pipe")
-                           .view());
+    return usage_error(messages::binary_to_terminal(to).view());
   }
 
   list.set_packing(options.packing);
@@ -132,7 +132,7 @@ Status run(int argc, char **argv) noexcept {
   // and the output may be the input itself.
   platform::close_input(file);
   if (input.failed()) {
-    return error_with_reason(input_name, message("cannot be read"), platform::last_read_error());
+    return error_with_reason(input_name, messages::cannot_be_read(), platform::last_read_error());
   }
   if (outcome) {
     return error(input_name, *outcome);
@@ -142,11 +142,8 @@ Status run(int argc, char **argv) noexcept {
     return error(input_name, failure_of_file(selection.error));
   }
   if (selection.words.size() > to.limit) {
-    Message what = message(to.name, " holds at most ");
-    append_count(what, to.limit);
-    what.append(" colours, found ");
-    append_count(what, selection.words.size());
-    return error(options.output, failure_of_file(what));
+    return error(options.output,
+                 failure_of_file(messages::too_many_for_format(to, selection.words.size())));
   }
 
   WriteSettings settings;
@@ -156,8 +153,7 @@ Status run(int argc, char **argv) noexcept {
   Output output(output_buffer, sizeof output_buffer);
   to.write(selection.words, settings, output);
   if (output.overflowed()) {
-    return error(options.output,
-                 failure_of_file(message("the output would be larger than 16 MiB")));
+    return error(options.output, failure_of_file(messages::output_too_large()));
   }
 
   platform::Reason why;

@@ -6,37 +6,23 @@
 #include <string_view>
 
 #include "colour_list.hpp"
+#include "format_choice.hpp"
 #include "formats.hpp"
 #include "output.hpp"
+#include "selection.hpp"
 #include "text.hpp"
 
 namespace snes_color::palette {
 
 enum class Action : std::uint8_t { convert, help, version };
 
-// Whether a file name given is "-", standard input or output: one byte looked at, where a
-// compare of texts would call the C library.
-constexpr bool is_standard_stream(std::string_view name) noexcept {
-  return name.size() == 1 && name.front() == '-';
-}
-
-struct Options {
+// What a run asks for: the files, their formats and the palette's name; the selection; and
+// how the colours are packed and unpacked.
+struct Options : ConversionFiles, SelectionRequest {
   Action action = Action::convert;
-  // "-" for standard input and output.
-  std::string_view input = "-";
-  std::string_view output = "-";
-  // Null: told from the file's extension or its content.
-  const Format *from = nullptr;
-  const Format *to = nullptr;
   Packing packing = Packing::truncate;
   bool full_range = false;
   bool quiet = false;
-  std::uint64_t skip = 0;
-  // 0 for none: both must be at least 1 when given.
-  std::uint64_t count = 0;
-  std::uint64_t pad = 0;
-  bool has_name = false;
-  std::string_view name;
   std::string_view directive = ".word";
 };
 

@@ -7,15 +7,17 @@
 #include <string_view>
 
 #include "colour_list.hpp"
-#include "conversion.hpp"
 #include "converter_files.hpp"
 #include "decode.hpp"
 #include "encode.hpp"
+#include "format_choice.hpp"
 #include "formats.hpp"
 #include "heap_array.hpp"
 #include "input.hpp"
+#include "messages.hpp"
 #include "options.hpp"
 #include "output.hpp"
+#include "palette_name.hpp"
 #include "png_picture.hpp"
 
 namespace {
@@ -142,8 +144,8 @@ bool to_terminal(const NamedFile &file) noexcept {
 
 // The palette file as snes-palette's table names its formats, with -p's path in the place
 // of snes-palette's input or output.
-palette::Options palette_naming(const Options &options) noexcept {
-  palette::Options naming;
+palette::ConversionFiles palette_naming(const Options &options) noexcept {
+  palette::ConversionFiles naming;
   naming.input = options.palette.path;
   naming.output = options.palette.path;
   naming.from = options.palette_format;
@@ -152,7 +154,7 @@ palette::Options palette_naming(const Options &options) noexcept {
 }
 
 // A .pal, which jasc, riff and bin all use.
-bool has_shared_extension(const palette::Options &naming) noexcept {
+bool has_shared_extension(const palette::ConversionFiles &naming) noexcept {
   return !palette::output_format_by_name(naming).error.view().empty();
 }
 
@@ -282,13 +284,11 @@ EncodeSettings encode_settings(const Options &options) noexcept {
 Status write_palette(const Options &options, const palette::Format &format,
                      std::span<const SnesColor> words, Output &output) noexcept {
   if (words.size() > format.limit) {
-    Message what = message(format.name, " holds at most ");
-    snes_color::append_count(what, format.limit);
-    what.append(" colours, found ");
-    snes_color::append_count(what, words.size());
-    return error(options.palette.path, palette::failure_of_file(what));
+    return error(
+        options.palette.path,
+        palette::failure_of_file(palette::messages::too_many_for_format(format, words.size())));
   }
-  palette::Options naming;
+  palette::ConversionFiles naming;
   naming.input = options.input;
   palette::WriteSettings settings;
   settings.name = palette::palette_name(naming, format, name_buffer, sizeof name_buffer);
@@ -365,7 +365,7 @@ Status read_palette(const Options &options, PaletteColours &colours) noexcept {
     return converted;
   }
   const std::string_view path = options.palette.path;
-  const palette::Options naming = palette_naming(options);
+  const palette::ConversionFiles naming = palette_naming(options);
   return with_input(path, [&](Input &input) noexcept {
     const palette::Format *format = palette::input_format_by_name(naming).format;
     if (format == nullptr) {

@@ -9,7 +9,7 @@
 #include <getopt.h>
 
 #include "command_line.hpp"
-#include "conversion.hpp"
+#include "file_names.hpp"
 
 namespace snes_color::tiles {
 

@@ -36,8 +36,6 @@ inline std::ostream &operator<<(std::ostream &out, Place place) {
     return out << "line";
   case Place::byte:
     return out << "byte";
-  case Place::colour:
-    return out << "colour";
   case Place::pixel:
     return out << "pixel";
   }

@@ -11,11 +11,10 @@ namespace snes_color::palette {
 
 // How the place of a failure is told after the file's name.
 enum class Place : std::uint8_t {
-  file,   // the file as a whole: "FILE: WHAT"
-  line,   // a line of text, from 1: "FILE:LINE: WHAT"
-  byte,   // an offset into binary data, from 0: "FILE: byte N: WHAT"
-  colour, // an entry of the palette, from 0: "FILE: colour N: WHAT"
-  pixel,  // a pixel of a picture, or the top-left one of a tile: "FILE: X,Y: WHAT"
+  file,  // the file as a whole: "FILE: WHAT"
+  line,  // a line of text, from 1: "FILE:LINE: WHAT"
+  byte,  // an offset into binary data, from 0: "FILE: byte N: WHAT"
+  pixel, // a pixel of a picture, or the top-left one of a tile: "FILE: X,Y: WHAT"
 };
 
 struct Failure {

@@ -34,7 +34,7 @@ struct WriteSettings {
 
 // Reads the whole input into the list, or stops at the first fault. A list that comes back
 // empty is the caller's to refuse. When the list is full before the input ends, the reader
-// fails with too_many_colours().
+// fails with too_many_colours() (colour_list.hpp).
 using ReadFunction = ReadOutcome (*)(Input &input, ColourList &list) noexcept;
 // Writes the words, never more than the format's limit, whole into the output.
 using WriteFunction = void (*)(std::span<const SnesColor> words, const WriteSettings &settings,
@@ -124,35 +124,6 @@ const Format *format_named(std::string_view name) noexcept;
 
 // The names of the formats in the table's order, joined by ", ", as messages list them.
 Message format_names() noexcept;
-
-// Whether the extension as written is one of the format's own, in any case.
-bool has_extension(const Format &format, std::string_view extension) noexcept;
-
-// How many formats have the extension as written as one of their own: more than one for
-// ".pal", which their content tells apart.
-std::size_t formats_with_extension(std::string_view extension) noexcept;
-
-// The one format that has the extension as written, or null when none or several have it.
-const Format *format_with_extension(std::string_view extension) noexcept;
-
-// The extension as written, as the table spells it, lower case; empty when no format has it
-// as one of its own.
-std::string_view known_extension(std::string_view extension) noexcept;
-
-// Which of the formats whose files may have an extension.
-enum class Sharers : std::uint8_t {
-  own,        // those that have it as one of their own, which their content tells apart
-  named_only, // those that only naming chooses in such a file (Format::also_in)
-  all,
-};
-
-// Appends a field of each such format of the extension as written, in the table's order,
-// joined as a sentence lists them: ", " between them and `last` before the last one.
-void append_sharers(Message &text, std::string_view extension, Sharers which,
-                    std::string_view Format::*field, std::string_view last) noexcept;
-
-// The failure of a reader that met more colours than a palette holds.
-Failure too_many_colours(Place place, std::uint64_t at) noexcept;
 
 // The words unpacked to colours as the settings say.
 inline RgbColor unpack(SnesColor word, const WriteSettings &settings) noexcept {

@@ -1,0 +1,174 @@
+#include "messages.hpp"
+
+#include <optional>
+
+#include "format_choice.hpp"
+
+namespace snes_color::palette {
+
+namespace {
+
+Message named(std::string_view text) noexcept {
+  Message result;
+  append_name(result, text);
+  return result;
+}
+
+// "snes-palette: FILE: warning: ", which every warning starts with.
+void append_warning_start(Output &lines, std::string_view file) noexcept {
+  lines.append("snes-palette: ");
+  append_name(lines, file);
+  lines.append(": warning: ");
+}
+
+void append_more(Output &lines, std::size_t more) noexcept {
+  if (more != 0) {
+    lines.append(" (and ");
+    append_count(lines, more);
+    lines.append(more == 1 ? " more such colour)" : " more such colours)");
+  }
+}
+
+// "1 colour", "65,536 colours".
+void append_colours(Message &text, std::uint64_t count) noexcept {
+  append_count(text, count);
+  text.append(count == 1 ? " colour" : " colours");
+}
+
+} // namespace
+
+void append_where(Output &line, std::string_view file, const Failure &failure) noexcept {
+  append_name(line, file);
+  if (failure.place == Place::file) {
+    return;
+  }
+  line.append(failure.place == Place::line ? ":" : failure.place == Place::byte ? ": byte " : ": ");
+  append_decimal(line, failure.at);
+  if (failure.place == Place::pixel) {
+    line.append(",");
+    append_decimal(line, failure.y);
+  }
+}
+
+void append_error(Output &line, std::string_view file, const Failure &failure) noexcept {
+  line.append("snes-palette: ");
+  append_where(line, file, failure);
+  line.append(": ");
+  line.append(failure.what.view());
+  line.append("\n");
+}
+
+void append_warnings(Output &lines, std::string_view file, const ColourList &list) noexcept {
+  append_warnings(lines, file, list, 0, list.size());
+}
+
+void append_warnings(Output &lines, std::string_view file, const ColourList &list,
+                     std::size_t first, std::size_t count) noexcept {
+  if (const std::optional<Collision> found = list.collision(first, count)) {
+    const Collision &collision = *found;
+    append_warning_start(lines, file);
+    lines.append("colours ");
+    append_decimal(lines, collision.earlier);
+    lines.append(" and ");
+    append_decimal(lines, collision.later);
+    lines.append(" both become $");
+    append_hex(lines, collision.word, 4);
+    append_more(lines, collision.more);
+    lines.append("\n");
+  }
+  if (const std::optional<HighBit> found = list.high_bit(first, count)) {
+    const HighBit &high = *found;
+    append_warning_start(lines, file);
+    lines.append("colour ");
+    append_decimal(lines, high.index);
+    lines.append(" is $");
+    append_hex(lines, high.value, 4);
+    lines.append(", with bit 15 set; it is cleared");
+    append_more(lines, high.more);
+    lines.append("\n");
+  }
+  if (!list.note().empty()) {
+    append_warning_start(lines, file);
+    lines.append(list.note());
+    lines.append("\n");
+  }
+}
+
+void append_usage_error(Output &lines, std::string_view what) noexcept {
+  lines.append("snes-palette: ");
+  lines.append(what);
+  lines.append("\nTry 'snes-palette --help'.\n");
+}
+
+namespace messages {
+
+Message cannot_be_opened() noexcept { return message("cannot be opened"); }
+Message cannot_be_read() noexcept { return message("cannot be read"); }
+Message cannot_be_written() noexcept { return message("cannot be written"); }
+
+Message unknown_input_format(std::string_view path, std::string_view extension) noexcept {
+  Message text = named(path);
+  if (formats_with_extension(extension) > 1) {
+    text.append(": neither ");
+    append_sharers(text, extension, Sharers::own, &Format::content, " nor ");
+    for (const Format &format : formats()) {
+      if (same_ignoring_case(extension, format.also_in)) {
+        text.append("; for ");
+        text.append(format.content);
+        text.append(" use --from ");
+        text.append(format.name);
+      }
+    }
+    return text;
+  }
+  text.append(": cannot tell the format from the name or the content; name it with --from (");
+  text.append(format_names().view());
+  text.append(")");
+  return text;
+}
+
+Message shared_output_extension(std::string_view path, std::string_view extension) noexcept {
+  Message text = named(path);
+  text.append(": a ");
+  text.append(known_extension(extension));
+  text.append(" file may be ");
+  append_sharers(text, extension, Sharers::all, &Format::name, " or ");
+  text.append("; name the format with --to");
+  return text;
+}
+
+Message binary_to_terminal(const Format &format) noexcept {
+  return message(format.name,
+                 " is binary data and is not written to a terminal; use -o FILE or a pipe");
+}
+
+Message no_colour_found() noexcept { return message("no colour found"); }
+
+Message nothing_left_after_skip(std::uint64_t skip, std::size_t held) noexcept {
+  Message text = message("no colour left after --skip ", skip, ": the input holds ");
+  append_colours(text, held);
+  return text;
+}
+
+Message padding_too_far(std::size_t kept, std::uint64_t pad) noexcept {
+  Message text = message("padding ");
+  append_colours(text, kept);
+  text.append(" to a multiple of ");
+  append_count(text, pad);
+  text.append(" makes more than 65,536");
+  return text;
+}
+
+Message too_many_for_format(const Format &format, std::size_t found) noexcept {
+  Message text = message(format.name, " holds at most ");
+  append_count(text, format.limit);
+  text.append(" colours, found ");
+  append_count(text, found);
+  return text;
+}
+
+Message output_too_large() noexcept { return message("the output would be larger than 16 MiB"); }
+
+} // namespace messages
+
+} // namespace snes_color::palette
