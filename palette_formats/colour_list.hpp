@@ -90,7 +90,7 @@ public:
 
   // Packs the colour and adds its word. Returns false, adding nothing, when the list is full:
   // the reader then fails with too_many_colours().
-  [[nodiscard]] bool add_rgb(RgbColor color) noexcept;
+  [[nodiscard]] bool add_rgb(RgbColor colour) noexcept;
 
   // Adds the colours that `next` gives, one a call (true, and the colour in its argument),
   // until it gives none or the list is full. For a reader's run of many colours: the list's
@@ -134,9 +134,9 @@ private:
     return packing_shares[static_cast<std::size_t>(packing_)];
   }
 
-  void put_rgb(std::size_t index, RgbColor color, const ComponentShares &shares) noexcept {
-    colours_[index] = color;
-    words_[index] = pack(color, shares);
+  void put_rgb(std::size_t index, RgbColor colour, const ComponentShares &shares) noexcept {
+    colours_[index] = colour;
+    words_[index] = pack(colour, shares);
   }
 
   static bool bit_of(const std::uint64_t *bits, std::size_t index) noexcept {
@@ -168,20 +168,20 @@ private:
 
 // Inline: a reader adds every colour through one of these, and a call costs as much as the
 // work.
-inline bool ColourList::add_rgb(RgbColor color) noexcept {
+inline bool ColourList::add_rgb(RgbColor colour) noexcept {
   if (full()) {
     return false;
   }
-  put_rgb(size_++, color, current_shares());
+  put_rgb(size_++, colour, current_shares());
   return true;
 }
 
 template <typename Next> void ColourList::add_rgb_run(Next &&next) noexcept {
   const ComponentShares &shares = current_shares();
   std::size_t index = size_;
-  RgbColor color{};
-  while (index != max_colours && next(color)) {
-    put_rgb(index++, color, shares);
+  RgbColor colour{};
+  while (index != max_colours && next(colour)) {
+    put_rgb(index++, colour, shares);
   }
   size_ = index;
 }
