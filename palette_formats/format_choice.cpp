@@ -38,7 +38,7 @@ FormatChoice output_format_by_name(const ConversionFiles &files) noexcept {
   }
   const std::string_view extension = extension_of(files.output);
   if (formats_with_extension(extension) > 1) {
-    return {nullptr, messages::shared_output_extension(files.output, extension)};
+    return {nullptr, messages::shared_output_extension(files.output, extension, "--to")};
   }
   return {format_with_extension(extension), {}};
 }

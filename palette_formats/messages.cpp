@@ -127,13 +127,15 @@ Message unknown_input_format(std::string_view path, std::string_view extension) 
   return text;
 }
 
-Message shared_output_extension(std::string_view path, std::string_view extension) noexcept {
+Message shared_output_extension(std::string_view path, std::string_view extension,
+                                std::string_view option) noexcept {
   Message text = named(path);
   text.append(": a ");
   text.append(known_extension(extension));
   text.append(" file may be ");
   append_sharers(text, extension, Sharers::all, &Format::name, " or ");
-  text.append("; name the format with --to");
+  text.append("; name the format with ");
+  text.append(option);
   return text;
 }
 

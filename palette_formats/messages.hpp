@@ -42,8 +42,9 @@ Message cannot_be_written() noexcept;
 // An input whose name did not tell its format, and whose first bytes did not either.
 Message unknown_input_format(std::string_view path, std::string_view extension) noexcept;
 
-// An output of an extension that several formats have, and no --to.
-Message shared_output_extension(std::string_view path, std::string_view extension) noexcept;
+// An output of an extension that several formats have, and no `option` (--to) to choose one.
+Message shared_output_extension(std::string_view path, std::string_view extension,
+                                std::string_view option) noexcept;
 
 // A binary format asked of standard output while it is a terminal.
 Message binary_to_terminal(const Format &format) noexcept;

@@ -153,7 +153,7 @@ palette::ConversionFiles palette_naming(const Options &options) noexcept {
   return naming;
 }
 
-// A .pal, which jasc, riff and bin all use.
+// An extension that several formats use, as jasc, riff and bin use .pal.
 bool has_shared_extension(const palette::ConversionFiles &naming) noexcept {
   return !palette::output_format_by_name(naming).error.view().empty();
 }
@@ -306,10 +306,10 @@ Status encode(const Options &options) noexcept {
       options.palette.given ? palette_output_format(options) : nullptr;
   if (options.palette.given && options.palette_format == nullptr &&
       has_shared_extension(palette_naming(options))) {
-    return usage_error(about_file(options.palette,
-                                  ": a .pal file may be jasc, riff or bin; name the "
-                                  "format with --palette-format")
-                           .view());
+    return usage_error(
+        palette::messages::shared_output_extension(
+            options.palette.path, palette::extension_of(options.palette.path), "--palette-format")
+            .view());
   }
   if (to_terminal(options.tiles)) {
     return refuse_terminal("tile data", "-t");
