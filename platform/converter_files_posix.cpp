@@ -4,7 +4,6 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -37,6 +36,8 @@ void set_from_error(Reason &why, int error) noexcept {
 }
 
 void set_from_errno(Reason &why) noexcept { set_from_error(why, errno); }
+
+void out_of_memory(Reason &why) noexcept { set_from_error(why, ENOMEM); }
 
 int descriptor_of(InputFile file) noexcept { return static_cast<int>(file.handle); }
 
@@ -106,7 +107,8 @@ bool names_descriptor(std::string_view path, int &descriptor) noexcept {
   return false;
 }
 
-// Where one file goes, as replace_files() works it out before writing anything.
+// Where one file goes, as replace_files() works it out before writing anything (as large as two
+// paths, so kept off the stack).
 struct Placement {
   enum class Kind : unsigned char { descriptor, in_place, renamed };
   Kind kind = Kind::renamed;
@@ -114,39 +116,6 @@ struct Placement {
   char target[PATH_MAX] = {};
   char temporary[PATH_MAX] = {};
   bool temporary_made = false;
-};
-
-// The placements of one call, in memory from calloc (each is as large as two paths), and the
-// temporary files that they have made, which are removed unless renamed over their targets.
-class Placements {
-public:
-  // The platform layer lies below the program's heap array, so it owns its memory itself.
-  explicit Placements(std::size_t count) noexcept
-      // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): owned here, freed in the destructor.
-      : placements_(static_cast<Placement *>(std::calloc(count, sizeof(Placement)))) {}
-  ~Placements() {
-    if (placements_ == nullptr) {
-      return;
-    }
-    for (std::size_t at = 0; at != count_; ++at) {
-      if (placements_[at].temporary_made) {
-        ::unlink(placements_[at].temporary);
-      }
-    }
-    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): as above.
-    std::free(placements_);
-  }
-  Placements(const Placements &) = delete;
-  Placements &operator=(const Placements &) = delete;
-
-  bool allocated() const noexcept { return placements_ != nullptr; }
-  // The next placement, all zero as calloc made it.
-  Placement &add() noexcept { return placements_[count_++]; }
-  Placement &operator[](std::size_t at) noexcept { return placements_[at]; }
-
-private:
-  Placement *placements_ = nullptr;
-  std::size_t count_ = 0;
 };
 
 // Copies text and its terminating zero into a path buffer, if it fits.
@@ -231,8 +200,8 @@ bool follow_link(char (&path)[PATH_MAX], Reason &why) noexcept {
 
 // Works out where the file at path goes, following symbolic links as the system does on
 // opening it, and writes it beside its target where it is to be renamed over it.
-bool place(const char *path, std::string_view data, Placement &placement, Reason &why) noexcept {
-  if (!copy_path(placement.target, path, {}, why)) {
+bool place(const FileToWrite &file, Placement &placement, Reason &why) noexcept {
+  if (!copy_path(placement.target, file.path, {}, why)) {
     return false;
   }
   // As many links as Linux follows before it says ELOOP.
@@ -253,7 +222,7 @@ bool place(const char *path, std::string_view data, Placement &placement, Reason
       }
       // A new file, or the one that a dangling link names: made as a redirection makes it.
       placement.kind = Placement::Kind::renamed;
-      return write_beside(placement, nullptr, data, why);
+      return write_beside(placement, nullptr, file.data, why);
     }
     if (!S_ISLNK(status.st_mode)) {
       if (S_ISDIR(status.st_mode)) {
@@ -265,7 +234,7 @@ bool place(const char *path, std::string_view data, Placement &placement, Reason
         return true;
       }
       placement.kind = Placement::Kind::renamed;
-      return write_beside(placement, &status, data, why);
+      return write_beside(placement, &status, file.data, why);
     }
     if (!follow_link(placement.target, why)) {
       return false;
@@ -289,13 +258,20 @@ bool write_in_place(const char *path, std::string_view data, Reason &why) noexce
   return close_checked(descriptor, why);
 }
 
+// Removes the temporary file of a placement that was not renamed over its target.
+void undo(Placement &placement) noexcept {
+  if (placement.temporary_made) {
+    ::unlink(placement.temporary);
+  }
+}
+
 // Puts a file whose placement is worked out, and written where it is to be renamed, in place.
-bool put(Placement &placement, std::string_view data, Reason &why) noexcept {
+bool put(Placement &placement, const FileToWrite &file, Reason &why) noexcept {
   switch (placement.kind) {
   case Placement::Kind::descriptor:
-    return write_descriptor(placement.descriptor, data, why);
+    return write_descriptor(placement.descriptor, file.data, why);
   case Placement::Kind::in_place:
-    return write_in_place(placement.target, data, why);
+    return write_in_place(placement.target, file.data, why);
   case Placement::Kind::renamed:
     if (::rename(placement.temporary, placement.target) != 0) {
       set_from_errno(why);
@@ -355,28 +331,11 @@ void write_standard_error(std::string_view text) noexcept {
   posix::write_all(STDERR_FILENO, text.data(), text.size());
 }
 
-bool replace_file(const char *path, std::string_view data, Reason &why) noexcept {
-  std::size_t failed = 0;
-  const FileToWrite file{path, data};
-  return replace_files({&file, 1}, failed, why);
-}
-
 bool replace_files(std::span<const FileToWrite> files, std::size_t &failed, Reason &why) noexcept {
   ignore_file_size_signal();
-  failed = 0;
-  Placements placements(files.size());
-  if (!placements.allocated()) {
-    set_from_error(why, ENOMEM);
-    return false;
-  }
-  return put_in_two_steps(
-      files, placements, failed, why,
-      [](const FileToWrite &file, Placement &placement, Reason &reason) noexcept {
-        return place(file.path, file.data, placement, reason);
-      },
-      [](Placement &placement, const FileToWrite &file, Reason &reason) noexcept {
-        return put(placement, file.data, reason);
-      });
+  return put_in_two_steps<Placement>(
+      files, failed, why,
+      {.place = place, .put = put, .undo = undo, .out_of_memory = out_of_memory});
 }
 
 } // namespace snes_color::platform

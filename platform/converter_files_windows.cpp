@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "descriptors_windows.hpp"
 #include "files_in_two_steps.hpp"
@@ -48,23 +49,47 @@ void set_from_code(Reason &why, DWORD code) noexcept {
 
 void set_from_last_error(Reason &why) noexcept { set_from_code(why, GetLastError()); }
 
+void out_of_memory(Reason &why) noexcept { set_from_code(why, ERROR_NOT_ENOUGH_MEMORY); }
+
 HANDLE handle_of(InputFile file) noexcept {
   return reinterpret_cast<HANDLE>(file.handle); // NOLINT(performance-no-int-to-ptr)
 }
 
-// A UTF-8 path as the wide-character API takes it, in memory from malloc; null when it is not
-// valid UTF-8 or memory is short.
-wchar_t *wide_path(const char *path) noexcept {
+// Wide characters in memory from malloc, freed when their owner goes: the platform layer lies
+// below the program's heap array.
+class WideText {
+public:
+  WideText() noexcept = default;
+  // Room for `count` characters; none when memory is short.
+  explicit WideText(std::size_t count) noexcept
+      : text_(static_cast<wchar_t *>(std::malloc(count * sizeof(wchar_t)))) {}
+  ~WideText() { std::free(text_); }
+  WideText(const WideText &) = delete;
+  WideText &operator=(const WideText &) = delete;
+  WideText(WideText &&other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
+  WideText &operator=(WideText &&other) noexcept {
+    std::swap(text_, other.text_);
+    return *this;
+  }
+
+  // The characters, or null when there are none.
+  wchar_t *get() const noexcept { return text_; }
+
+private:
+  wchar_t *text_ = nullptr;
+};
+
+// A UTF-8 path as the wide-character API takes it; none when it is not valid UTF-8 or memory is
+// short.
+WideText wide_path(const char *path) noexcept {
   const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
   if (needed <= 0) {
-    return nullptr;
+    return {};
   }
-  auto *wide =
-      static_cast<wchar_t *>(std::malloc(static_cast<std::size_t>(needed) * sizeof(wchar_t)));
-  if (wide != nullptr &&
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, needed) != needed) {
-    std::free(wide);
-    return nullptr;
+  WideText wide(static_cast<std::size_t>(needed));
+  if (wide.get() == nullptr ||
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.get(), needed) != needed) {
+    return {};
   }
   return wide;
 }
@@ -126,47 +151,10 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // pipe, held open until it is written, or a file on disk, written beside it to be renamed over
 // it.
 struct Placement {
-  wchar_t *target;
-  wchar_t *temporary;
-  HANDLE device;
-  bool temporary_made;
-};
-
-// The placements of one call, in memory from calloc, with what they hold: their names, the
-// devices they opened, and the temporary files they made, which are removed unless renamed
-// over their targets.
-class Placements {
-public:
-  explicit Placements(std::size_t count) noexcept
-      : placements_(static_cast<Placement *>(std::calloc(count, sizeof(Placement)))) {}
-  ~Placements() {
-    if (placements_ == nullptr) {
-      return;
-    }
-    for (std::size_t at = 0; at != count_; ++at) {
-      Placement &placement = placements_[at];
-      if (placement.device != nullptr) {
-        CloseHandle(placement.device);
-      }
-      if (placement.temporary_made) {
-        DeleteFileW(placement.temporary);
-      }
-      std::free(placement.temporary);
-      std::free(placement.target);
-    }
-    std::free(placements_);
-  }
-  Placements(const Placements &) = delete;
-  Placements &operator=(const Placements &) = delete;
-
-  bool allocated() const noexcept { return placements_ != nullptr; }
-  // The next placement, all zero as calloc made it.
-  Placement &add() noexcept { return placements_[count_++]; }
-  Placement &operator[](std::size_t at) noexcept { return placements_[at]; }
-
-private:
-  Placement *placements_ = nullptr;
-  std::size_t count_ = 0;
+  WideText target;
+  WideText temporary;
+  HANDLE device = nullptr;
+  bool temporary_made = false;
 };
 
 // The file written complete under a short name of its own in the target's directory: a name a
@@ -175,19 +163,18 @@ bool write_beside(Placement &placement, std::string_view data, Reason &why) noex
   constexpr wchar_t prefix[] = L".snes-color.";
   constexpr std::size_t prefix_length = sizeof prefix / sizeof prefix[0] - 1;
   constexpr std::size_t random_length = 6;
-  const wchar_t *const target = placement.target;
+  const wchar_t *const target = placement.target.get();
   std::size_t directory = std::wcslen(target);
   while (directory != 0 && target[directory - 1] != L'\\' && target[directory - 1] != L'/' &&
          !(directory == 2 && target[1] == L':')) {
     --directory;
   }
-  placement.temporary = static_cast<wchar_t *>(
-      std::malloc((directory + prefix_length + random_length + 1) * sizeof(wchar_t)));
-  if (placement.temporary == nullptr) {
-    set_from_code(why, ERROR_NOT_ENOUGH_MEMORY);
+  placement.temporary = WideText(directory + prefix_length + random_length + 1);
+  wchar_t *const name = placement.temporary.get();
+  if (name == nullptr) {
+    out_of_memory(why);
     return false;
   }
-  wchar_t *const name = placement.temporary;
   std::memcpy(name, target, directory * sizeof(wchar_t));
   std::memcpy(name + directory, prefix, prefix_length * sizeof(wchar_t));
   wchar_t *const random = name + directory + prefix_length;
@@ -219,15 +206,15 @@ bool write_beside(Placement &placement, std::string_view data, Reason &why) noex
   return written;
 }
 
-bool place(const char *path, std::string_view data, Placement &placement, Reason &why) noexcept {
-  placement.target = wide_path(path);
-  if (placement.target == nullptr) {
+bool place(const FileToWrite &file, Placement &placement, Reason &why) noexcept {
+  placement.target = wide_path(file.path);
+  if (placement.target.get() == nullptr) {
     set_from_code(why, ERROR_NO_UNICODE_TRANSLATION);
     return false;
   }
   // A device or a pipe is written as it is; only a file on disk is replaced.
-  const HANDLE existing =
-      CreateFileW(placement.target, GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE existing = CreateFileW(placement.target.get(), GENERIC_WRITE, share_all, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
   if (existing != INVALID_HANDLE_VALUE) {
     if (GetFileType(existing) != FILE_TYPE_DISK) {
       placement.device = existing;
@@ -235,23 +222,34 @@ bool place(const char *path, std::string_view data, Placement &placement, Reason
     }
     CloseHandle(existing);
   }
-  const DWORD attributes = GetFileAttributesW(placement.target);
+  const DWORD attributes = GetFileAttributesW(placement.target.get());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     set_from_code(why, ERROR_ACCESS_DENIED);
     return false;
   }
-  return write_beside(placement, data, why);
+  return write_beside(placement, file.data, why);
+}
+
+// Closes the device of a placement that was not written, and removes its temporary file that was
+// not renamed over its target.
+void undo(Placement &placement) noexcept {
+  if (placement.device != nullptr) {
+    CloseHandle(placement.device);
+  }
+  if (placement.temporary_made) {
+    DeleteFileW(placement.temporary.get());
+  }
 }
 
 // Puts a file whose placement is worked out, and written where it is to be renamed, in place.
-bool put(Placement &placement, std::string_view data, Reason &why) noexcept {
+bool put(Placement &placement, const FileToWrite &file, Reason &why) noexcept {
   if (placement.device != nullptr) {
-    const bool written = write_all(placement.device, data, why);
+    const bool written = write_all(placement.device, file.data, why);
     CloseHandle(placement.device);
     placement.device = nullptr;
     return written;
   }
-  if (MoveFileExW(placement.temporary, placement.target,
+  if (MoveFileExW(placement.temporary.get(), placement.target.get(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
     set_from_last_error(why);
     return false;
@@ -294,14 +292,13 @@ InputFile standard_input() noexcept {
 }
 
 bool open_input(const char *path, InputFile &file, Reason &why) noexcept {
-  wchar_t *wide = wide_path(path);
-  if (wide == nullptr) {
+  const WideText wide = wide_path(path);
+  if (wide.get() == nullptr) {
     set_from_code(why, ERROR_NO_UNICODE_TRANSLATION);
     return false;
   }
-  const HANDLE handle = CreateFileW(wide, GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+  const HANDLE handle = CreateFileW(wide.get(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  std::free(wide);
   if (handle == INVALID_HANDLE_VALUE) {
     set_from_last_error(why);
     return false;
@@ -348,27 +345,10 @@ void write_standard_error(std::string_view text) noexcept {
   write_standard(STD_ERROR_HANDLE, text, ignored);
 }
 
-bool replace_file(const char *path, std::string_view data, Reason &why) noexcept {
-  std::size_t failed = 0;
-  const FileToWrite file{path, data};
-  return replace_files({&file, 1}, failed, why);
-}
-
 bool replace_files(std::span<const FileToWrite> files, std::size_t &failed, Reason &why) noexcept {
-  failed = 0;
-  Placements placements(files.size());
-  if (!placements.allocated()) {
-    set_from_code(why, ERROR_NOT_ENOUGH_MEMORY);
-    return false;
-  }
-  return put_in_two_steps(
-      files, placements, failed, why,
-      [](const FileToWrite &file, Placement &placement, Reason &reason) noexcept {
-        return place(file.path, file.data, placement, reason);
-      },
-      [](Placement &placement, const FileToWrite &file, Reason &reason) noexcept {
-        return put(placement, file.data, reason);
-      });
+  return put_in_two_steps<Placement>(
+      files, failed, why,
+      {.place = place, .put = put, .undo = undo, .out_of_memory = out_of_memory});
 }
 
 } // namespace snes_color::platform

@@ -1,30 +1,80 @@
-// The order in which replace_files() puts several files in place, the same on every system:
-// each is written where it goes first, and only then is any put over its target.
+// How replace_files() puts several files in place, the same on every system: each is written
+// where it goes first, and only then is any put over its target.
 #ifndef SNES_COLOR_PLATFORM_FILES_IN_TWO_STEPS_HPP
 #define SNES_COLOR_PLATFORM_FILES_IN_TWO_STEPS_HPP
 
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <span>
 
 #include "converter_files.hpp"
 
 namespace snes_color::platform {
 
-// `place(file, placement, why)` works out where a file goes and writes it beside its target;
-// `put(placement, file, why)` then puts it there. Stops at the first that fails, with its index
-// in `failed`; `placements` owns what they made and undoes what is not put.
-template <class Placements, class Place, class Put>
-bool put_in_two_steps(std::span<const FileToWrite> files, Placements &placements,
-                      std::size_t &failed, Reason &why, Place &&place, Put &&put) noexcept {
+// What a system does for replace_files(), in its two steps and around them, with a Placement
+// of its own that says where a file goes.
+template <class Placement> struct TwoSteps {
+  // Works out where a file goes and writes it beside its target.
+  bool (*place)(const FileToWrite &file, Placement &placement, Reason &why) noexcept;
+  // Puts a file that is placed where it goes.
+  bool (*put)(Placement &placement, const FileToWrite &file, Reason &why) noexcept;
+  // Undoes what a placement made and did not put in place, a temporary file beside its target,
+  // say, and lets go of what it holds.
+  void (*undo)(Placement &placement) noexcept;
+  // Says, in the system's words, that memory is short.
+  void (*out_of_memory)(Reason &why) noexcept;
+};
+
+// The placements of one call, in memory from calloc (the platform layer lies below the
+// program's heap array, so it owns its memory itself), each undone when they go.
+template <class Placement> class Placements {
+public:
+  Placements(std::size_t count, void (*undo)(Placement &) noexcept) noexcept
+      // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): owned here, freed in the destructor.
+      : placements_(static_cast<Placement *>(std::calloc(count, sizeof(Placement)))), undo_(undo) {}
+  ~Placements() {
+    for (std::size_t at = 0; at != count_; ++at) {
+      undo_(placements_[at]);
+    }
+    std::destroy_n(placements_, count_);
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): as above.
+    std::free(placements_);
+  }
+  Placements(const Placements &) = delete;
+  Placements &operator=(const Placements &) = delete;
+
+  bool allocated() const noexcept { return placements_ != nullptr; }
+  // The next placement, made afresh; at most `count` of them.
+  Placement &add() noexcept { return *std::construct_at(placements_ + count_++); }
+  Placement &operator[](std::size_t at) noexcept { return placements_[at]; }
+
+private:
+  Placement *placements_ = nullptr;
+  void (*undo_)(Placement &) noexcept;
+  std::size_t count_ = 0;
+};
+
+// Puts every file in place in two steps: each placed first, written beside its target, and only
+// when all are placed, each put where it goes. Stops at the first that fails, with its index in
+// `failed` (0 when memory for the placements is short); what is not put is undone.
+template <class Placement>
+bool put_in_two_steps(std::span<const FileToWrite> files, std::size_t &failed, Reason &why,
+                      const TwoSteps<Placement> &steps) noexcept {
   failed = 0;
+  Placements<Placement> placements(files.size(), steps.undo);
+  if (!placements.allocated()) {
+    steps.out_of_memory(why);
+    return false;
+  }
   for (std::size_t at = 0; at != files.size(); ++at) {
-    if (!place(files[at], placements.add(), why)) {
+    if (!steps.place(files[at], placements.add(), why)) {
       failed = at;
       return false;
     }
   }
   for (std::size_t at = 0; at != files.size(); ++at) {
-    if (!put(placements[at], files[at], why)) {
+    if (!steps.put(placements[at], files[at], why)) {
       failed = at;
       return false;
     }
