@@ -18,21 +18,8 @@
 #include "wine_files.hpp"
 #include "wine_program.hpp"
 
+namespace snes_color::testing {
 namespace {
-
-using snes_color::testing::expect_clean_exit;
-using snes_color::testing::expect_failure;
-using snes_color::testing::expect_usage_errors;
-using snes_color::testing::expect_version_and_help;
-using snes_color::testing::Folder;
-using snes_color::testing::ProcessResult;
-using snes_color::testing::ProcessSetup;
-using snes_color::testing::run_under_wine;
-using snes_color::testing::windows_path;
-
-ProcessResult run(const std::vector<std::string> &arguments, const ProcessSetup &setup = {}) {
-  return run_under_wine(arguments, setup);
-}
 
 // A whole CGRAM that text-mode I/O would spoil: line feeds, carriage returns, the two together
 // either way round, Ctrl-Z (the end of a text file to the C runtime) and zero bytes, then every
@@ -63,8 +50,8 @@ TEST(palette_under_wine, writes_text_with_the_line_ends_of_every_system) {
       {{"-f", "words", "-t", "jasc"}, "001F\n", "JASC-PAL\r\n0100\r\n1\r\n248 0 0\r\n"},
   };
   for (const auto &[arguments, input, output] : cases) {
-    SCOPED_TRACE(testing::Message() << '"' << input << '"');
-    const ProcessResult result = run(arguments, ProcessSetup{.input = input});
+    SCOPED_TRACE(::testing::Message() << '"' << input << '"');
+    const ProcessResult result = run_under_wine(arguments, ProcessSetup{.input = input});
     EXPECT_EQ(result.output, output);
     expect_clean_exit(result);
   }
@@ -75,23 +62,28 @@ TEST(palette_under_wine, passes_binary_data_through_unchanged_both_ways) {
   const Folder folder;
   folder.write("cgram.bin", dump);
 
-  const ProcessResult piped = run({"-f", "bin", "-t", "bin"}, ProcessSetup{.input = dump});
+  const ProcessResult piped =
+      run_under_wine({"-f", "bin", "-t", "bin"}, ProcessSetup{.input = dump});
   EXPECT_EQ(piped.output, dump);
   expect_clean_exit(piped);
 
-  const ProcessResult from_file = run({windows_path(folder.path() / "cgram.bin"), "-t", "bin"});
+  const ProcessResult from_file =
+      run_under_wine({windows_path(folder.path() / "cgram.bin"), "-t", "bin"});
   EXPECT_EQ(from_file.output, dump);
   expect_clean_exit(from_file);
 
-  const ProcessResult words = run({"-f", "bin", "-t", "words"}, ProcessSetup{.input = dump});
+  const ProcessResult words =
+      run_under_wine({"-f", "bin", "-t", "words"}, ProcessSetup{.input = dump});
   EXPECT_EQ(words.output.size(), 256u * 5u);
   EXPECT_EQ(words.output.find('\r'), std::string::npos);
   expect_clean_exit(words);
-  const ProcessResult back = run({"-f", "words", "-t", "bin"}, ProcessSetup{.input = words.output});
+  const ProcessResult back =
+      run_under_wine({"-f", "words", "-t", "bin"}, ProcessSetup{.input = words.output});
   EXPECT_EQ(back.output, dump);
   expect_clean_exit(back);
 
-  const ProcessResult to_file = run({"-f", "bin", "-o", "copy.bin"}, folder.inside(dump));
+  const ProcessResult to_file =
+      run_under_wine({"-f", "bin", "-o", "copy.bin"}, folder.inside(dump));
   EXPECT_EQ(to_file.output, "");
   expect_clean_exit(to_file);
   EXPECT_EQ(folder.read("copy.bin"), dump);
@@ -100,7 +92,8 @@ TEST(palette_under_wine, passes_binary_data_through_unchanged_both_ways) {
 TEST(palette_under_wine, replaces_an_existing_output_file_whole) {
   const Folder folder;
   folder.write("out.bin", std::string(1000, '#'));
-  const ProcessResult result = run({"-o", "out.bin"}, folder.inside("GIMP Palette\n255 0 0\n"));
+  const ProcessResult result =
+      run_under_wine({"-o", "out.bin"}, folder.inside("GIMP Palette\n255 0 0\n"));
   EXPECT_EQ(result.output, "");
   expect_clean_exit(result);
   EXPECT_EQ(folder.read("out.bin"), std::string("\x1F\x00", 2));
@@ -112,18 +105,18 @@ TEST(palette_under_wine, reads_and_writes_file_names_in_any_language) {
   const std::string input = "paleta_ñ_東京.gpl";
   folder.write(input, "GIMP Palette\n255 0 0\n0 0 255\n");
 
-  const ProcessResult written = run({input, "-o", "ausgabe_ä.bin"}, folder.inside());
+  const ProcessResult written = run_under_wine({input, "-o", "ausgabe_ä.bin"}, folder.inside());
   expect_clean_exit(written);
   EXPECT_EQ(folder.read("ausgabe_ä.bin"), std::string("\x1F\x00\x00\x7C", 4));
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"ausgabe_ä.bin", input}));
 
   // The palette's name comes from the input's file name, so the name went through whole.
-  const ProcessResult named = run({input, "-t", "gpl"}, folder.inside());
+  const ProcessResult named = run_under_wine({input, "-t", "gpl"}, folder.inside());
   EXPECT_EQ(named.output, "GIMP Palette\nName: paleta_ñ_東京\nColumns: 16\n#\n"
                           "248   0   0\t$001F\n  0   0 248\t$7C00\n");
   expect_clean_exit(named);
 
-  expect_failure(run({"fehlt_ö.gpl"}, folder.inside()), 1,
+  expect_failure(run_under_wine({"fehlt_ö.gpl"}, folder.inside()), 1,
                  "snes-palette: fehlt_ö.gpl: cannot be opened: ");
 }
 
@@ -144,13 +137,13 @@ TEST(palette_under_wine, a_failed_conversion_leaves_the_output_file_as_it_was) {
   };
   const std::string kept("keep\r\n\x1A\x00 as it was\n", 19);
   for (const auto &[input, output, message] : cases) {
-    SCOPED_TRACE(testing::Message() << output << ": " << input);
+    SCOPED_TRACE(::testing::Message() << output << ": " << input);
     const Folder folder;
     folder.write("keep.bin", kept);
     std::filesystem::create_directory(folder.path() / "folder");
     folder.write("folder/inside.bin", kept);
 
-    expect_failure(run({"-t", "bin", "-o", output}, folder.inside(input)), 1, message);
+    expect_failure(run_under_wine({"-t", "bin", "-o", output}, folder.inside(input)), 1, message);
     EXPECT_EQ(folder.read("keep.bin"), kept);
     EXPECT_EQ(folder.read("folder/inside.bin"), kept);
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"folder", "keep.bin"}));
@@ -167,6 +160,7 @@ TEST(palette_under_wine, tells_its_version_and_its_usage) {
 }
 
 } // namespace
+} // namespace snes_color::testing
 
 int main(int argc, char **argv) {
   return snes_color::testing::run_wine_tests(argc, argv, "SNES_PALETTE");

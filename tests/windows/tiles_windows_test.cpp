@@ -19,21 +19,8 @@
 #include "wine_files.hpp"
 #include "wine_program.hpp"
 
+namespace snes_color::testing {
 namespace {
-
-using snes_color::testing::expect_clean_exit;
-using snes_color::testing::expect_failure;
-using snes_color::testing::expect_usage_errors;
-using snes_color::testing::expect_version_and_help;
-using snes_color::testing::Folder;
-using snes_color::testing::ProcessResult;
-using snes_color::testing::ProcessSetup;
-using snes_color::testing::run_under_wine;
-using snes_color::testing::windows_path;
-
-ProcessResult run(const std::vector<std::string> &arguments, const ProcessSetup &setup = {}) {
-  return run_under_wine(arguments, setup);
-}
 
 // 64 tiles of 4 bpp, 2,048 bytes, that text-mode I/O would spoil: line feeds, carriage returns,
 // the two together either way round, Ctrl-Z (the end of a text file to the C runtime) and zero
@@ -49,7 +36,8 @@ std::string tile_data() {
 
 // A sheet of the tiles, as decode writes it to standard output.
 std::string sheet_of(const std::string &tiles) {
-  const ProcessResult decoded = run({"--decode", "-q", "-b", "4"}, ProcessSetup{.input = tiles});
+  const ProcessResult decoded =
+      run_under_wine({"--decode", "-q", "-b", "4"}, ProcessSetup{.input = tiles});
   expect_clean_exit(decoded);
   return decoded.output;
 }
@@ -60,8 +48,8 @@ TEST(tiles_under_wine, passes_tile_data_and_pictures_through_pipes_unchanged) {
   // The PNG signature holds CR LF, Ctrl-Z and LF: text mode would have changed them.
   ASSERT_TRUE(sheet.starts_with(std::string_view("\x89PNG\r\n\x1A\n", 8))) << sheet.substr(0, 16);
 
-  const ProcessResult encoded = run({"-q", "-b", "4", "--keep-indices", "--no-dedup", "-t", "-"},
-                                    ProcessSetup{.input = sheet});
+  const ProcessResult encoded = run_under_wine(
+      {"-q", "-b", "4", "--keep-indices", "--no-dedup", "-t", "-"}, ProcessSetup{.input = sheet});
   EXPECT_EQ(encoded.output, tiles);
   expect_clean_exit(encoded);
 }
@@ -73,16 +61,17 @@ TEST(tiles_under_wine, reads_a_rom_and_writes_every_output_under_names_in_any_la
   const std::string rom = std::string(512, '\x0A') + tiles + std::string(1000, '\x1A');
   folder.write("spiel_ñ_東京.sfc", rom);
 
-  const ProcessResult decoded = run({"--decode", "-q", "-b", "4", "--offset", "512", "--count",
-                                     "64", "spiel_ñ_東京.sfc", "-o", "bild_ä.png"},
-                                    folder.inside());
+  const ProcessResult decoded =
+      run_under_wine({"--decode", "-q", "-b", "4", "--offset", "512", "--count", "64",
+                      "spiel_ñ_東京.sfc", "-o", "bild_ä.png"},
+                     folder.inside());
   expect_clean_exit(decoded);
   EXPECT_EQ(folder.read("bild_ä.png"), sheet_of(tiles));
 
   const ProcessResult encoded =
-      run({"-q", "-b", "4", "--keep-indices", "--no-dedup", "bild_ä.png", "-t", "kacheln_ö.bin",
-           "-m", "karte_ü.bin", "-p", "farben_é.gpl"},
-          folder.inside());
+      run_under_wine({"-q", "-b", "4", "--keep-indices", "--no-dedup", "bild_ä.png", "-t",
+                      "kacheln_ö.bin", "-m", "karte_ü.bin", "-p", "farben_é.gpl"},
+                     folder.inside());
   expect_clean_exit(encoded);
   EXPECT_EQ(folder.read("kacheln_ö.bin"), tiles);
   // 16 tiles a row, numbered in order, in one screen of 32x32 entries padded with entry 0.
@@ -97,7 +86,7 @@ TEST(tiles_under_wine, reads_a_rom_and_writes_every_output_under_names_in_any_la
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"bild_ä.png", "farben_é.gpl", "kacheln_ö.bin",
                                                       "karte_ü.bin", "spiel_ñ_東京.sfc"}));
 
-  expect_failure(run({"-t", "-", "fehlt_ö.png"}, folder.inside()), 1,
+  expect_failure(run_under_wine({"-t", "-", "fehlt_ö.png"}, folder.inside()), 1,
                  "snes-tiles: fehlt_ö.png: cannot be opened: ");
 }
 
@@ -117,7 +106,7 @@ TEST(tiles_under_wine, replaces_every_output_together_or_none) {
     std::vector<std::string> arguments = encode;
     arguments.insert(arguments.end(),
                      {"sheet.png", "-t", "tiles.bin", "-m", "map.bin", "-p", "palette.bin"});
-    expect_clean_exit(run(arguments, folder.inside()));
+    expect_clean_exit(run_under_wine(arguments, folder.inside()));
     EXPECT_EQ(folder.read("tiles.bin"), tiles);
     EXPECT_EQ(folder.read("map.bin").size(), 2048u);
     // The grey ramp of the sheet: 16 levels, each 17 x i, truncated to 5 bits a component.
@@ -154,7 +143,7 @@ TEST(tiles_under_wine, replaces_every_output_together_or_none) {
     folder.write("folder/inside.bin", kept);
     std::vector<std::string> arguments = encode;
     arguments.insert(arguments.end(), {"sheet.png", "-t", "tiles.bin", "-m", failing.map});
-    expect_failure(run(arguments, folder.inside()), 1, failing.message);
+    expect_failure(run_under_wine(arguments, folder.inside()), 1, failing.message);
     EXPECT_EQ(folder.read("tiles.bin"), kept);
     EXPECT_EQ(folder.read("map.bin"), kept);
     EXPECT_EQ(folder.read("folder/inside.bin"), kept);
@@ -168,7 +157,7 @@ TEST(tiles_under_wine, reads_tile_data_from_a_file_given_by_its_windows_path) {
   const Folder folder;
   folder.write("tiles.bin", tiles);
   const ProcessResult decoded =
-      run({"--decode", "-q", "-b", "4", windows_path(folder.path() / "tiles.bin")});
+      run_under_wine({"--decode", "-q", "-b", "4", windows_path(folder.path() / "tiles.bin")});
   expect_clean_exit(decoded);
   EXPECT_EQ(decoded.output, sheet_of(tiles));
 }
@@ -184,6 +173,7 @@ TEST(tiles_under_wine, tells_its_version_and_its_usage) {
 }
 
 } // namespace
+} // namespace snes_color::testing
 
 int main(int argc, char **argv) {
   return snes_color::testing::run_wine_tests(argc, argv, "SNES_TILES");
