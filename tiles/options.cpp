@@ -193,16 +193,25 @@ void store_number(int value, Options &options, std::uint64_t number) noexcept {
   }
 }
 
+// Says that an option's argument is not what the option takes: `kind`, then the argument in
+// quotes, " for " and the option, then ": " and what it expects.
+Message invalid_argument(const char *kind, std::string_view argument, int value,
+                         std::string_view expected) noexcept {
+  Message text = palette::quoting(message(kind), argument);
+  text.append(" for ");
+  text.append(option_name(value).view());
+  text.append(": ");
+  text.append(expected);
+  return text;
+}
+
 // Takes the number of an option that has one; or says why it is none.
 std::optional<Message> take_number(int value, std::string_view argument,
                                    Options &options) noexcept {
   const std::optional<std::uint64_t> number = decimal_number(argument);
   if (!number) {
-    Message text = palette::quoting(message("invalid number "), argument);
-    text.append(" for ");
-    text.append(option_name(value).view());
-    text.append(": a whole number in decimal expected");
-    return text;
+    return invalid_argument("invalid number ", argument, value,
+                            "a whole number in decimal expected");
   }
   const NumberRange range = range_of(value);
   if (*number < range.least || *number > range.most) {
@@ -242,11 +251,7 @@ std::optional<Message> take_colour(int value, std::string_view argument,
                                    Options &options) noexcept {
   const std::optional<RgbColor> colour = colour_of(argument);
   if (!colour) {
-    Message text = palette::quoting(message("invalid colour "), argument);
-    text.append(" for ");
-    text.append(option_name(value).view());
-    text.append(": RRGGBB expected, 6 hex digits");
-    return text;
+    return invalid_argument("invalid colour ", argument, value, "RRGGBB expected, 6 hex digits");
   }
   if (value == colour_zero_option) {
     options.has_colour_zero = true;
