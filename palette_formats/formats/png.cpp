@@ -5,7 +5,7 @@
 // program shows and that reads back as the same palette.
 #include "formats.hpp"
 #include "png_chunks.hpp"
-#include "swatch_image.hpp"
+#include "png_swatch.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -87,10 +87,10 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
   output.append(png_chunks::signature);
   const std::size_t header = begin_chunk(output, "IHDR");
   Text<png_chunks::header_length> fields;
-  append_be32(fields, static_cast<std::uint32_t>(swatch_image::columns_of(count) *
-                                                 swatch_image::cell_size));
   append_be32(fields,
-              static_cast<std::uint32_t>(swatch_image::bands_of(count) * swatch_image::cell_size));
+              static_cast<std::uint32_t>(png_swatch::columns_of(count) * png_swatch::cell_size));
+  append_be32(fields,
+              static_cast<std::uint32_t>(png_swatch::bands_of(count) * png_swatch::cell_size));
   // Bit depth 8, indexed; compression, filter and interlace methods 0.
   for (const unsigned field : {8u, indexed, 0u, 0u, 0u}) {
     append_byte(fields, field);
@@ -108,7 +108,7 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
   output.append({palette, count * 3});
   end_chunk(output, palette_chunk);
   const std::size_t image = begin_chunk(output, "IDAT");
-  swatch_image::append_zlib_stream(output, count);
+  png_swatch::append_zlib_stream(output, count);
   end_chunk(output, image);
   end_chunk(output, begin_chunk(output, "IEND"));
 }

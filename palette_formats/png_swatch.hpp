@@ -10,8 +10,8 @@
 // in every swatch that has it: the stream of all 16 full bands is made when the program is
 // compiled, and a swatch takes as many of them as it has, leaving only a last band of fewer
 // cells and the end of the block to be coded when it is written.
-#ifndef SNES_COLOR_PALETTE_FORMATS_SWATCH_IMAGE_HPP
-#define SNES_COLOR_PALETTE_FORMATS_SWATCH_IMAGE_HPP
+#ifndef SNES_COLOR_PALETTE_PNG_SWATCH_HPP
+#define SNES_COLOR_PALETTE_PNG_SWATCH_HPP
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@
 #include "output.hpp"
 #include "text.hpp"
 
-namespace snes_color::palette::swatch_image {
+namespace snes_color::palette::png_swatch {
 
 inline constexpr unsigned cells_a_row = 16;
 inline constexpr unsigned cell_size = 16;
@@ -300,6 +300,6 @@ inline void append_zlib_stream(Output &output, std::size_t count) noexcept {
   append_be32(output, checksum.value());
 }
 
-} // namespace snes_color::palette::swatch_image
+} // namespace snes_color::palette::png_swatch
 
-#endif // SNES_COLOR_PALETTE_FORMATS_SWATCH_IMAGE_HPP
+#endif // SNES_COLOR_PALETTE_PNG_SWATCH_HPP
