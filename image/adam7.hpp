@@ -7,6 +7,13 @@
 
 namespace snes_color::image {
 
+// The pixels a pass has across a picture `side` pixels wide (or down one so tall), 0 when it
+// has none: then the pass has no rows in the image data at all.
+constexpr std::uint32_t pass_extent(std::uint32_t side, std::uint32_t first,
+                                    std::uint32_t step) noexcept {
+  return side <= first ? 0 : (side - first - 1u) / step + 1u;
+}
+
 // Where a pass's pixels lie in the picture: its first at (x, y), then every step_x-th across
 // and every step_y-th down.
 struct Pass {
@@ -26,13 +33,6 @@ inline constexpr Pass whole_picture_pass[1] = {{0, 0, 1, 1}};
 constexpr std::span<const Pass> passes_of(bool interlaced) noexcept {
   return interlaced ? std::span<const Pass>(adam7_passes)
                     : std::span<const Pass>(whole_picture_pass);
-}
-
-// The pixels a pass has across a picture `side` pixels wide (or down one so tall), 0 when it
-// has none: then the pass has no rows in the image data at all.
-constexpr std::uint32_t pass_extent(std::uint32_t side, std::uint32_t first,
-                                    std::uint32_t step) noexcept {
-  return side <= first ? 0 : (side - first - 1u) / step + 1u;
 }
 
 } // namespace snes_color::image

@@ -10,13 +10,14 @@
 
 namespace snes_color::image {
 
+// A pixel's colour, 8 bits a component, and its opacity: alpha 255 is opaque, 0 transparent.
 struct Rgba {
+  friend constexpr bool operator==(const Rgba &, const Rgba &) noexcept = default;
+
   std::uint8_t red = 0;
   std::uint8_t green = 0;
   std::uint8_t blue = 0;
   std::uint8_t alpha = 255;
-
-  friend constexpr bool operator==(const Rgba &, const Rgba &) noexcept = default;
 };
 
 struct Picture {
