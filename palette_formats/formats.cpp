@@ -10,8 +10,11 @@ extern const Format gpl_format, jasc_format, riff_format, act_format, hex_format
 
 namespace {
 
-// The formats with a signature first, then those told apart by the shape of their first line.
-// One line a format, which clang-format would pack.
+// The order is that of --help and of the lists of formats in messages, and the order in which
+// the recognisers are asked: those with a signature first, then those told apart by the shape
+// of their first line, whose recognisers would also take some files of the others. A format
+// goes where its line of --help should stand, and no earlier than a format whose files its
+// recogniser would take. One line a format, which clang-format would pack.
 // clang-format off
 constexpr const Format *table[] = {
     &gpl_format,
