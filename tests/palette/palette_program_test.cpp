@@ -840,29 +840,34 @@ TEST(palette_program_output_file, may_be_the_input_itself) {
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.bin", "four.gpl"}));
 }
 
+// The name in the directory is still a symbolic link, not a file put in its place.
+void expect_symbolic_link(const Scratch &scratch, const std::string &name) {
+  struct stat status {};
+  ASSERT_EQ(::lstat((scratch.path() / name).c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode)) << name;
+}
+
+// link.bin names target.bin, which may be there or not: the run writes target.bin, and
+// link.bin stays the link.
+void expect_written_through_the_link(const Scratch &scratch) {
+  ASSERT_EQ(::symlink("target.bin", (scratch.path() / "link.bin").c_str()), 0);
+  expect_output(run_in(scratch, {"-o", "link.bin", "four.gpl"}), "");
+  EXPECT_EQ(scratch.read("target.bin"), four_cgram);
+  expect_symbolic_link(scratch, "link.bin");
+  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", "link.bin", "target.bin"}));
+}
+
 TEST(palette_program_output_file, through_a_symbolic_link_replaces_the_file_it_names) {
   const Scratch scratch;
   scratch.write({"four.gpl", four_gpl});
   scratch.write({"target.bin", "old"});
-  ASSERT_EQ(::symlink("target.bin", (scratch.path() / "link.bin").c_str()), 0);
-  expect_output(run_in(scratch, {"-o", "link.bin", "four.gpl"}), "");
-  EXPECT_EQ(scratch.read("target.bin"), four_cgram);
-  struct stat status {};
-  ASSERT_EQ(::lstat((scratch.path() / "link.bin").c_str(), &status), 0);
-  EXPECT_TRUE(S_ISLNK(status.st_mode));
-  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", "link.bin", "target.bin"}));
+  expect_written_through_the_link(scratch);
 }
 
 TEST(palette_program_output_file, through_a_dangling_link_creates_the_file_it_names) {
   const Scratch scratch;
   scratch.write({"four.gpl", four_gpl});
-  ASSERT_EQ(::symlink("target.bin", (scratch.path() / "link.bin").c_str()), 0);
-  expect_output(run_in(scratch, {"-o", "link.bin", "four.gpl"}), "");
-  EXPECT_EQ(scratch.read("target.bin"), four_cgram);
-  struct stat status {};
-  ASSERT_EQ(::lstat((scratch.path() / "link.bin").c_str(), &status), 0);
-  EXPECT_TRUE(S_ISLNK(status.st_mode));
-  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", "link.bin", "target.bin"}));
+  expect_written_through_the_link(scratch);
 }
 
 TEST(palette_program_output_file, through_a_loop_of_links_is_an_error) {
@@ -872,9 +877,7 @@ TEST(palette_program_output_file, through_a_loop_of_links_is_an_error) {
   ASSERT_EQ(::symlink("one.bin", (scratch.path() / "two.bin").c_str()), 0);
   expect_failure(run_in(scratch, {"-o", "one.bin", "four.gpl"}),
                  "one.bin: cannot be written: Too many levels of symbolic links");
-  struct stat status {};
-  ASSERT_EQ(::lstat((scratch.path() / "one.bin").c_str(), &status), 0);
-  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  expect_symbolic_link(scratch, "one.bin");
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"four.gpl", "one.bin", "two.bin"}));
 }
 
