@@ -113,6 +113,21 @@ public:
   void set(std::size_t row, std::size_t column) noexcept {
     bits_[row * row_words_ + column / word_bits] |= std::uint64_t{1} << (column % word_bits);
   }
+  void reset(std::size_t row, std::size_t column) noexcept {
+    bits_[row * row_words_ + column / word_bits] &= ~(std::uint64_t{1} << (column % word_bits));
+  }
+  // Sets the bits of columns first..last - 1 of a row, a word at a time.
+  void set_from(std::size_t row, std::size_t first, std::size_t last) noexcept {
+    std::uint64_t *const words = bits_.data() + row * row_words_;
+    for (std::size_t at = first; at < last;) {
+      const std::size_t bit = at % word_bits;
+      const std::size_t span = std::min(word_bits - bit, last - at);
+      const std::uint64_t ones =
+          span == word_bits ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1u;
+      words[at / word_bits] |= ones << bit;
+      at += span;
+    }
+  }
   const std::uint64_t *row(std::size_t at) const noexcept { return bits_.data() + at * row_words_; }
   std::size_t row_words() const noexcept { return row_words_; }
 
@@ -1273,6 +1288,7 @@ void gather_pool(Pool &pool, const SetList &sets, const BitMatrix &compatible,
 struct ComponentScratch {
   HeapArray<std::uint32_t> local;
   HeapArray<std::uint32_t> found;
+  HeapArray<std::uint32_t> member_of; // a set's place among the component's members
 };
 
 class Packer {
@@ -1477,30 +1493,47 @@ private:
     const std::size_t count = sets.count();
     Postings postings;
     HeapArray<std::uint32_t> shared;
-    if (!postings.build(sets, colours_) || !shared.allocate(count)) {
+    HeapArray<std::uint32_t> touched;
+    HeapArray<std::uint32_t> passed;
+    if (!postings.build(sets, colours_) || !shared.allocate(count) || !touched.allocate(count) ||
+        !passed.allocate(colours_ + 1)) {
       return false;
     }
+    std::fill_n(parent.data(), count, none);
+    // Sets come larger first, so those small enough to fit beside set `a` whatever they share
+    // with it are the sets from small_from on.
+    std::size_t small_from = count;
     for (std::size_t a = 0; a < count; ++a) {
+      // Each pair is looked at once, from its earlier set: the later sets sharing a colour with
+      // `a` follow `a` in that colour's postings, which the earlier sets have passed.
+      std::size_t sharing = 0;
       for (const std::uint16_t c : sets[a]) {
-        for (const std::uint32_t b : postings[c]) {
-          ++shared[b];
+        const std::span<const std::uint32_t> holding = postings[c].subspan(++passed[c]);
+        for (const std::uint32_t b : holding) {
+          if (shared[b]++ == 0) {
+            touched[sharing++] = b;
+          }
         }
       }
-      parent[a] = none;
       const std::size_t size = sets.size(a);
-      for (std::size_t b = 0; b < count; ++b) {
-        if (b != a && size + sets.size(b) - shared[b] <= capacity_) {
-          compatible.set(a, b);
-        }
-        // A larger set comes earlier, so its own parent is known.
-        if (b < a && parent[a] == none && shared[b] == size && parent[b] == none) {
-          parent[a] = static_cast<std::uint32_t>(b);
-        }
+      const std::size_t room = capacity_ - size;
+      while (small_from > 0 && sets.size(small_from - 1) <= room) {
+        --small_from;
       }
-      for (const std::uint16_t c : sets[a]) {
-        for (const std::uint32_t b : postings[c]) {
-          shared[b] = 0;
+      compatible.set_from(a, small_from, count);
+      compatible.reset(a, a);
+      // Any other set fits beside `a` only through the colours it shares with it.
+      for (std::size_t k = 0; k < sharing; ++k) {
+        const std::uint32_t b = touched[k];
+        if (size + sets.size(b) - shared[b] <= capacity_) {
+          compatible.set(a, b);
+          compatible.set(b, a);
         }
+        // The first largest set that holds b, itself inside none, is looked at first.
+        if (shared[b] == sets.size(b) && parent[a] == none && parent[b] == none) {
+          parent[b] = static_cast<std::uint32_t>(a);
+        }
+        shared[b] = 0;
       }
     }
     return true;
@@ -1580,7 +1613,8 @@ private:
     HeapArray<std::uint32_t> members;
     ComponentScratch scratch;
     if (!left.allocate(compatible.row_words()) || !members.allocate(count) ||
-        !scratch.local.allocate(colours_) || !scratch.found.allocate(count)) {
+        !scratch.local.allocate(colours_) || !scratch.found.allocate(count) ||
+        !scratch.member_of.allocate(count)) {
       return false;
     }
     std::copy_n(alive, compatible.row_words(), left.data());
@@ -1600,14 +1634,16 @@ private:
                         });
       }
       std::sort(members.data(), members.data() + size);
-      if (!pack_component(sets, compatible, std::span{members.data(), size}, scratch)) {
+      if (!pack_component(sets, compatible, alive, std::span{members.data(), size}, scratch)) {
         return false;
       }
     }
     return true;
   }
 
+  // Packs the live sets `members`, a component of their compatibility graph.
   [[nodiscard]] bool pack_component(const SetList &sets, const BitMatrix &compatible,
+                                    const std::uint64_t *alive,
                                     std::span<const std::uint32_t> members,
                                     ComponentScratch &scratch) noexcept {
     HeapArray<std::uint32_t> &local = scratch.local;
@@ -1635,15 +1671,16 @@ private:
       local[used[c]] = static_cast<std::uint32_t>(c);
     }
     for (std::size_t s = 0; s < count; ++s) {
+      scratch.member_of[members[s]] = static_cast<std::uint32_t>(s);
+    }
+    for (std::size_t s = 0; s < count; ++s) {
       const std::span<const std::uint16_t> set = sets[members[s]];
       std::transform(set.begin(), set.end(), part.next_set(),
                      [&](std::uint16_t c) { return static_cast<std::uint16_t>(local[c]); });
       part.add_set(set.size());
-      for (std::size_t t = 0; t < count; ++t) {
-        if (compatible.test(members[s], members[t])) {
-          part_compatible.set(s, t);
-        }
-      }
+      // The live sets that fit beside a member are all in its component.
+      for_each_common(compatible.row(members[s]), alive, compatible.row_words(),
+                      [&](std::size_t b) { part_compatible.set(s, scratch.member_of[b]); });
     }
     const ColourRoom room{.colours = colours, .capacity = capacity_};
     ComponentSearch search{part, part_compatible, room, budget_};
