@@ -18,6 +18,7 @@ namespace {
 using console::flip_count;
 using console::flipped_cell;
 using console::tile_cells;
+using console::tile_side;
 
 template <class Cell> using TileCells = std::span<const Cell, tile_cells>;
 
@@ -35,13 +36,25 @@ template <class Cell> std::uint64_t flipped_hash(TileCells<Cell> tile, unsigned 
   return hash;
 }
 
-// A key that every flip of a tile shares (the least of its flips' hashes), so that a tile and
-// its flips meet in one place of the table. Without flips, the tile's own hash.
+// A key that every flip of a tile shares, so that a tile and its flips meet in one place of the
+// table: the flips only move a cell among the four places (x, y), (7 - x, y), (x, 7 - y) and
+// (7 - x, 7 - y), so each such quartet's sum of mixed cells is the same for all of them.
+// Without flips, the tile's own hash.
 template <class Cell> std::uint64_t tile_key(TileCells<Cell> tile, bool flips) noexcept {
-  std::uint64_t key = flipped_hash(tile, 0);
-  if (flips) {
-    for (unsigned flip = 1; flip < flip_count; ++flip) {
-      key = std::min(key, flipped_hash(tile, flip));
+  if (!flips) {
+    return flipped_hash(tile, 0);
+  }
+  constexpr std::size_t half = tile_side / 2;
+  const auto mixed = [](Cell cell) { return (std::uint64_t{cell} + 1u) * 0x9E3779B97F4A7C15u; };
+  std::uint64_t key = 0xCBF29CE484222325u;
+  for (std::size_t y = 0; y < half; ++y) {
+    const std::size_t top = y * tile_side;
+    const std::size_t bottom = (tile_side - 1 - y) * tile_side;
+    for (std::size_t x = 0; x < half; ++x) {
+      const std::size_t mirror = tile_side - 1 - x;
+      const std::uint64_t quartet = mixed(tile[top + x]) + mixed(tile[top + mirror]) +
+                                    mixed(tile[bottom + x]) + mixed(tile[bottom + mirror]);
+      key = (key ^ (quartet >> 29u) ^ quartet) * 0x100000001B3u;
     }
   }
   return key;
