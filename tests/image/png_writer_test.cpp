@@ -2,15 +2,15 @@
 // reader, by Pillow, ImageMagick and pngcheck, and the bound of its size.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "png_bytes.hpp"
-#include "support/scratch.hpp"
-#include "support/shell.hpp"
+#include "support/palette_formats.hpp"
+#include "support/png_file.hpp"
+#include "support/png_readers.hpp"
 
 namespace {
 
@@ -22,13 +22,11 @@ using snes_color::image_testing::header_data;
 using snes_color::image_testing::indices_of;
 using snes_color::image_testing::read_picture;
 using snes_color::palette::Output;
-using snes_color::testing::Finished;
-using snes_color::testing::run;
-using snes_color::testing::Scratch;
-using snes_color::testing::tool_found;
 
 using snes_color::testing::Chunk;
 using snes_color::testing::chunks_of;
+using snes_color::testing::rgb_bytes;
+using snes_color::testing::varied_colours;
 
 // A picture to write, with the storage of its indices and palette.
 struct TestPicture {
@@ -42,20 +40,10 @@ IndexedPicture view_of(const TestPicture &picture) {
   return {picture.width, picture.height, picture.indices.data(), picture.palette};
 }
 
-std::vector<RgbColor> colours(std::size_t count) {
-  std::vector<RgbColor> result;
-  for (std::size_t i = 0; i != count; ++i) {
-    result.push_back(RgbColor{static_cast<std::uint8_t>(i * 7u + 3u),
-                              static_cast<std::uint8_t>(255u - i),
-                              static_cast<std::uint8_t>(i * 13u + 101u)});
-  }
-  return result;
-}
-
 // Indices that use every entry, in runs and scattered, as tiles do.
 TestPicture picture_of(std::uint32_t width, std::uint32_t height, std::size_t entries,
                        bool scattered = false) {
-  TestPicture picture{width, height, {}, colours(entries)};
+  TestPicture picture{width, height, {}, varied_colours(entries)};
   std::uint32_t state = 12345;
   for (std::uint32_t y = 0; y != height; ++y) {
     for (std::uint32_t x = 0; x != width; ++x) {
@@ -73,15 +61,6 @@ std::string written(const TestPicture &picture) {
   EXPECT_TRUE(write_indexed_png(view_of(picture), output));
   EXPECT_FALSE(output.overflowed());
   return std::string(output.view());
-}
-
-std::string rgb_bytes(const std::vector<RgbColor> &palette) {
-  std::string bytes;
-  for (const RgbColor colour : palette) {
-    bytes += {static_cast<char>(colour.red), static_cast<char>(colour.green),
-              static_cast<char>(colour.blue)};
-  }
-  return bytes;
 }
 
 struct DepthRow {
@@ -161,7 +140,7 @@ TEST(png_picture_write, refuses_a_picture_that_no_png_holds) {
   const TestPicture good = picture_of(4, 4, 4);
   TestPicture past_the_palette = good;
   past_the_palette.indices[5] = 4;
-  const std::vector<RgbColor> too_many = colours(257);
+  const std::vector<RgbColor> too_many = varied_colours(257);
   const std::vector<IndexedPicture> pictures{
       {0, 4, good.indices.data(), good.palette},
       {4, 0, good.indices.data(), good.palette},
@@ -177,94 +156,32 @@ TEST(png_picture_write, refuses_a_picture_that_no_png_holds) {
   }
 }
 
-// Pictures of each bit depth written as files into a directory of their own under the
-// system's temporary one, removed with all they hold.
-class WrittenFiles {
+// Pictures of each bit depth written as files.
+class WrittenFiles : public snes_color::testing::WrittenPngs {
 public:
-  struct File {
-    TestPicture picture;
-    unsigned depth;
-    std::string path;
-  };
-
-  WrittenFiles() {
+  WrittenFiles() : snes_color::testing::WrittenPngs("image_png_writer_test.") {
     for (const DepthRow &row : depth_rows) {
-      File file{picture_of(29, 13, row.entries, row.entries > 16), row.depth,
-                (directory_.path() / ("written" + std::to_string(row.entries) + ".png")).string()};
-      std::ofstream(file.path, std::ios::binary) << written(file.picture);
-      files_.push_back(file);
+      const TestPicture picture = picture_of(29, 13, row.entries, row.entries > 16);
+      add("written" + std::to_string(row.entries) + ".png", written(picture),
+          {.width = picture.width,
+           .height = picture.height,
+           .depth = row.depth,
+           .palette = rgb_bytes(picture.palette),
+           .indices = {picture.indices.begin(), picture.indices.end()}});
     }
   }
-
-  const std::vector<File> &files() const { return files_; }
-
-private:
-  Scratch directory_{"image_png_writer_test."};
-  std::vector<File> files_;
 };
 
-std::string hex_of(const std::string &bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += digits[byte >> 4];
-    text += digits[byte & 15u];
-  }
-  return text;
-}
-
-const char *const pillow = "/usr/bin/python3";
-
-bool pillow_found() { return run(std::string(pillow) + " -c 'import PIL'").status == 0; }
-
 TEST(png_picture_write, pillow_reads_the_same_indices_and_palette) {
-  if (!pillow_found()) {
-    GTEST_SKIP() << "no Python with Pillow (python3-pil)";
-  }
-  const WrittenFiles files;
-  for (const WrittenFiles::File &file : files.files()) {
-    SCOPED_TRACE(file.path);
-    const std::size_t entries = file.picture.palette.size();
-    const Finished result =
-        run(std::string(pillow) +
-            " -c 'import sys; from PIL import Image; n = int(sys.argv[2]); "
-            "im = Image.open(sys.argv[1]); im.load(); "
-            "print(im.mode, im.size[0], im.size[1], bytes(im.getpalette()[:3 * n]).hex(), "
-            "im.tobytes().hex())' '" +
-            file.path + "' " + std::to_string(entries));
-    ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(result.output,
-              "P 29 13 " + hex_of(rgb_bytes(file.picture.palette)) + " " +
-                  hex_of(std::string(file.picture.indices.begin(), file.picture.indices.end())) +
-                  "\n");
-  }
+  snes_color::testing::expect_pillow_reads(WrittenFiles());
 }
 
 TEST(png_picture_write, imagemagick_reads_a_palette_picture_of_the_depth) {
-  if (!tool_found("/usr/bin/identify")) {
-    GTEST_SKIP() << "no ImageMagick (imagemagick)";
-  }
-  const WrittenFiles files;
-  for (const WrittenFiles::File &file : files.files()) {
-    SCOPED_TRACE(file.path);
-    const Finished result = run("/usr/bin/identify -format '%m %w %h "
-                                "%[png:IHDR.color-type-orig] %[png:IHDR.bit-depth-orig]\\n' '" +
-                                file.path + "'");
-    ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(result.output, "PNG 29 13 3 " + std::to_string(file.depth) + "\n");
-  }
+  snes_color::testing::expect_identify_reads(WrittenFiles());
 }
 
 TEST(png_picture_write, pngcheck_finds_no_fault) {
-  if (!tool_found("pngcheck")) {
-    GTEST_SKIP() << "no pngcheck";
-  }
-  const WrittenFiles files;
-  for (const WrittenFiles::File &file : files.files()) {
-    const Finished result = run("pngcheck -v '" + file.path + "'");
-    EXPECT_EQ(result.status, 0) << result.output;
-  }
+  snes_color::testing::expect_pngcheck_passes(WrittenFiles());
 }
 
 } // namespace

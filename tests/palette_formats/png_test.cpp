@@ -1,16 +1,11 @@
 // The png format: indexed PNGs built here chunk by chunk, every fault PNG can have at the place
 // where it shows, and the swatch decoded pixel by pixel and handed to real image programs.
-#include <sys/wait.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,27 +14,21 @@
 #include "formats.hpp"
 #include "support/palette_formats.hpp"
 #include "support/png_file.hpp"
-#include "support/scratch.hpp"
-#include "support/shell.hpp"
+#include "support/png_readers.hpp"
 
 namespace {
 
 using snes_color::RgbColor;
-using snes_color::SnesColor;
 using snes_color::palette::Output;
 using snes_color::palette::Place;
 using snes_color::palette::WriteSettings;
 using snes_color::testing::be32;
 using snes_color::testing::expect_same_in_chunks;
-using snes_color::testing::Finished;
 using snes_color::testing::format_row;
 using snes_color::testing::packed;
 using snes_color::testing::read_with;
 using snes_color::testing::recognised_as;
 using snes_color::testing::rgb_bytes;
-using snes_color::testing::run;
-using snes_color::testing::Scratch;
-using snes_color::testing::tool_found;
 using snes_color::testing::write_with;
 
 using snes_color::testing::chunk;
@@ -47,6 +36,7 @@ using snes_color::testing::Chunk;
 using snes_color::testing::chunk_with_crc;
 using snes_color::testing::chunks_of;
 using snes_color::testing::crc_of;
+using snes_color::testing::varied_colours;
 
 const std::string &signature = snes_color::testing::png_signature;
 
@@ -86,17 +76,6 @@ std::string png_of(const std::vector<std::string> &chunks) {
   return file;
 }
 
-// `count` colours that differ in every component, with components that are no multiples of 8.
-std::vector<RgbColor> colours(std::size_t count) {
-  std::vector<RgbColor> result;
-  for (std::size_t i = 0; i != count; ++i) {
-    result.push_back(RgbColor{static_cast<std::uint8_t>(i * 7u + 3u),
-                              static_cast<std::uint8_t>(255u - i),
-                              static_cast<std::uint8_t>(i * 13u + 101u)});
-  }
-  return result;
-}
-
 std::string indexed_png(unsigned depth, const std::vector<RgbColor> &entries) {
   return png_of({ihdr(depth), plte(entries), idat(), iend()});
 }
@@ -110,9 +89,9 @@ TEST(png_read, takes_every_plte_entry_at_each_bit_depth) {
   for (const Row &row : rows) {
     SCOPED_TRACE(testing::Message() << "depth " << row.depth << ", " << row.entries << " entries");
     const auto result =
-        read_with(format_row("png").read, indexed_png(row.depth, colours(row.entries)));
+        read_with(format_row("png").read, indexed_png(row.depth, varied_colours(row.entries)));
     EXPECT_FALSE(result.failure.has_value()) << result.failure->what.view();
-    EXPECT_EQ(result.words, packed(colours(row.entries)));
+    EXPECT_EQ(result.words, packed(varied_colours(row.entries)));
   }
 }
 
@@ -128,7 +107,7 @@ TEST(png_read, keeps_duplicates_in_order) {
 }
 
 TEST(png_read, skips_ancillary_chunks_and_ignores_transparency) {
-  const std::vector<RgbColor> entries = colours(5);
+  const std::vector<RgbColor> entries = varied_colours(5);
   const std::string layouts[] = {
       // tRNS with alpha for some entries, as PNG orders it: after PLTE, before IDAT.
       png_of({ihdr(4), chunk("gAMA", be32(45455)), plte(entries), chunk("tRNS", "\x00\x80"), idat(),
@@ -154,7 +133,7 @@ struct FaultRow {
 };
 
 std::vector<FaultRow> fault_rows() {
-  const std::vector<RgbColor> four = colours(4);
+  const std::vector<RgbColor> four = varied_colours(4);
   const std::string head = signature + ihdr(2);
   const std::size_t after_header = head.size(); // 33
   const std::string palette = plte(four);
@@ -164,7 +143,7 @@ std::vector<FaultRow> fault_rows() {
   const std::size_t after_image = after_palette + image.size();
   const std::string whole = body + image + iend();
   const auto header_with = [](const std::string &data) {
-    return signature + chunk("IHDR", data) + plte(colours(2)) + idat() + iend();
+    return signature + chunk("IHDR", data) + plte(varied_colours(2)) + idat() + iend();
   };
   const std::string bad_crc_palette = chunk_with_crc("PLTE", rgb_bytes(four), 0);
   const std::string long_image = chunk("IDAT", std::string(100, 'z'));
@@ -245,15 +224,16 @@ std::vector<FaultRow> fault_rows() {
        R"(chunk "PLTE" expected before "IEND", found none)"},
       {"two PLTEs", body + palette + image + iend(), after_palette,
        "one chunk \"PLTE\" expected, found a second"},
-      {"more entries than 2 bits index", head + plte(colours(5)) + image + iend(), after_header,
-       "chunk \"PLTE\": at most 4 entries expected for bit depth 2, found 5"},
-      {"more entries than 1 bit indexes", signature + ihdr(1) + plte(colours(3)) + image + iend(),
-       after_header, "chunk \"PLTE\": at most 2 entries expected for bit depth 1, found 3"},
+      {"more entries than 2 bits index", head + plte(varied_colours(5)) + image + iend(),
+       after_header, "chunk \"PLTE\": at most 4 entries expected for bit depth 2, found 5"},
+      {"more entries than 1 bit indexes",
+       signature + ihdr(1) + plte(varied_colours(3)) + image + iend(), after_header,
+       "chunk \"PLTE\": at most 2 entries expected for bit depth 1, found 3"},
       {"an empty PLTE", head + plte({}) + image + iend(), after_header,
        "chunk \"PLTE\": length a multiple of 3 from 3 to 768 expected, found 0"},
       {"a PLTE of 7 bytes", head + chunk("PLTE", "1234567") + image + iend(), after_header,
        "chunk \"PLTE\": length a multiple of 3 from 3 to 768 expected, found 7"},
-      {"a PLTE of 257 entries", signature + ihdr(8) + plte(colours(257)) + image + iend(),
+      {"a PLTE of 257 entries", signature + ihdr(8) + plte(varied_colours(257)) + image + iend(),
        after_header, "chunk \"PLTE\": length a multiple of 3 from 3 to 768 expected, found 771"},
       {"no IDAT", body + iend(), after_palette,
        R"(chunk "IDAT" expected before "IEND", found none)"},
@@ -289,8 +269,8 @@ TEST(png_read, reports_each_fault_where_it_shows) {
 
 TEST(png_read, reads_the_same_through_a_pipe) {
   const std::string files[] = {
-      indexed_png(8, colours(256)),
-      png_of({ihdr(4), chunk("zTXt", std::string(9000, 'q')), plte(colours(9)),
+      indexed_png(8, varied_colours(256)),
+      png_of({ihdr(4), chunk("zTXt", std::string(9000, 'q')), plte(varied_colours(9)),
               idat(std::string(70000, 'i')), idat(std::string(4097, 'j')), iend()}),
   };
   for (const std::string &file : files) {
@@ -304,7 +284,7 @@ TEST(png_read, reads_the_same_through_a_pipe) {
 
 TEST(png_recognise, knows_the_signature) {
   EXPECT_TRUE(recognised_as(format_row("png"), signature));
-  EXPECT_TRUE(recognised_as(format_row("png"), indexed_png(8, colours(3))));
+  EXPECT_TRUE(recognised_as(format_row("png"), indexed_png(8, varied_colours(3))));
   EXPECT_FALSE(recognised_as(format_row("png"), signature.substr(0, 7)));
   EXPECT_FALSE(recognised_as(format_row("png"), ""));
   EXPECT_FALSE(recognised_as(format_row("png"), "GIMP Palette\n"));
@@ -475,7 +455,7 @@ TEST(png_write, reads_back_as_the_same_palette) {
   }
   // From a PNG made elsewhere, of colours that are no multiples of 8: its words make a swatch
   // that reads back as the same words and is written again byte for byte.
-  const auto first = read_with(format_row("png").read, indexed_png(4, colours(11)));
+  const auto first = read_with(format_row("png").read, indexed_png(4, varied_colours(11)));
   ASSERT_FALSE(first.failure.has_value());
   const std::string swatch = write_with(format_row("png").write, first.words);
   const auto second = read_with(format_row("png").read, swatch);
@@ -513,106 +493,33 @@ TEST(png_write, refuses_a_palette_that_no_plte_holds) {
   }
 }
 
-// Pillow comes with the system's Python; a Python of one's own found first on the path may
-// lack it.
-std::optional<std::string> python_with_pillow() {
-  for (const char *python : {"python3", "/usr/bin/python3"}) {
-    if (run(std::string(python) + " -c 'import PIL'").status == 0) {
-      return python;
-    }
-  }
-  return std::nullopt;
-}
-
-// Swatches of 1, 16, 17 and 256 colours, written as files into a directory of their own under
-// the system's temporary one, removed with all it holds.
-class SwatchFiles {
+// Swatches of 1, 16, 17 and 256 colours, written as files.
+class SwatchFiles : public snes_color::testing::WrittenPngs {
 public:
-  struct File {
-    std::vector<std::uint16_t> words;
-    std::string path;
-  };
-
-  SwatchFiles() {
-    if (directory_.path().empty()) {
-      ADD_FAILURE() << "no temporary directory";
-      return;
-    }
+  SwatchFiles() : snes_color::testing::WrittenPngs("png_test") {
     for (const std::size_t count : {1u, 16u, 17u, 256u}) {
-      File file{some_words(count),
-                (directory_.path() / ("swatch" + std::to_string(count) + ".png")).string()};
-      std::ofstream(file.path, std::ios::binary) << write_with(format_row("png").write, file.words);
-      files_.push_back(file);
+      const std::vector<std::uint16_t> words = some_words(count);
+      Swatch swatch = swatch_of(count);
+      add("swatch" + std::to_string(count) + ".png", write_with(format_row("png").write, words),
+          {.width = static_cast<std::uint32_t>(swatch.width),
+           .height = static_cast<std::uint32_t>(swatch.height),
+           .depth = 8,
+           .palette = palette_of(words, {}),
+           .indices = std::move(swatch.pixels)});
     }
   }
-
-  const std::vector<File> &files() const { return files_; }
-
-private:
-  Scratch directory_{"png_test"};
-  std::vector<File> files_;
 };
 
-std::string hex_of(std::string_view bytes) {
-  std::string text;
-  for (const char c : bytes) {
-    char digits[3] = {};
-    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
-    text += digits;
-  }
-  return text;
-}
-
 TEST(png_write, pillow_reads_the_swatch_as_written) {
-  const auto python = python_with_pillow();
-  if (!python) {
-    GTEST_SKIP() << "no Python with Pillow (python3-pil)";
-  }
-  const SwatchFiles swatches;
-  for (const SwatchFiles::File &file : swatches.files()) {
-    SCOPED_TRACE(file.path);
-    const Finished result =
-        run(*python +
-            " -c 'import sys; from PIL import Image; n = int(sys.argv[2]); "
-            "im = Image.open(sys.argv[1]); im.load(); "
-            "print(im.mode, im.size[0], im.size[1], bytes(im.getpalette()[:3 * n]).hex(), "
-            "im.tobytes().hex())' '" +
-            file.path + "' " + std::to_string(file.words.size()));
-    ASSERT_EQ(result.status, 0) << result.output;
-    const Swatch expected = swatch_of(file.words.size());
-    EXPECT_TRUE(result.output == "P " + std::to_string(expected.width) + " " +
-                                     std::to_string(expected.height) + " " +
-                                     hex_of(palette_of(file.words, {})) + " " +
-                                     hex_of(expected.pixels) + "\n");
-  }
+  snes_color::testing::expect_pillow_reads(SwatchFiles());
 }
 
 TEST(png_write, imagemagick_reads_the_swatch_as_a_palette_image) {
-  if (!tool_found("identify")) {
-    GTEST_SKIP() << "no ImageMagick (imagemagick)";
-  }
-  const SwatchFiles swatches;
-  for (const SwatchFiles::File &file : swatches.files()) {
-    SCOPED_TRACE(file.path);
-    const Finished result = run("identify -format '%m %[type] %w %h %[png:IHDR.color-type-orig] "
-                                "%[png:IHDR.bit-depth-orig]\\n' '" +
-                                file.path + "'");
-    ASSERT_EQ(result.status, 0) << result.output;
-    const Swatch expected = swatch_of(file.words.size());
-    EXPECT_EQ(result.output, "PNG Palette " + std::to_string(expected.width) + " " +
-                                 std::to_string(expected.height) + " 3 8\n");
-  }
+  snes_color::testing::expect_identify_reads(SwatchFiles());
 }
 
 TEST(png_write, pngcheck_finds_no_fault_in_the_swatch) {
-  if (!tool_found("pngcheck")) {
-    GTEST_SKIP() << "no pngcheck";
-  }
-  const SwatchFiles swatches;
-  for (const SwatchFiles::File &file : swatches.files()) {
-    const Finished result = run("pngcheck '" + file.path + "'");
-    EXPECT_EQ(result.status, 0) << result.output;
-  }
+  snes_color::testing::expect_pngcheck_passes(SwatchFiles());
 }
 
 } // namespace

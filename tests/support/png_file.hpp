@@ -42,6 +42,19 @@ inline std::string chunk(std::string_view type, std::string_view data) {
   return chunk_with_crc(type, data, crc_of(std::string(type) + std::string(data)));
 }
 
+// `count` colours for a PLTE, each differing from the one before in every component; most
+// components are no multiple of 8, so that packing them loses their low bits.
+inline std::vector<RgbColor> varied_colours(std::size_t count) {
+  std::vector<RgbColor> colours;
+  colours.reserve(count);
+  for (std::size_t i = 0; i != count; ++i) {
+    colours.push_back(RgbColor{static_cast<std::uint8_t>(i * 7u + 3u),
+                               static_cast<std::uint8_t>(255u - i),
+                               static_cast<std::uint8_t>(i * 13u + 101u)});
+  }
+  return colours;
+}
+
 struct Chunk {
   std::string type;
   std::string data;
