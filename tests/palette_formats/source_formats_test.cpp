@@ -18,34 +18,16 @@ using snes_color::palette::ReadFunction;
 using snes_color::palette::RecogniseFunction;
 using snes_color::palette::WriteFunction;
 using snes_color::palette::WriteSettings;
-using snes_color::testing::at_line;
 using snes_color::testing::expect_high_bit;
-using snes_color::testing::expect_read;
+using snes_color::testing::expect_reads;
 using snes_color::testing::expect_recognises;
 using snes_color::testing::expect_same_in_chunks;
 using snes_color::testing::format_row;
 using snes_color::testing::read_with;
+using snes_color::testing::reads;
+using snes_color::testing::refuses;
 using snes_color::testing::repeated;
 using snes_color::testing::write_with;
-
-// A text that reads as these words.
-struct ReadsAs {
-  std::string_view text;
-  std::vector<std::uint16_t> words;
-};
-
-// A text that fails at this line with this message.
-struct FailsAt {
-  std::string_view text;
-  std::uint64_t line;
-  std::string_view what;
-};
-
-void expect_reads(ReadFunction read, const ReadsAs &row) { expect_read(read, row.text, row.words); }
-
-void expect_fails(ReadFunction read, const FailsAt &row) {
-  expect_read(read, row.text, {}, at_line(row.line, std::string(row.what)));
-}
 
 // `count` words, each different, spread over the 15 bits.
 std::vector<std::uint16_t> words_for(std::size_t count) {
@@ -57,100 +39,110 @@ std::vector<std::uint16_t> words_for(std::size_t count) {
 }
 
 TEST(asm_read, reads_every_value_form_directive_and_layout) {
-  const ReadsAs rows[] = {
-      {"pal:\n\t.word $0000, $001F, $7FFF\n", {0x0000, 0x001F, 0x7FFF}},
-      {".word $7fff, $7FfF, 0x7C00, 0X7c00, 0x03e0, %0111110000000000, 31, 0\n",
-       {0x7FFF, 0x7FFF, 0x7C00, 0x7C00, 0x03E0, 0x7C00, 31, 0}},
-      {".word $00001, 0x0000FFFF, %0000000000000000000001, 00031, 65535\n",
-       {1, 0x7FFF, 1, 31, 0x7FFF}},
-      {".WORD 1\n.Dw 2\nDW 3\n.dcw 4\n.DCW 5\ndw 6\n.dw 7\n", {1, 2, 3, 4, 5, 6, 7}},
-      {"pal: .dw $1\nnext:dw 2\n@local:\t.word 3\n.sub_2:  .word 4\n", {1, 2, 3, 4}},
-      {"  \t.word 1\n\t\tdw\t2\n", {1, 2}},
-      {".word 1 ,2,\t3 , 4  \t\n", {1, 2, 3, 4}},
-      {".word$1,%10\ndw$3\n", {1, 2, 3}},
-      {"; .word 9\n.word 1 ; 2, 3\n.word 4;5\n\t; dw 6\n", {1, 4}},
-      {".segment \"RODATA\"\nlda #$00\n.byte 1, 2\n.words 5\n.dwx 3\ndwx 3\nword 4\n"
-       "label:\n\n   \n\t\nsta $2122\n.word 7\n",
-       {7}},
-      {"\xEF\xBB\xBF.word 1\r\n.word 2\r\n.word 3", {1, 2, 3}},
-      {"", {}},
-      {"; nothing here\n.org $8000\n", {}},
-  };
-  for (const ReadsAs &row : rows) {
-    expect_reads(format_row("asm").read, row);
-  }
+  expect_reads(
+      format_row("asm").read,
+      {
+          reads("pal:\n\t.word $0000, $001F, $7FFF\n", {0x0000, 0x001F, 0x7FFF}),
+          reads(".word $7fff, $7FfF, 0x7C00, 0X7c00, 0x03e0, %0111110000000000, 31, 0\n",
+                {0x7FFF, 0x7FFF, 0x7C00, 0x7C00, 0x03E0, 0x7C00, 31, 0}),
+          reads(".word $00001, 0x0000FFFF, %0000000000000000000001, 00031, 65535\n",
+                {1, 0x7FFF, 1, 31, 0x7FFF}),
+          reads(".WORD 1\n.Dw 2\nDW 3\n.dcw 4\n.DCW 5\ndw 6\n.dw 7\n", {1, 2, 3, 4, 5, 6, 7}),
+          reads("pal: .dw $1\nnext:dw 2\n@local:\t.word 3\n.sub_2:  .word 4\n", {1, 2, 3, 4}),
+          reads("  \t.word 1\n\t\tdw\t2\n", {1, 2}),
+          reads(".word 1 ,2,\t3 , 4  \t\n", {1, 2, 3, 4}),
+          reads(".word$1,%10\ndw$3\n", {1, 2, 3}),
+          reads("; .word 9\n.word 1 ; 2, 3\n.word 4;5\n\t; dw 6\n", {1, 4}),
+          reads(".segment \"RODATA\"\nlda #$00\n.byte 1, 2\n.words 5\n.dwx 3\ndwx 3\nword 4\n"
+                "label:\n\n   \n\t\nsta $2122\n.word 7\n",
+                {7}),
+          reads("\xEF\xBB\xBF.word 1\r\n.word 2\r\n.word 3", {1, 2, 3}),
+          reads("", {}),
+          reads("; nothing here\n.org $8000\n", {}),
+      });
 }
 
 // The labels of ca65 (named, "@local", anonymous ":"), asar ("#name:", "+", "-", "?macro:")
 // and WLA-DX ("name::", "__", a name without a colon), one or several before a directive.
 TEST(asm_read, takes_every_label_form_before_a_directive) {
-  const ReadsAs rows[] = {
-      {": .word $001F, $03E0\n", {0x001F, 0x03E0}},
-      {"a: b: .word $1\n", {1}},
-      {"pal:: .word $1\n", {1}},
-      {"+ .word $1\n- dw 2\n++ .dw 3\n--\tdw 4\n+: dw 5\n-:dw 6\n", {1, 2, 3, 4, 5, 6}},
-      {"#pal: dw 1\n?here: dw 2\n@loop: .word 3\n.sub: dw 4\n", {1, 2, 3, 4}},
-      {"pal .dw 1\n__ .dw 2\n  table .WORD 3\n", {1, 2, 3}},
-      {":: .word 1\n: : dw 2\n", {1, 2}},
-      {"lda dw\nsta dw, x\n.define WORDS .word\nname = 3\n.byte \".word\"\n", {}},
-  };
-  for (const ReadsAs &row : rows) {
-    expect_reads(format_row("asm").read, row);
-  }
+  expect_reads(
+      format_row("asm").read,
+      {
+          reads(": .word $001F, $03E0\n", {0x001F, 0x03E0}),
+          reads("a: b: .word $1\n", {1}),
+          reads("pal:: .word $1\n", {1}),
+          reads("+ .word $1\n- dw 2\n++ .dw 3\n--\tdw 4\n+: dw 5\n-:dw 6\n", {1, 2, 3, 4, 5, 6}),
+          reads("#pal: dw 1\n?here: dw 2\n@loop: .word 3\n.sub: dw 4\n", {1, 2, 3, 4}),
+          reads("pal .dw 1\n__ .dw 2\n  table .WORD 3\n", {1, 2, 3}),
+          reads(":: .word 1\n: : dw 2\n", {1, 2}),
+          reads("lda dw\nsta dw, x\n.define WORDS .word\nname = 3\n.byte \".word\"\n", {}),
+      });
 }
 
 TEST(asm_read, fails_at_a_directive_line_whose_labels_it_cannot_read) {
-  const FailsAt rows[] = {
-      {".word 1\nfoo bar .word $1\n", 2, R"(label expected before ".word", found "foo bar")"},
-      {"a: b c dw 1\n", 1, R"(label expected before "dw", found "b c")"},
-      {"-1 .word 3\n", 1, R"(label expected before ".word", found "-1")"},
-      {"+- .dw 3\n", 1, R"(label expected before ".dw", found "+-")"},
-      {"pal: # .dcw 3\n", 1, R"(label expected before ".dcw", found "#")"},
-  };
-  for (const FailsAt &row : rows) {
-    expect_fails(format_row("asm").read, row);
-  }
+  expect_reads(format_row("asm").read,
+               {
+                   refuses(".word 1\nfoo bar .word $1\n", 2,
+                           R"(label expected before ".word", found "foo bar")"),
+                   refuses("a: b c dw 1\n", 1, R"(label expected before "dw", found "b c")"),
+                   refuses("-1 .word 3\n", 1, R"(label expected before ".word", found "-1")"),
+                   refuses("+- .dw 3\n", 1, R"(label expected before ".dw", found "+-")"),
+                   refuses("pal: # .dcw 3\n", 1, R"(label expected before ".dcw", found "#")"),
+               });
 }
 
 TEST(asm_read, fails_at_the_line_of_a_directive_without_values) {
-  const FailsAt rows[] = {
-      {".word 1\n.word foo\n", 2,
-       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "foo")"},
-      {".word RED, 1\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "RED")"},
-      {"; fine\n\n.word $7FFF+1\n", 3,
-       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "$7FFF+1")"},
-      {".word <label\n", 1,
-       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "<label")"},
-      {".word $7F FF\n", 1,
-       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "$7F FF")"},
-      {".word -1\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "-1")"},
-      {"dw-1\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "-1")"},
-      {".word 7FFF\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "7FFF")"},
-      {".word $\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "$")"},
-      {".word 0x\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "0x")"},
-      {".word %012\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "%012")"},
-      {".word $12G4\n", 1,
-       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "$12G4")"},
-      {".word \x01\n", 1, R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "\x01")"},
-      {".word 1,\n", 1,
-       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after ",")"},
-      {".word 1,, 2\n", 1,
-       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after ",")"},
-      {".word , 2\n", 1,
-       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after ".word")"},
-      {"pal:\n\t.word\n", 2,
-       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after ".word")"},
-      {"\tDW ; none\n", 1,
-       R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after "DW")"},
-      {".word $10000\n", 1, R"(value 0 to $FFFF expected, found "$10000")"},
-      {".word 1\r\n.word 65536\r\n", 2, R"(value 0 to $FFFF expected, found "65536")"},
-      {".word 0x123456789ABCDEF0123\n", 1,
-       R"(value 0 to $FFFF expected, found "0x123456789ABCDEF0123")"},
-      {".word %10000000000000000\n", 1, R"(value 0 to $FFFF expected, found "%10000000000000000")"},
-  };
-  for (const FailsAt &row : rows) {
-    expect_fails(format_row("asm").read, row);
-  }
+  expect_reads(
+      format_row("asm").read,
+      {
+          refuses(".word 1\n.word foo\n", 2,
+                  R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "foo")"),
+          refuses(".word RED, 1\n", 1,
+                  R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "RED")"),
+          refuses("; fine\n\n.word $7FFF+1\n", 3,
+                  R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "$7FFF+1")"),
+          refuses(".word <label\n", 1,
+                  R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "<label")"),
+          refuses(".word $7F FF\n", 1,
+                  R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "$7F FF")"),
+          refuses(".word -1\n", 1,
+                  R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "-1")"),
+          refuses("dw-1\n", 1,
+                  R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "-1")"),
+          refuses(".word 7FFF\n", 1,
+                  R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "7FFF")"),
+          refuses(".word $\n", 1,
+                  R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "$")"),
+          refuses(".word 0x\n", 1,
+                  R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "0x")"),
+          refuses(".word %012\n", 1,
+                  R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "%012")"),
+          refuses(".word $12G4\n", 1,
+                  R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "$12G4")"),
+          refuses(".word \x01\n", 1,
+                  R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found "\x01")"),
+          refuses(
+              ".word 1,\n", 1,
+              R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after ",")"),
+          refuses(
+              ".word 1,, 2\n", 1,
+              R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after ",")"),
+          refuses(
+              ".word , 2\n", 1,
+              R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after ".word")"),
+          refuses(
+              "pal:\n\t.word\n", 2,
+              R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after ".word")"),
+          refuses(
+              "\tDW ; none\n", 1,
+              R"(value expected as $7FFF, 0x7FFF, %0111... or decimal, found nothing after "DW")"),
+          refuses(".word $10000\n", 1, R"(value 0 to $FFFF expected, found "$10000")"),
+          refuses(".word 1\r\n.word 65536\r\n", 2, R"(value 0 to $FFFF expected, found "65536")"),
+          refuses(".word 0x123456789ABCDEF0123\n", 1,
+                  R"(value 0 to $FFFF expected, found "0x123456789ABCDEF0123")"),
+          refuses(".word %10000000000000000\n", 1,
+                  R"(value 0 to $FFFF expected, found "%10000000000000000")"),
+      });
 }
 
 TEST(asm_write, writes_eight_words_a_line_after_the_label) {
@@ -192,68 +184,75 @@ TEST(asm_recognise, takes_a_directive_line_before_any_c) {
 }
 
 TEST(c_read, reads_the_literals_between_the_first_braces) {
-  const ReadsAs rows[] = {
-      {"#include <stdint.h>\n\nconst uint16_t pal[3] = {\n    0x0000, 0x001F, 0x7FFF,\n};\n",
-       {0x0000, 0x001F, 0x7FFF}},
-      {"{0x7fff, 0X7C00, 0x7c00u, 0x03E0U, 31U, 31u, 0, 0u, 0x0001}",
-       {0x7FFF, 0x7C00, 0x7C00, 0x03E0, 31, 31, 0, 0, 1}},
-      {"{1, 2}", {1, 2}},
-      {"{ 1 , 2 , }", {1, 2}},
-      {"{}", {}},
-      {"int p[] = { /* none yet */ };", {}},
-      {"// {9}\n/* { 9 } */ short p[] = { 1, /* 2, */ 3 // 4,\n, 5 };", {1, 3, 5}},
-      {"/* a comment\n   over { lines */\nu16 p[] = {\n  1, /*\n  2,\n */ 3,\n  4\n};\n",
-       {1, 3, 4}},
-      {R"(const char *s = "{\"/*"; char c = '{'; u16 p[] = {7};)", {7}},
-      {"{1};\nnot C at all { 2 } /*\n", {1}},
-      {"\xEF\xBB\xBFunsigned short p[2] = {\r\n\t1,\r\n\t2\r\n};\r\n", {1, 2}},
-      {"{\f1,\v2\t}", {1, 2}},
-      {"", {}},
-  };
-  for (const ReadsAs &row : rows) {
-    expect_reads(format_row("c").read, row);
-  }
+  expect_reads(
+      format_row("c").read,
+      {
+          reads(
+              "#include <stdint.h>\n\nconst uint16_t pal[3] = {\n    0x0000, 0x001F, 0x7FFF,\n};\n",
+              {0x0000, 0x001F, 0x7FFF}),
+          reads("{0x7fff, 0X7C00, 0x7c00u, 0x03E0U, 31U, 31u, 0, 0u, 0x0001}",
+                {0x7FFF, 0x7C00, 0x7C00, 0x03E0, 31, 31, 0, 0, 1}),
+          reads("{1, 2}", {1, 2}),
+          reads("{ 1 , 2 , }", {1, 2}),
+          reads("{}", {}),
+          reads("int p[] = { /* none yet */ };", {}),
+          reads("// {9}\n/* { 9 } */ short p[] = { 1, /* 2, */ 3 // 4,\n, 5 };", {1, 3, 5}),
+          reads("/* a comment\n   over { lines */\nu16 p[] = {\n  1, /*\n  2,\n */ 3,\n  4\n};\n",
+                {1, 3, 4}),
+          reads(R"(const char *s = "{\"/*"; char c = '{'; u16 p[] = {7};)", {7}),
+          reads("{1};\nnot C at all { 2 } /*\n", {1}),
+          reads("\xEF\xBB\xBFunsigned short p[2] = {\r\n\t1,\r\n\t2\r\n};\r\n", {1, 2}),
+          reads("{\f1,\v2\t}", {1, 2}),
+          reads("", {}),
+      });
 }
 
 TEST(c_read, fails_at_the_line_of_anything_else) {
-  const FailsAt rows[] = {
-      {"{\n  1,\n  RED,\n}", 3, R"(integer literal expected as 0x7FFF or decimal, found "RED")"},
-      {"{(uint16_t)1}", 1, R"(integer literal expected as 0x7FFF or decimal, found "(uint16_t)1")"},
-      {"{1,,2}", 1, R"(integer literal expected as 0x7FFF or decimal, found ",")"},
-      {"{,1}", 1, R"(integer literal expected as 0x7FFF or decimal, found ",")"},
-      {"{\n-1\n}", 2, R"(integer literal expected as 0x7FFF or decimal, found "-1")"},
-      {"{{1}}", 1, R"(integer literal expected as 0x7FFF or decimal, found "{")"},
-      {"{1L}", 1, R"(integer literal expected as 0x7FFF or decimal, found "1L")"},
-      {"{1uu}", 1, R"(integer literal expected as 0x7FFF or decimal, found "1uu")"},
-      {"{0x}", 1, R"(integer literal expected as 0x7FFF or decimal, found "0x")"},
-      {"{0b101}", 1, R"(integer literal expected as 0x7FFF or decimal, found "0b101")"},
-      {"{0x7G}", 1, R"(integer literal expected as 0x7FFF or decimal, found "0x7G")"},
-      {R"({"\x01"})", 1, R"(integer literal expected as 0x7FFF or decimal, found "\"\\x01\"")"},
-      {"{1 2}", 1, R"("," or "}" expected, found "2")"},
-      {"{\n1+1}", 2, R"("," or "}" expected, found "+1")"},
-      {"{1.5}", 1, R"("," or "}" expected, found ".5")"},
-      {"{1 / 2}", 1, R"("," or "}" expected, found "/")"},
-      {"{1;}", 1, R"("," or "}" expected, found ";")"},
-      {"{\n  010,\n}", 2,
-       R"(decimal literal without a leading 0 expected (C reads it as octal), found "010")"},
-      {"{00}", 1,
-       R"(decimal literal without a leading 0 expected (C reads it as octal), found "00")"},
-      {"{08u}", 1,
-       R"(decimal literal without a leading 0 expected (C reads it as octal), found "08u")"},
-      {"{0x10000}", 1, R"(literal 0 to 0xFFFF expected, found "0x10000")"},
-      {"{1,\n65536u}", 2, R"(literal 0 to 0xFFFF expected, found "65536u")"},
-      {"{99999999999999999999999}", 1,
-       R"(literal 0 to 0xFFFF expected, found "99999999999999999999999")"},
-      {"{\n1,\n2", 3, R"("}" expected, found end of file)"},
-      {"const uint16_t p[] = {\n1,\n2,\n\n", 4, R"("}" expected, found end of file)"},
-      {"const int x = 1;\n// {\n", 2, R"("{" expected, found end of file)"},
-      {"\n", 1, R"("{" expected, found end of file)"},
-      {"{1, /* 2\n3\n", 2, R"("*/" expected to close the comment of line 1, found end of file)"},
-      {"int x;\n/* {\n\n", 3, R"("*/" expected to close the comment of line 2, found end of file)"},
-  };
-  for (const FailsAt &row : rows) {
-    expect_fails(format_row("c").read, row);
-  }
+  expect_reads(
+      format_row("c").read,
+      {
+          refuses("{\n  1,\n  RED,\n}", 3,
+                  R"(integer literal expected as 0x7FFF or decimal, found "RED")"),
+          refuses("{(uint16_t)1}", 1,
+                  R"(integer literal expected as 0x7FFF or decimal, found "(uint16_t)1")"),
+          refuses("{1,,2}", 1, R"(integer literal expected as 0x7FFF or decimal, found ",")"),
+          refuses("{,1}", 1, R"(integer literal expected as 0x7FFF or decimal, found ",")"),
+          refuses("{\n-1\n}", 2, R"(integer literal expected as 0x7FFF or decimal, found "-1")"),
+          refuses("{{1}}", 1, R"(integer literal expected as 0x7FFF or decimal, found "{")"),
+          refuses("{1L}", 1, R"(integer literal expected as 0x7FFF or decimal, found "1L")"),
+          refuses("{1uu}", 1, R"(integer literal expected as 0x7FFF or decimal, found "1uu")"),
+          refuses("{0x}", 1, R"(integer literal expected as 0x7FFF or decimal, found "0x")"),
+          refuses("{0b101}", 1, R"(integer literal expected as 0x7FFF or decimal, found "0b101")"),
+          refuses("{0x7G}", 1, R"(integer literal expected as 0x7FFF or decimal, found "0x7G")"),
+          refuses(R"({"\x01"})", 1,
+                  R"(integer literal expected as 0x7FFF or decimal, found "\"\\x01\"")"),
+          refuses("{1 2}", 1, R"("," or "}" expected, found "2")"),
+          refuses("{\n1+1}", 2, R"("," or "}" expected, found "+1")"),
+          refuses("{1.5}", 1, R"("," or "}" expected, found ".5")"),
+          refuses("{1 / 2}", 1, R"("," or "}" expected, found "/")"),
+          refuses("{1;}", 1, R"("," or "}" expected, found ";")"),
+          refuses(
+              "{\n  010,\n}", 2,
+              R"(decimal literal without a leading 0 expected (C reads it as octal), found "010")"),
+          refuses(
+              "{00}", 1,
+              R"(decimal literal without a leading 0 expected (C reads it as octal), found "00")"),
+          refuses(
+              "{08u}", 1,
+              R"(decimal literal without a leading 0 expected (C reads it as octal), found "08u")"),
+          refuses("{0x10000}", 1, R"(literal 0 to 0xFFFF expected, found "0x10000")"),
+          refuses("{1,\n65536u}", 2, R"(literal 0 to 0xFFFF expected, found "65536u")"),
+          refuses("{99999999999999999999999}", 1,
+                  R"(literal 0 to 0xFFFF expected, found "99999999999999999999999")"),
+          refuses("{\n1,\n2", 3, R"("}" expected, found end of file)"),
+          refuses("const uint16_t p[] = {\n1,\n2,\n\n", 4, R"("}" expected, found end of file)"),
+          refuses("const int x = 1;\n// {\n", 2, R"("{" expected, found end of file)"),
+          refuses("\n", 1, R"("{" expected, found end of file)"),
+          refuses("{1, /* 2\n3\n", 2,
+                  R"("*/" expected to close the comment of line 1, found end of file)"),
+          refuses("int x;\n/* {\n\n", 3,
+                  R"("*/" expected to close the comment of line 2, found end of file)"),
+      });
 }
 
 TEST(c_write, writes_a_const_array_eight_words_a_line) {
