@@ -26,6 +26,33 @@ constexpr std::uint8_t paeth_predictor(std::uint8_t left, std::uint8_t above,
   return to_above <= to_above_left ? above : above_left;
 }
 
+// Undoes the paeth filter on `row` in place, as unfilter_row() does.
+constexpr void unfilter_paeth(std::span<std::uint8_t> row, const std::uint8_t *above,
+                              std::size_t pixel_bytes) noexcept {
+  const std::size_t count = row.size();
+  // The first pixel has nothing to its left: its predictor is the byte above.
+  const std::size_t first = pixel_bytes < count ? pixel_bytes : count;
+  for (std::size_t at = 0; at != first; ++at) {
+    row[at] = static_cast<std::uint8_t>((row[at] + above[at]) & 0xFF);
+  }
+  // paeth_predictor() with each distance worked out from the bytes alone, so that the choice
+  // is a few conditional moves.
+  for (std::size_t at = first; at != count; ++at) {
+    const int left = row[at - pixel_bytes];
+    const int up = above[at];
+    const int up_left = above[at - pixel_bytes];
+    const int from_left = up - up_left;
+    const int from_above = left - up_left;
+    const int to_left = from_left < 0 ? -from_left : from_left;
+    const int to_above = from_above < 0 ? -from_above : from_above;
+    const int to_above_left =
+        from_left + from_above < 0 ? -(from_left + from_above) : from_left + from_above;
+    const int nearer = to_above <= to_above_left ? up : up_left;
+    const int predicted = to_left <= to_above && to_left <= to_above_left ? left : nearer;
+    row[at] = static_cast<std::uint8_t>((row[at] + predicted) & 0xFF);
+  }
+}
+
 // Undoes filter `type` (below filter_count) on the bytes of `row` in place, with `above` the
 // row before it unfiltered (as many bytes; zeros for a pass's first row) and `pixel_bytes`
 // the bytes of a whole pixel, 1 for pixels smaller than a byte.
@@ -48,19 +75,18 @@ constexpr void unfilter_row(Filter type, std::span<std::uint8_t> row, const std:
       row[at] = sum(row[at], above[at]);
     }
     return;
-  case Filter::average:
-    for (std::size_t at = 0; at != count; ++at) {
-      const unsigned left = at < pixel_bytes ? 0u : row[at - pixel_bytes];
-      row[at] = sum(row[at], (left + above[at]) / 2u);
+  case Filter::average: {
+    const std::size_t first = pixel_bytes < count ? pixel_bytes : count;
+    for (std::size_t at = 0; at != first; ++at) {
+      row[at] = sum(row[at], above[at] / 2u);
+    }
+    for (std::size_t at = first; at != count; ++at) {
+      row[at] = sum(row[at], (unsigned{row[at - pixel_bytes]} + above[at]) / 2u);
     }
     return;
+  }
   case Filter::paeth:
-    for (std::size_t at = 0; at != count; ++at) {
-      const bool first = at < pixel_bytes;
-      const std::uint8_t left = first ? 0 : row[at - pixel_bytes];
-      const std::uint8_t above_left = first ? 0 : above[at - pixel_bytes];
-      row[at] = sum(row[at], paeth_predictor(left, above[at], above_left));
-    }
+    unfilter_paeth(row, above, pixel_bytes);
     return;
   }
 }
