@@ -18,15 +18,41 @@ constexpr std::size_t plane_offset(unsigned plane, unsigned row) noexcept {
   return std::size_t{plane / 2u} * 16u + std::size_t{row} * 2u + (plane % 2u);
 }
 
+// A row of 8 indices as one word, pixel x in bits 8x..8x+7, and back. Cannot fail.
+constexpr std::uint64_t row_word(std::span<const std::uint8_t, planar_row_pixels> row) noexcept {
+  std::uint64_t word = 0;
+  for (std::size_t x = 0; x < planar_row_pixels; ++x) {
+    word |= std::uint64_t{row[x]} << (8u * x);
+  }
+  return word;
+}
+constexpr void put_row_word(std::uint64_t word,
+                            std::span<std::uint8_t, planar_row_pixels> row) noexcept {
+  for (std::size_t x = 0; x < planar_row_pixels; ++x) {
+    row[x] = static_cast<std::uint8_t>(word >> (8u * x));
+  }
+}
+
+// The bits of a plane's byte, bit 7 - x in bit 8x (pixel x's place in a row word): the
+// product holds the byte shifted by 9x for each x, copies that do not overlap, so that bit
+// 7 - x of the x-th lands in bit 8x + 7. Cannot fail.
+constexpr std::uint64_t spread_plane_byte(std::uint8_t byte) noexcept {
+  return ((std::uint64_t{byte} * 0x8040201008040201u) >> 7u) & 0x0101010101010101u;
+}
+
+// The byte of bit plane `plane` (0-7) of a row word: bit 7 - x holds bit `plane` of pixel x.
+// The product moves bit 8x of its first factor to 8x + 9j for each j, all different places,
+// among them 63 - x. Cannot fail.
+constexpr std::uint8_t plane_byte_of_word(std::uint64_t word, unsigned plane) noexcept {
+  const std::uint64_t bits = (word >> plane) & 0x0101010101010101u;
+  return static_cast<std::uint8_t>((bits * 0x8040201008040201u) >> 56u);
+}
+
 // The byte of bit plane `plane` (0-7) of a row of 8 indices: bit 7 - x holds bit `plane` of
 // the index of pixel x. Cannot fail.
 constexpr std::uint8_t plane_byte(std::span<const std::uint8_t, planar_row_pixels> row,
                                   unsigned plane) noexcept {
-  unsigned byte = 0;
-  for (std::size_t x = 0; x < planar_row_pixels; ++x) {
-    byte |= ((row[x] >> plane) & 1u) << (planar_row_pixels - 1u - x);
-  }
-  return static_cast<std::uint8_t>(byte);
+  return plane_byte_of_word(row_word(row), plane);
 }
 
 // Puts a byte of bit plane `plane` (0-7) into a row of 8 indices: sets bit `plane` of the
@@ -34,10 +60,7 @@ constexpr std::uint8_t plane_byte(std::span<const std::uint8_t, planar_row_pixel
 // of plane_byte() for a row that starts at 0. Cannot fail.
 constexpr void add_plane_byte(std::uint8_t byte, std::span<std::uint8_t, planar_row_pixels> row,
                               unsigned plane) noexcept {
-  for (std::size_t x = 0; x < planar_row_pixels; ++x) {
-    const unsigned bit = (byte >> (planar_row_pixels - 1u - x)) & 1u;
-    row[x] = static_cast<std::uint8_t>(row[x] | (bit << plane));
-  }
+  put_row_word(row_word(row) | (spread_plane_byte(byte) << plane), row);
 }
 
 } // namespace snes_color::console

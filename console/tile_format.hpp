@@ -71,8 +71,9 @@ constexpr void encode_tile(const TileIndices &tile, TileFormat format,
   }
   const unsigned planes = bits_per_pixel(format);
   for (unsigned row = 0; row < tile_side; ++row) {
+    const std::uint64_t word = row_word(detail::tile_row(tile, row));
     for (unsigned plane = 0; plane < planes; ++plane) {
-      bytes[plane_offset(plane, row)] = plane_byte(detail::tile_row(tile, row), plane);
+      bytes[plane_offset(plane, row)] = plane_byte_of_word(word, plane);
     }
   }
 }
@@ -89,9 +90,11 @@ constexpr TileIndices decode_tile(const std::uint8_t *bytes, TileFormat format) 
   }
   const unsigned planes = bits_per_pixel(format);
   for (unsigned row = 0; row < tile_side; ++row) {
+    std::uint64_t word = 0;
     for (unsigned plane = 0; plane < planes; ++plane) {
-      add_plane_byte(bytes[plane_offset(plane, row)], detail::tile_row(tile, row), plane);
+      word |= spread_plane_byte(bytes[plane_offset(plane, row)]) << plane;
     }
+    put_row_word(word, detail::tile_row(tile, row));
   }
   return tile;
 }
