@@ -11,6 +11,7 @@
 #include "support/palette_formats.hpp"
 #include "support/png_file.hpp"
 #include "support/png_readers.hpp"
+#include "support/stored_output.hpp"
 
 namespace {
 
@@ -21,11 +22,11 @@ using snes_color::image::write_indexed_png;
 using snes_color::image_testing::header_data;
 using snes_color::image_testing::indices_of;
 using snes_color::image_testing::read_picture;
-using snes_color::palette::Output;
 
 using snes_color::testing::Chunk;
 using snes_color::testing::chunks_of;
 using snes_color::testing::rgb_bytes;
+using snes_color::testing::StoredOutput;
 using snes_color::testing::varied_colours;
 
 // A picture to write, with the storage of its indices and palette.
@@ -56,8 +57,7 @@ TestPicture picture_of(std::uint32_t width, std::uint32_t height, std::size_t en
 }
 
 std::string written(const TestPicture &picture) {
-  std::vector<char> storage(indexed_png_bound(picture.width, picture.height));
-  Output output(storage.data(), storage.size());
+  StoredOutput output(indexed_png_bound(picture.width, picture.height));
   EXPECT_TRUE(write_indexed_png(view_of(picture), output));
   EXPECT_FALSE(output.overflowed());
   return std::string(output.view());
@@ -124,12 +124,11 @@ TEST(png_picture_write, fits_the_bound_or_overflows) {
     const TestPicture picture = picture_of(size.width, size.height, 256, true);
     const std::string file = written(picture);
     EXPECT_LE(file.size(), indexed_png_bound(size.width, size.height));
-    std::vector<char> storage(file.size());
-    Output exact(storage.data(), file.size());
+    StoredOutput exact(file.size());
     ASSERT_TRUE(write_indexed_png(view_of(picture), exact));
     EXPECT_FALSE(exact.overflowed());
     EXPECT_TRUE(exact.view() == file);
-    Output short_by_one(storage.data(), file.size() - 1);
+    StoredOutput short_by_one(file.size() - 1);
     ASSERT_TRUE(write_indexed_png(view_of(picture), short_by_one));
     EXPECT_TRUE(short_by_one.overflowed());
   }
@@ -148,9 +147,8 @@ TEST(png_picture_write, refuses_a_picture_that_no_png_holds) {
       {4, 4, good.indices.data(), too_many},
       view_of(past_the_palette),
   };
-  std::vector<char> storage(4096);
   for (const IndexedPicture &picture : pictures) {
-    Output output(storage.data(), storage.size());
+    StoredOutput output(4096);
     EXPECT_TRUE(write_indexed_png(picture, output));
     EXPECT_TRUE(output.overflowed());
   }

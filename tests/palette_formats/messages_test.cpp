@@ -4,20 +4,20 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/stored_output.hpp"
 
 namespace {
 
 using snes_color::palette::ColourList;
 using snes_color::palette::Failure;
-using snes_color::palette::Output;
 using snes_color::palette::Place;
+using snes_color::testing::StoredOutput;
 
 std::string error_line(std::string_view file, const Failure &failure) {
-  std::vector<char> storage(1024);
-  Output line(storage.data(), storage.size());
+  StoredOutput line(1024);
   append_error(line, file, failure);
   return std::string(line.view());
 }
@@ -59,8 +59,7 @@ TEST(append_warnings, says_each_kind_once_with_how_many_more) {
     ASSERT_TRUE(list->add_word(static_cast<std::uint16_t>(value)));
   }
   list->note("no count after the 256 colours (768 bytes, not 772); 256 colours assumed");
-  std::vector<char> storage(4096);
-  Output lines(storage.data(), storage.size());
+  StoredOutput lines(4096);
   append_warnings(lines, "in.act", *list);
   EXPECT_EQ(lines.view(),
             "snes-palette: in.act: warning: colours 0 and 3 both become $001F (and 1 more such "
@@ -74,8 +73,7 @@ TEST(append_warnings, says_each_kind_once_with_how_many_more) {
 TEST(append_warnings, says_nothing_without_warnings) {
   const auto list = std::make_unique<ColourList>();
   ASSERT_TRUE(list->add_rgb({1, 2, 3}));
-  std::vector<char> storage(256);
-  Output lines(storage.data(), storage.size());
+  StoredOutput lines(256);
   append_warnings(lines, "in.gpl", *list);
   EXPECT_EQ(lines.view(), "");
 }

@@ -15,6 +15,7 @@
 #include "support/palette_formats.hpp"
 #include "support/png_file.hpp"
 #include "support/png_readers.hpp"
+#include "support/stored_output.hpp"
 
 namespace {
 
@@ -29,6 +30,7 @@ using snes_color::testing::packed;
 using snes_color::testing::read_with;
 using snes_color::testing::recognised_as;
 using snes_color::testing::rgb_bytes;
+using snes_color::testing::StoredOutput;
 using snes_color::testing::write_with;
 
 using snes_color::testing::chunk;
@@ -389,8 +391,7 @@ TEST(png_write, unpacks_as_the_settings_say) {
 // The swatch written into storage of its own, without write_with()'s large buffer, for the
 // tests that write hundreds.
 std::string swatch_with(const std::vector<std::uint16_t> &words, const WriteSettings &settings) {
-  std::vector<char> storage(std::size_t{1} << 14);
-  Output output(storage.data(), storage.size());
+  StoredOutput output(std::size_t{1} << 14);
   format_row("png").write(words, settings, output);
   EXPECT_FALSE(output.overflowed());
   return std::string(output.view());
@@ -482,11 +483,10 @@ TEST(png_write, overflows_rather_than_write_part_of_the_file) {
 }
 
 TEST(png_write, refuses_a_palette_that_no_plte_holds) {
-  std::vector<char> storage(std::size_t{1} << 20);
   for (const std::size_t count : {0u, 257u}) {
     SCOPED_TRACE(testing::Message() << count << " colours");
     const std::vector<std::uint16_t> words = some_words(count);
-    Output output(storage.data(), storage.size());
+    StoredOutput output(std::size_t{1} << 20);
     format_row("png").write(words, WriteSettings{}, output);
     EXPECT_TRUE(output.overflowed());
     EXPECT_EQ(output.size(), 0u);

@@ -25,6 +25,7 @@
 #include "colour_list.hpp"
 #include "formats.hpp"
 #include "input.hpp"
+#include "support/stored_output.hpp"
 
 namespace snes_color::palette {
 
@@ -111,8 +112,7 @@ inline ReadResult read_then_fail_with(palette::ReadFunction read, std::string_vi
 
 inline std::string write_with(palette::WriteFunction write, const std::vector<std::uint16_t> &words,
                               const palette::WriteSettings &settings = {}) {
-  std::vector<char> storage(std::size_t{8} << 20);
-  palette::Output output(storage.data(), storage.size());
+  StoredOutput output(std::size_t{8} << 20);
   write(words, settings, output);
   return std::string(output.view());
 }

@@ -23,6 +23,7 @@
 #include "support/process.hpp"
 #include "support/program_runs.hpp"
 #include "support/scratch.hpp"
+#include "support/stored_output.hpp"
 
 namespace {
 
@@ -93,8 +94,7 @@ void write_colour_png(const Scratch &scratch, const std::string &name, std::uint
 void write_indexed_png(const Scratch &scratch, const std::string &name, std::uint32_t width,
                        std::uint32_t height, const Bytes &indices,
                        const std::vector<RgbColor> &palette) {
-  std::string bytes(snes_color::image::indexed_png_bound(width, height), '\0');
-  snes_color::palette::Output output(bytes.data(), bytes.size());
+  snes_color::testing::StoredOutput output(snes_color::image::indexed_png_bound(width, height));
   const snes_color::image::IndexedPicture picture{width, height, indices.data(), palette};
   ASSERT_TRUE(snes_color::image::write_indexed_png(picture, output));
   ASSERT_FALSE(output.overflowed());
