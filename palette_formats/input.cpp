@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "reading/text_scanning.hpp"
+
 namespace snes_color::palette {
 
 Input::Input(std::string_view whole) noexcept
@@ -62,7 +64,9 @@ LineRead Input::last_line() noexcept {
 LineRead Input::seek_line() noexcept {
   if (!started_) {
     started_ = true;
-    next_ += byte_order_mark_size(peek(byte_order_mark.size()));
+    // Passed over as every reader of text drops it.
+    const std::string_view start = peek(text_scanning::byte_order_mark.size());
+    next_ += start.size() - text_scanning::without_byte_order_mark(start).size();
   }
   std::size_t searched = next_;
   for (;;) {

@@ -16,15 +16,6 @@
 
 namespace snes_color::palette {
 
-// UTF-8's byte order mark, which a text may start with; next_line() drops it.
-inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
-// How many bytes of the text's start are a byte order mark, which every reader of text drops:
-// its length, or 0 when the text does not start with one.
-constexpr std::size_t byte_order_mark_size(std::string_view start) noexcept {
-  return start.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;
-}
-
 // The longest line that a text format may hold. Longer ones are refused, so that no input can
 // make the program hold more than its buffer.
 inline constexpr std::size_t max_line_length = std::size_t{1} << 20;

@@ -5,14 +5,15 @@
 #include <string_view>
 
 #include "formats.hpp"
-#include "text_lines.hpp"
+#include "reading/text_lines.hpp"
+#include "reading/text_scanning.hpp"
 
 namespace snes_color::palette::assembler {
 
 namespace {
 
-using text_lines::Base;
-using text_lines::DigitsStatus;
+using text_scanning::Base;
+using text_scanning::DigitsStatus;
 
 // The data directives of ca65, WLA-DX, asar, bass and the like that declare 16-bit words.
 constexpr std::string_view directives[] = {".word", ".dw", "dw", ".dcw"};
@@ -42,7 +43,7 @@ bool is_label_character(char c) noexcept {
 // What may come before a directive on a line, labels and what looks like them: a line of only
 // these before a directive is one that is meant to hold it.
 bool is_label_text(char c) noexcept {
-  return is_label_character(c) || text_lines::is_blank(c) || c == ':' || c == '+' || c == '-' ||
+  return is_label_character(c) || text_scanning::is_blank(c) || c == ':' || c == '+' || c == '-' ||
          c == '#';
 }
 
@@ -80,7 +81,7 @@ std::size_t label_length(std::string_view text) noexcept {
     if (const std::size_t after = colons(hash + name); after != 0) {
       return hash + name + after;
     }
-    const std::string_view next = text_lines::trim_start(slice(text, hash + name));
+    const std::string_view next = text_scanning::trim_start(slice(text, hash + name));
     if (hash == 0 && next.size() != text.size() - name && next.starts_with('.') &&
         is_directive(slice(next, 0, word_length(next)))) {
       return name;
@@ -103,7 +104,7 @@ std::size_t label_length(std::string_view text) noexcept {
   if (colons(run) != 0) {
     return run + 1;
   }
-  return run == text.size() || text_lines::is_blank(text[run]) ? run : 0;
+  return run == text.size() || text_scanning::is_blank(text[run]) ? run : 0;
 }
 
 // Where a directive stands as a word of its own in text after what could be labels, if it
@@ -138,7 +139,7 @@ DirectiveLine directive_of(std::string_view line) noexcept {
   if (comment != std::string_view::npos) {
     line = slice(line, 0, comment);
   }
-  line = text_lines::trim(line);
+  line = text_scanning::trim(line);
   bool labelled = false;
   for (;;) {
     // The directive is a word of its own: ".words" is another, while "$" may follow at once, as
@@ -151,7 +152,7 @@ DirectiveLine directive_of(std::string_view line) noexcept {
     if (label == 0) {
       break;
     }
-    line = text_lines::trim_start(slice(line, label));
+    line = text_scanning::trim_start(slice(line, label));
     labelled = true;
   }
   // Another directive (".define"), or a statement that only mentions one, holds none.
@@ -161,7 +162,7 @@ DirectiveLine directive_of(std::string_view line) noexcept {
     return {};
   }
   const std::string_view rest = slice(line, within);
-  return {slice(rest, 0, word_length(rest)), {}, text_lines::trim_end(slice(line, 0, within))};
+  return {slice(rest, 0, word_length(rest)), {}, text_scanning::trim_end(slice(line, 0, within))};
 }
 
 // What a directive line's values come to: all words, or the first fault among them.
@@ -178,15 +179,15 @@ struct ValueRead {
 
 // The value of a non-empty text between commas.
 ValueRead value_of(std::string_view text) noexcept {
-  text_lines::Digits digits;
+  text_scanning::Digits digits;
   if (text.front() == '$') {
-    digits = text_lines::word_digits(slice(text, 1), Base::hexadecimal);
-  } else if (text_lines::has_hex_prefix(text)) {
-    digits = text_lines::word_digits(slice(text, 2), Base::hexadecimal);
+    digits = text_scanning::word_digits(slice(text, 1), Base::hexadecimal);
+  } else if (text_scanning::has_hex_prefix(text)) {
+    digits = text_scanning::word_digits(slice(text, 2), Base::hexadecimal);
   } else if (text.front() == '%') {
-    digits = text_lines::word_digits(slice(text, 1), Base::binary);
+    digits = text_scanning::word_digits(slice(text, 1), Base::binary);
   } else {
-    digits = text_lines::word_digits(text, Base::decimal);
+    digits = text_scanning::word_digits(text, Base::decimal);
   }
   if (digits.status == DigitsStatus::value) {
     return {true, static_cast<std::uint16_t>(digits.value), {}};
@@ -205,7 +206,7 @@ template <class Take> ValuesRead read_values(const DirectiveLine &line, Take &&t
   std::string_view after = line.directive;
   for (;;) {
     const std::size_t comma = rest.find(',');
-    const std::string_view text = text_lines::trim(slice(rest, 0, comma));
+    const std::string_view text = text_scanning::trim(slice(rest, 0, comma));
     if (text.empty()) {
       Message fault = message("value expected as ", value_forms, ", found nothing after ");
       append_quoted(fault, after);
@@ -227,7 +228,7 @@ template <class Take> ValuesRead read_values(const DirectiveLine &line, Take &&t
 }
 
 bool looks_like_c(std::string_view line) noexcept {
-  line = text_lines::trim(line);
+  line = text_scanning::trim(line);
   if (line.starts_with('#') || line.starts_with("//") || line.starts_with("/*")) {
     return true;
   }
@@ -297,7 +298,7 @@ bool reserved(std::string_view name) noexcept {
 // line before it looks like C (a preprocessor line, a C comment, a brace), whose files may hold
 // such words too. The last line may be cut short; a directive line cut short still reads.
 bool recognise(std::string_view first_bytes) noexcept {
-  text_lines::FirstLines lines(first_bytes);
+  text_scanning::FirstLines lines(first_bytes);
   while (const auto line = lines.next()) {
     if (looks_like_c(*line)) {
       return false;

@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "formats.hpp"
-#include "text_lines.hpp"
+#include "reading/text_lines.hpp"
+#include "reading/text_scanning.hpp"
 
 namespace snes_color::palette::c_source {
 
@@ -61,8 +62,8 @@ constexpr bool stdint_limit(std::string_view name) noexcept {
   return of_type && (name == "_MIN" || name == "_MAX" || name == "_WIDTH");
 }
 
-using text_lines::Base;
-using text_lines::DigitsStatus;
+using text_scanning::Base;
+using text_scanning::DigitsStatus;
 
 constexpr std::size_t words_a_line = 8;
 
@@ -197,11 +198,11 @@ LiteralRead literal_of(std::string_view text) noexcept {
   if (digits.ends_with('u') || digits.ends_with('U')) {
     digits.remove_suffix(1);
   }
-  text_lines::Digits parsed;
-  if (text_lines::has_hex_prefix(digits)) {
-    parsed = text_lines::word_digits(slice(digits, 2), Base::hexadecimal);
+  text_scanning::Digits parsed;
+  if (text_scanning::has_hex_prefix(digits)) {
+    parsed = text_scanning::word_digits(slice(digits, 2), Base::hexadecimal);
   } else {
-    parsed = text_lines::word_digits(digits, Base::decimal);
+    parsed = text_scanning::word_digits(digits, Base::decimal);
     if (parsed.status != DigitsStatus::not_digits && digits.size() > 1 && digits.front() == '0') {
       Message fault = message("decimal literal without a leading 0 expected (C reads it as "
                               "octal), found ");
@@ -407,7 +408,7 @@ bool recognise(std::string_view first_bytes) noexcept {
   Declaration declaration;
   const auto code = [&declaration](std::string_view text) noexcept { declaration.take(text); };
   std::uint64_t line_number = 0;
-  text_lines::FirstLines lines(first_bytes);
+  text_scanning::FirstLines lines(first_bytes);
   while (const auto line = lines.next()) {
     if (preamble.find_brace(*line, ++line_number, code) != std::string_view::npos) {
       return declaration.looks_like_c();

@@ -1,6 +1,7 @@
 // gpl: GIMP's palette, a header and then a colour a line, each maybe with a name after it.
 #include "formats.hpp"
-#include "text_lines.hpp"
+#include "reading/text_lines.hpp"
+#include "reading/text_scanning.hpp"
 
 #include <bit>
 #include <cstring>
@@ -26,12 +27,12 @@ ReadOutcome read_entry(const Input &input, std::string_view line, const Channels
                        ColourList &list) noexcept {
   std::string_view fields[4];
   const std::span<std::string_view> wanted(fields, channels.count);
-  const text_lines::DecimalFields found = text_lines::decimal_fields(line, wanted);
+  const text_scanning::DecimalFields found = text_scanning::decimal_fields(line, wanted);
   if (found.count != channels.count) {
     // What stands where the next value should is a value written wrongly ("-1", "1.5",
     // "255,0,0"), not a missing one: it is what the message is about.
     const std::string_view next = slice(found.rest, 0, found.rest.find_first_of(" \t"));
-    if (!next.empty() && (text_lines::is_decimal_digit(next[0]) || next[0] == '-' ||
+    if (!next.empty() && (text_scanning::is_decimal_digit(next[0]) || next[0] == '-' ||
                           next[0] == '+' || next[0] == '.')) {
       return failure_at_line(
           input.line_number(),
@@ -49,7 +50,7 @@ std::optional<ReadOutcome> read_usual_entry(const Input &input, std::string_view
                                             const Channels &channels, ColourList &list) noexcept {
   std::uint8_t components[4] = {};
   std::string_view name;
-  if (!text_lines::quick_components(line, channels.count, components, name)) {
+  if (!text_scanning::quick_components(line, channels.count, components, name)) {
     return std::nullopt;
   }
   if (!list.add_rgb(RgbColor{components[0], components[1], components[2]})) {
@@ -80,7 +81,7 @@ constexpr unsigned component_bits = 0xFFu | digit_first;
 constexpr LayoutPlaces layout_places = [] {
   LayoutPlaces places{};
   for (unsigned byte = 0; byte != 256u; ++byte) {
-    const bool digit = text_lines::is_decimal_digit(static_cast<char>(byte));
+    const bool digit = text_scanning::is_decimal_digit(static_cast<char>(byte));
     const bool blank = byte == ' ';
     const auto value = static_cast<std::uint16_t>(byte - '0');
     places.first[byte] = digit   ? static_cast<std::uint16_t>(100u * value + digit_first)
@@ -91,7 +92,7 @@ constexpr LayoutPlaces layout_places = [] {
                                   : outside_layout;
     places.third[byte] = digit ? value : outside_layout;
     // A line end of CR LF right after the components is left to the reading a line at a time.
-    places.after[byte] = text_lines::is_blank(static_cast<char>(byte)) || byte == '\n'
+    places.after[byte] = text_scanning::is_blank(static_cast<char>(byte)) || byte == '\n'
                              ? std::uint16_t{0}
                              : outside_layout;
   }
@@ -181,7 +182,7 @@ std::optional<ReadOutcome> read_header_line(const Input &input, std::string_view
   if (!line.starts_with("Channels:")) {
     return std::nullopt;
   }
-  const std::string_view value = text_lines::trim(slice(line, 9));
+  const std::string_view value = text_scanning::trim(slice(line, 9));
   if (value != "RGB" && value != "RGBA") {
     return failure_at_line(
         input.line_number(),
@@ -213,7 +214,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
       in_header = false;
       return *quick;
     }
-    if (!text_lines::content_of(line, '#')) {
+    if (!text_scanning::content_of(line, '#')) {
       return std::nullopt;
     }
     if (in_header) {
@@ -262,7 +263,7 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
 
 // True when the input starts with the signature line's text.
 bool recognise(std::string_view first_bytes) noexcept {
-  return text_lines::starts_with_signature(first_bytes, signature);
+  return text_scanning::starts_with_signature(first_bytes, signature);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // hex: one colour a line as RRGGBB or #RRGGBB, the form Lospec's palettes come in.
 #include "formats.hpp"
-#include "text_lines.hpp"
+#include "reading/text_lines.hpp"
+#include "reading/text_scanning.hpp"
 
 namespace snes_color::palette::hex {
 
@@ -17,7 +18,7 @@ std::optional<RgbColor> colour_of(std::string_view text) noexcept {
   unsigned digits[6] = {};
   unsigned any_other = 0;
   for (std::size_t at = 0; at != 6; ++at) {
-    digits[at] = text_lines::digit_value(text[at]);
+    digits[at] = text_scanning::digit_value(text[at]);
     // Only a byte that is no hex digit has the value 16.
     any_other |= digits[at];
   }
@@ -50,7 +51,7 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
 
 // True when the first line that is not blank and not a comment is a colour.
 bool recognise(std::string_view first_bytes) noexcept {
-  const auto content = text_lines::first_content(first_bytes, ';');
+  const auto content = text_scanning::first_content(first_bytes, ';');
   return content && colour_of(*content);
 }
 

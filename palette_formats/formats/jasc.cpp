@@ -1,7 +1,8 @@
 // jasc: Paint Shop Pro's palette, JASC-PAL: three header lines, the last of them the count,
 // then that many colours a line.
 #include "formats.hpp"
-#include "text_lines.hpp"
+#include "reading/text_lines.hpp"
+#include "reading/text_scanning.hpp"
 
 namespace snes_color::palette::jasc {
 
@@ -15,7 +16,8 @@ constexpr unsigned most_colours = 256;
 ReadOutcome read_entry(const Input &input, std::string_view line, ColourList &list) noexcept {
   std::uint8_t components[4] = {};
   std::string_view rest;
-  if (text_lines::quick_components(line, 3, components, rest) && text_lines::trim(rest).empty()) {
+  if (text_scanning::quick_components(line, 3, components, rest) &&
+      text_scanning::trim(rest).empty()) {
     if (!list.add_rgb(RgbColor{components[0], components[1], components[2]})) {
       return too_many_colours(Place::line, input.line_number());
     }
@@ -23,11 +25,11 @@ ReadOutcome read_entry(const Input &input, std::string_view line, ColourList &li
   }
   // Some writers add a fourth value (an alpha or a flag); it is read past and not kept.
   std::string_view fields[4];
-  const text_lines::DecimalFields found = text_lines::decimal_fields(line, fields);
+  const text_scanning::DecimalFields found = text_scanning::decimal_fields(line, fields);
   if (!found.rest.empty()) {
-    return failure_at_line(
-        input.line_number(),
-        text_lines::expected_found(message("3 values expected (R G B)"), text_lines::trim(line)));
+    return failure_at_line(input.line_number(),
+                           text_lines::expected_found(message("3 values expected (R G B)"),
+                                                      text_scanning::trim(line)));
   }
   if (found.count < 3) {
     return failure_at_line(input.line_number(),
@@ -53,16 +55,16 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
     return count_line.failure;
   }
   const auto count =
-      text_lines::decimal_value(text_lines::trim_start(count_line.text), most_colours);
+      text_scanning::decimal_value(text_scanning::trim_start(count_line.text), most_colours);
   if (!count || *count == 0) {
     return failure_at_line(
         input.line_number(),
-        text_lines::expected_found(count_expected, text_lines::trim_start(count_line.text)));
+        text_lines::expected_found(count_expected, text_scanning::trim_start(count_line.text)));
   }
   unsigned entries = 0;
   const ReadOutcome fault =
       text_lines::read_lines(input, [&](std::string_view line) noexcept -> ReadOutcome {
-        if (text_lines::trim(line).empty()) {
+        if (text_scanning::trim(line).empty()) {
           return std::nullopt;
         }
         if (entries == *count) {
@@ -70,7 +72,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
               input.line_number(),
               text_lines::expected_found(message("end of the file expected after ", *count,
                                                  *count == 1 ? " colour" : " colours"),
-                                         text_lines::trim(line)));
+                                         text_scanning::trim(line)));
         }
         if (auto failure = read_entry(input, line, list)) {
           return failure;
@@ -110,7 +112,7 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
 
 // True when the input starts with the signature line's text.
 bool recognise(std::string_view first_bytes) noexcept {
-  return text_lines::starts_with_signature(first_bytes, signature);
+  return text_scanning::starts_with_signature(first_bytes, signature);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // shown: one word a line as snes-color shows it, its bytes exchanged so that it reads low
 // byte first: pure red, 0x001F, is 1F00.
 #include "formats.hpp"
-#include "text_lines.hpp"
+#include "reading/text_lines.hpp"
+#include "reading/text_scanning.hpp"
 
 namespace snes_color::palette::shown {
 
@@ -13,7 +14,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
   return text_lines::read_entry_lines(
       input, list, std::nullopt, "word expected as 4 hex digits, low byte first",
       [](std::string_view text) noexcept -> std::optional<std::uint16_t> {
-        const auto value = text.size() == 4 ? text_lines::hex_word(text) : std::nullopt;
+        const auto value = text.size() == 4 ? text_scanning::hex_word(text) : std::nullopt;
         if (!value) {
           return std::nullopt;
         }

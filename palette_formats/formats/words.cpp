@@ -1,6 +1,7 @@
 // words: one SNES colour word a line in hex, as most tools and notes write them.
 #include "formats.hpp"
-#include "text_lines.hpp"
+#include "reading/text_lines.hpp"
+#include "reading/text_scanning.hpp"
 
 namespace snes_color::palette::words {
 
@@ -16,7 +17,7 @@ Digits digits_of(std::string_view text) noexcept {
   if (text.starts_with('$')) {
     return {slice(text, 1), true};
   }
-  if (text_lines::has_hex_prefix(text)) {
+  if (text_scanning::has_hex_prefix(text)) {
     return {slice(text, 2), true};
   }
   return {text, false};
@@ -30,11 +31,11 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
                                         // Four bare digits, the usual word, are read without
                                         // looking for a prefix first.
                                         if (text.size() == 4) {
-                                          if (const auto word = text_lines::hex_word(text)) {
+                                          if (const auto word = text_scanning::hex_word(text)) {
                                             return word;
                                           }
                                         }
-                                        return text_lines::hex_word(digits_of(text).digits);
+                                        return text_scanning::hex_word(digits_of(text).digits);
                                       });
 }
 
@@ -51,12 +52,12 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
 // True when the first line that is not blank and not a comment is a word that says it is
 // one: with a prefix, or with fewer than 4 digits, which the shown form never has.
 bool recognise(std::string_view first_bytes) noexcept {
-  const auto content = text_lines::first_content(first_bytes, ';');
+  const auto content = text_scanning::first_content(first_bytes, ';');
   if (!content) {
     return false;
   }
   const Digits word = digits_of(*content);
-  return text_lines::hex_word(word.digits) && (word.prefixed || word.digits.size() < 4);
+  return text_scanning::hex_word(word.digits) && (word.prefixed || word.digits.size() < 4);
 }
 
 } // namespace

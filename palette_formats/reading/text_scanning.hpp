@@ -1,8 +1,9 @@
-// What the text formats share in reading: blanks and tabs, digits of any base read up to a
-// largest value, the lines of an input and of its first bytes, the readers of an entry a line,
-// and the failures of a line that could not be read.
-#ifndef SNES_COLOR_PALETTE_FORMATS_TEXT_LINES_HPP
-#define SNES_COLOR_PALETTE_FORMATS_TEXT_LINES_HPP
+// The pure scanning of text that the text formats share, apart from the input it comes from:
+// the byte order mark, blanks and tabs, digits of any base read up to a largest value, trimming,
+// the decimal fields of an entry line, and the lines of an input's first bytes. All constexpr
+// and unable to fail, so that a static_assert can check any of it.
+#ifndef SNES_COLOR_PALETTE_READING_TEXT_SCANNING_HPP
+#define SNES_COLOR_PALETTE_READING_TEXT_SCANNING_HPP
 
 #include <cstddef>
 #include <cstdint>
@@ -10,15 +11,18 @@
 #include <span>
 #include <string_view>
 
-#include <snes_color.hpp>
-
-#include "colour_list.hpp"
-#include "failure.hpp"
-#include "formats.hpp"
-#include "input.hpp"
 #include "text.hpp"
 
-namespace snes_color::palette::text_lines {
+namespace snes_color::palette::text_scanning {
+
+// UTF-8's byte order mark, which a text may start with.
+inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// The text without the byte order mark that it may start with, which every reader of text
+// drops: the same text when it starts with none.
+constexpr std::string_view without_byte_order_mark(std::string_view start) noexcept {
+  return start.starts_with(byte_order_mark) ? slice(start, byte_order_mark.size()) : start;
+}
 
 // The largest value that a data word of source code may be written as.
 inline constexpr std::uint32_t largest_word = 0xFFFFu;
@@ -243,9 +247,8 @@ constexpr std::optional<std::string_view> content_of(std::string_view line,
 // stands.
 class FirstLines {
 public:
-  constexpr explicit FirstLines(std::string_view first_bytes) noexcept : rest_(first_bytes) {
-    rest_.remove_prefix(byte_order_mark_size(rest_));
-  }
+  constexpr explicit FirstLines(std::string_view first_bytes) noexcept
+      : rest_(without_byte_order_mark(first_bytes)) {}
 
   // The next line, or nothing when every byte has been taken.
   constexpr std::optional<std::string_view> next() noexcept {
@@ -281,159 +284,9 @@ constexpr std::optional<std::string_view> first_content(std::string_view first_b
 // True when the bytes start with `signature`, after an optional byte order mark.
 constexpr bool starts_with_signature(std::string_view first_bytes,
                                      std::string_view signature) noexcept {
-  first_bytes.remove_prefix(byte_order_mark_size(first_bytes));
-  return first_bytes.starts_with(signature);
+  return without_byte_order_mark(first_bytes).starts_with(signature);
 }
 
-// The message that says what was expected and then quotes the input's text that was found
-// instead: expected_found(message("colour expected"), "12345") says: colour expected, found
-// "12345".
-inline Message expected_found(Message expected, std::string_view found) noexcept {
-  expected.append(", found ");
-  append_quoted(expected, found);
-  return expected;
-}
+} // namespace snes_color::palette::text_scanning
 
-// The failure that a line read which gave no line means: the input could not be read, or its
-// next line is too long. Only for LineStatus::read_error and LineStatus::too_long.
-inline Failure unreadable_line(const Input &input, LineStatus status) noexcept {
-  if (status == LineStatus::read_error) {
-    return read_error();
-  }
-  return failure_at_line(input.line_number(), message("line longer than 1,048,576 bytes"));
-}
-
-// Reads the input a line at a time, giving the text of each line to `take`, until `done()`,
-// asked before each line, says that the reader has all it wants; or until the input ends, a
-// line cannot be read (the failure of unreadable_line()), or `take` returns a failure. Before
-// each line, `take_buffered()` may take whole lines from the input's buffer itself, in a form
-// that it reads more quickly than a line at a time. Returns the failure of either, else
-// nothing.
-template <class Take, class Done, class TakeBuffered>
-ReadOutcome read_lines_until(Input &input, Take &&take, Done &&done,
-                             TakeBuffered &&take_buffered) noexcept {
-  while (!done()) {
-    if (ReadOutcome failure = take_buffered()) {
-      return failure;
-    }
-    const LineRead line = input.next_line();
-    if (line.status == LineStatus::end) {
-      return std::nullopt;
-    }
-    if (line.status != LineStatus::line) {
-      return unreadable_line(input, line.status);
-    }
-    if (ReadOutcome failure = take(line.text)) {
-      return failure;
-    }
-  }
-  return std::nullopt;
-}
-
-template <class Take, class Done>
-ReadOutcome read_lines_until(Input &input, Take &&take, Done &&done) noexcept {
-  return read_lines_until(input, take, done, []() noexcept -> ReadOutcome { return std::nullopt; });
-}
-
-// read_lines_until() up to the end of the input.
-template <class Take> ReadOutcome read_lines(Input &input, Take &&take) noexcept {
-  return read_lines_until(input, take, []() noexcept { return false; });
-}
-
-// Adds an entry of a format to the list: a colour, packed, or a word as the input holds it.
-// False, adding nothing, when the list is full.
-inline bool add_entry(ColourList &list, RgbColor colour) noexcept { return list.add_rgb(colour); }
-inline bool add_entry(ColourList &list, std::uint16_t word) noexcept { return list.add_word(word); }
-
-// Reads a format of an entry a line. Each line that is not blank and not a comment (see
-// content_of()) is an entry: `entry_of` takes its text without blanks and gives its colour or
-// its word, or nothing when the text is none; then the read fails at that line, saying
-// `expected` and quoting the text.
-template <class EntryOf>
-ReadOutcome read_entry_lines(Input &input, ColourList &list, std::optional<char> comment,
-                             std::string_view expected, EntryOf &&entry_of) noexcept {
-  return read_lines(input, [&](std::string_view line) noexcept -> ReadOutcome {
-    // The usual line is the entry and nothing else; an entry holds no blank and starts with
-    // no comment, so what entry_of() takes of the line as it is, it takes of its content too.
-    if (const auto entry = entry_of(line)) {
-      if (!add_entry(list, *entry)) {
-        return too_many_colours(Place::line, input.line_number());
-      }
-      return std::nullopt;
-    }
-    const auto content = content_of(line, comment);
-    if (!content) {
-      return std::nullopt;
-    }
-    const auto entry = entry_of(*content);
-    if (!entry) {
-      return failure_at_line(input.line_number(), expected_found(message(expected), *content));
-    }
-    if (!add_entry(list, *entry)) {
-      return too_many_colours(Place::line, input.line_number());
-    }
-    return std::nullopt;
-  });
-}
-
-// Adds the colour of an entry line's fields, three or four: each must be a component, 0 to
-// 255, of which the first three are the colour (a fourth, alpha, is not kept). Else the failure
-// at the input's line, quoting the first field that is no component.
-inline ReadOutcome add_components(const Input &input, std::span<const std::string_view> fields,
-                                  ColourList &list) noexcept {
-  std::uint8_t components[3] = {};
-  for (std::size_t at = 0; at != fields.size(); ++at) {
-    const auto component = decimal_component(fields[at]);
-    if (!component) {
-      return failure_at_line(input.line_number(),
-                             expected_found(message("component 0 to 255 expected"), fields[at]));
-    }
-    if (at < 3) {
-      components[at] = *component;
-    }
-  }
-  if (!list.add_rgb(RgbColor{components[0], components[1], components[2]})) {
-    return too_many_colours(Place::line, input.line_number());
-  }
-  return std::nullopt;
-}
-
-// A line that a header must have: its text without trailing blanks, or the failure that stops
-// the reading there.
-struct ExpectedLine {
-  std::string_view text;
-  ReadOutcome failure;
-};
-
-// The next line, which the header needs; when the input ends before it, the failure at the
-// line where it was `expected`.
-inline ExpectedLine expected_line(Input &input, const Message &expected) noexcept {
-  const LineRead line = input.next_line();
-  if (line.status == LineStatus::end) {
-    Message said = expected;
-    said.append(", found the end of the file");
-    return {{}, failure_at_line(input.line_number() + 1, said)};
-  }
-  if (line.status != LineStatus::line) {
-    return {{}, unreadable_line(input, line.status)};
-  }
-  return {trim_end(line.text), std::nullopt};
-}
-
-// The next line, which must be `wanted` (trailing blanks aside); else a failure saying that it
-// was `expected`.
-inline ReadOutcome read_fixed_line(Input &input, std::string_view wanted,
-                                   const Message &expected) noexcept {
-  const ExpectedLine line = expected_line(input, expected);
-  if (line.failure) {
-    return line.failure;
-  }
-  if (line.text != wanted) {
-    return failure_at_line(input.line_number(), expected_found(expected, line.text));
-  }
-  return std::nullopt;
-}
-
-} // namespace snes_color::palette::text_lines
-
-#endif // SNES_COLOR_PALETTE_FORMATS_TEXT_LINES_HPP
+#endif // SNES_COLOR_PALETTE_READING_TEXT_SCANNING_HPP
