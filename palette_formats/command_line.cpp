@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
+
+#include "reading/text_scanning.hpp"
 
 namespace snes_color::palette {
 
@@ -74,21 +77,11 @@ Message missing_argument_message(LongOptions options, int argc, char **argv) noe
 }
 
 bool parse_number(std::string_view text, std::uint64_t &value) noexcept {
-  if (text.empty()) {
+  const auto number = text_scanning::decimal_value(text, std::numeric_limits<std::uint64_t>::max());
+  if (!number) {
     return false;
   }
-  std::uint64_t result = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return false;
-    }
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (result > (UINT64_MAX - digit) / 10u) {
-      return false;
-    }
-    result = result * 10u + digit;
-  }
-  value = result;
+  value = *number;
   return true;
 }
 

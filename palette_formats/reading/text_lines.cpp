@@ -21,13 +21,13 @@ ReadOutcome add_components(const Input &input, std::span<const std::string_view>
                            ColourList &list) noexcept {
   std::uint8_t components[3] = {};
   for (std::size_t at = 0; at != fields.size(); ++at) {
-    const auto component = text_scanning::decimal_component(fields[at]);
+    const auto component = text_scanning::decimal_value(fields[at], 255u);
     if (!component) {
       return failure_at_line(input.line_number(),
                              expected_found(message("component 0 to 255 expected"), fields[at]));
     }
     if (at < 3) {
-      components[at] = *component;
+      components[at] = static_cast<std::uint8_t>(*component);
     }
   }
   if (!list.add_rgb(RgbColor{components[0], components[1], components[2]})) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -65,34 +66,54 @@ enum class DigitsStatus : std::uint8_t {
 
 struct Digits {
   DigitsStatus status = DigitsStatus::not_digits;
-  std::uint32_t value = 0;
+  std::uint64_t value = 0;
 };
 
 // Reads `digits`, all of them, as a number in `base` (letters in either case) of at most
-// `most`. Leading zeros are allowed. Once past `most` the value is no longer counted, only
-// whether the rest are digits, so that no length of digits can wrap round into range. Cannot
-// fail: a text that is not such a number says so.
-constexpr Digits read_digits(std::string_view digits, Base of, std::uint32_t most) noexcept {
+// `most`, which may be any 64-bit value. Leading zeros are allowed. Cannot fail: a text that is
+// not such a number says so. Once the value would pass `most`, only whether the rest are digits
+// is looked at, so that no length of digits can wrap round into range.
+constexpr Digits read_digits(std::string_view digits, Base of, std::uint64_t most) noexcept {
   if (digits.empty()) {
     return {};
   }
   const auto base = static_cast<unsigned>(of);
+  // While the value is within `most`, the next one, value * base + digit, cannot wrap round
+  // when `most` leaves room for a digit below the largest 64-bit value, as the largest value of
+  // every palette does: then it is made and compared. Else it is told to fit before it is made:
+  // a value up to most_before_digit, times the base, is still within `most`, and the room left
+  // tells whether the digit fits.
+  const bool next_cannot_wrap =
+      most <= (std::numeric_limits<std::uint64_t>::max() - (base - 1u)) / base;
+  const std::uint64_t most_before_digit = most / base;
   std::uint64_t value = 0;
-  bool too_big = false;
-  for (const char c : digits) {
-    const unsigned digit = digit_value(c);
+  std::size_t at = 0;
+  for (; at != digits.size(); ++at) {
+    const unsigned digit = digit_value(digits[at]);
     if (digit >= base) {
       return {};
     }
-    if (!too_big) {
+    if (next_cannot_wrap) {
       value = value * base + digit;
-      too_big = value > most;
+      if (value > most) {
+        break;
+      }
+    } else {
+      if (value > most_before_digit || digit > most - value * base) {
+        break;
+      }
+      value = value * base + digit;
     }
   }
-  if (too_big) {
-    return {DigitsStatus::too_big, 0};
+  if (at == digits.size()) {
+    return {DigitsStatus::value, value};
   }
-  return {DigitsStatus::value, static_cast<std::uint32_t>(value)};
+  for (++at; at != digits.size(); ++at) {
+    if (digit_value(digits[at]) >= base) {
+      return {};
+    }
+  }
+  return {DigitsStatus::too_big, 0};
 }
 
 // Reads the digits as a data word of source code, 0 to largest_word, as read_digits() does.
@@ -148,25 +169,18 @@ constexpr std::optional<std::uint16_t> hex_word(std::string_view digits) noexcep
   return static_cast<std::uint16_t>(value);
 }
 
-// The value of a run of decimal digits, any number of them, when it is at most `most`;
-// else, or when the run is empty or holds anything but digits, nothing.
-constexpr std::optional<unsigned> decimal_value(std::string_view digits, unsigned most) noexcept {
+// The value of a run of decimal digits, any number of them, when it is at most `most`; else,
+// or when the run is empty or holds anything but digits, nothing. The one reader of decimal
+// numbers: counts, components and the numbers of the command line. A caller that wants a
+// narrower type casts the value that it takes out: an optional of the narrower type made from
+// this one lost its range check under Clang 14 at -O2.
+constexpr std::optional<std::uint64_t> decimal_value(std::string_view digits,
+                                                     std::uint64_t most) noexcept {
   const Digits read = read_digits(digits, Base::decimal, most);
   if (read.status != DigitsStatus::value) {
     return std::nullopt;
   }
   return read.value;
-}
-
-// The value of a colour component, 0 to 255, as decimal_value() reads it; else nothing.
-// (Built from the digits read rather than from decimal_value()'s optional: Clang 14 at -O2
-// drops the range check when one optional is made from the other.)
-constexpr std::optional<std::uint8_t> decimal_component(std::string_view digits) noexcept {
-  const Digits read = read_digits(digits, Base::decimal, 255u);
-  if (read.status != DigitsStatus::value) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(read.value);
 }
 
 // The decimal values at the start of a line, and what follows them.
