@@ -196,12 +196,16 @@ std::optional<ReadOutcome> read_header_line(const Input &input, std::string_view
 // the first entry, '#' comments and blank lines anywhere, and an entry a line. Fails at the
 // first line that is none of these.
 //
-// An entry takes one of three routes, which must come to the same colour or the same refusal:
-// lines in GIMP's layout at the front of the buffer, many at once (read_layout_entries()); a
-// line in the usual form, at once (read_usual_entry()); any other line, field by field
-// (read_entry()). The first two are for speed and only the last knows every form. The palette
-// fuzzer holds the fast routes to the slow one: the same input read a few bytes at a time
-// leaves fewer whole lines in the buffer, and so sends its entries down the slower routes.
+// An entry takes one of three routes: lines in GIMP's layout at the front of the buffer, many
+// at once (read_layout_entries()); a line in the usual form, at once (read_usual_entry()); any
+// other line, field by field (read_entry()). Only the last knows every form and says what is
+// wrong with a line; the first two are only quicker ways to the same colours, for the lines of
+// nearly every palette, and leave any other line to the next. Two checks hold them to it: the
+// palette fuzzer reads each input whole and again a few bytes at a time, which never leaves
+// read_layout_entries() enough of the buffer, so that every entry goes a line at a time, and
+// requires the same colours or the same refusal; and text_scanning_test holds
+// quick_components(), which read_usual_entry() reads with, to the field by field reading on
+// every short line of digits, blanks and other bytes.
 ReadOutcome read(Input &input, ColourList &list) noexcept {
   if (auto failure = text_lines::read_fixed_line(
           input, signature, message("\"GIMP Palette\" expected as the first line"))) {
