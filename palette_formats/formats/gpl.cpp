@@ -124,21 +124,12 @@ constexpr std::size_t name_end_within = 48;
 constexpr std::size_t components_bytes = 11;
 constexpr std::size_t layout_bytes = components_bytes + name_end_within;
 
-// Adds the colour of each entry line at the front of the input's buffer that is in GIMP's
-// layout, and passes over those lines: nearly every line of a palette, at the cost of little
-// more than its bytes. Stops at the first line in any other layout, or that the buffer does
-// not hold whole, which the reading a line at a time then takes; what it takes, that reading
-// would have taken alike. Stops, too, when the list is full: the reading a line at a time
-// then fails at the next entry.
-void read_layout_entries(Input &input, ColourList &list) noexcept {
-  const std::string_view buffered = input.buffered();
-  // Most lines in no such layout show it at their first byte (blank lines and comments) or in
-  // the blanks between components (entries of other widths): they cost no more than that here.
-  if (buffered.size() < layout_bytes ||
-      (layout_places.first[static_cast<unsigned char>(buffered[0])] & outside_layout) != 0 ||
-      !blanks_between(buffered.data())) {
-    return;
-  }
+// read_layout_entries() on `buffered`, the input's buffer, once its first line looks to be in
+// GIMP's layout. Out of line, so that what the compiler makes of this loop, where nearly every
+// colour of a palette is read, does not hang on the rest of read(): inlined there, its count of
+// instructions a line moved by 3 to 6 per cent with changes that did not touch it.
+[[gnu::noinline]] void read_layout_run(Input &input, ColourList &list,
+                                       std::string_view buffered) noexcept {
   const char *const start = buffered.data();
   // The last place where a line can begin that the buffer holds all the bytes looked at of.
   const char *const last = start + (buffered.size() - layout_bytes);
@@ -170,6 +161,24 @@ void read_layout_entries(Input &input, ColourList &list) noexcept {
   });
   input.take_lines(std::string_view(start, static_cast<std::size_t>(line - start)),
                    list.size() - colours_before);
+}
+
+// Adds the colour of each entry line at the front of the input's buffer that is in GIMP's
+// layout, and passes over those lines: nearly every line of a palette, at the cost of little
+// more than its bytes. Stops at the first line in any other layout, or that the buffer does
+// not hold whole, which the reading a line at a time then takes; what it takes, that reading
+// would have taken alike. Stops, too, when the list is full: the reading a line at a time
+// then fails at the next entry.
+void read_layout_entries(Input &input, ColourList &list) noexcept {
+  const std::string_view buffered = input.buffered();
+  // Most lines in no such layout show it at their first byte (blank lines and comments) or in
+  // the blanks between components (entries of other widths): they cost no more than that here.
+  if (buffered.size() < layout_bytes ||
+      (layout_places.first[static_cast<unsigned char>(buffered[0])] & outside_layout) != 0 ||
+      !blanks_between(buffered.data())) {
+    return;
+  }
+  read_layout_run(input, list, buffered);
 }
 
 // A header line, Name, Columns or Channels, which sets the channels: none when the line is none
