@@ -14,19 +14,19 @@ Message named(std::string_view text) noexcept {
   return result;
 }
 
-// "snes-palette: FILE: warning: ", which every warning starts with.
-void append_warning_start(Output &lines, std::string_view file) noexcept {
+// "snes-palette: FILE: warning: WHAT", then how many more colours it concerns, if any.
+void append_warning(Output &lines, std::string_view file, std::string_view what,
+                    std::size_t more) noexcept {
   lines.append("snes-palette: ");
   append_name(lines, file);
   lines.append(": warning: ");
-}
-
-void append_more(Output &lines, std::size_t more) noexcept {
+  lines.append(what);
   if (more != 0) {
     lines.append(" (and ");
     append_count(lines, more);
     lines.append(more == 1 ? " more such colour)" : " more such colours)");
   }
+  lines.append("\n");
 }
 
 // "1 colour", "65,536 colours".
@@ -65,32 +65,18 @@ void append_warnings(Output &lines, std::string_view file, const ColourList &lis
 void append_warnings(Output &lines, std::string_view file, const ColourList &list,
                      std::size_t first, std::size_t count) noexcept {
   if (const std::optional<Collision> found = list.collision(first, count)) {
-    const Collision &collision = *found;
-    append_warning_start(lines, file);
-    lines.append("colours ");
-    append_decimal(lines, collision.earlier);
-    lines.append(" and ");
-    append_decimal(lines, collision.later);
-    lines.append(" both become $");
-    append_hex(lines, collision.word, 4);
-    append_more(lines, collision.more);
-    lines.append("\n");
+    Message what = message("colours ", found->earlier, " and ", found->later, " both become $");
+    append_hex(what, found->word, 4);
+    append_warning(lines, file, what.view(), found->more);
   }
   if (const std::optional<HighBit> found = list.high_bit(first, count)) {
-    const HighBit &high = *found;
-    append_warning_start(lines, file);
-    lines.append("colour ");
-    append_decimal(lines, high.index);
-    lines.append(" is $");
-    append_hex(lines, high.value, 4);
-    lines.append(", with bit 15 set; it is cleared");
-    append_more(lines, high.more);
-    lines.append("\n");
+    Message what = message("colour ", found->index, " is $");
+    append_hex(what, found->value, 4);
+    what.append(", with bit 15 set; it is cleared");
+    append_warning(lines, file, what.view(), found->more);
   }
   if (!list.note().empty()) {
-    append_warning_start(lines, file);
-    lines.append(list.note());
-    lines.append("\n");
+    append_warning(lines, file, list.note(), 0);
   }
 }
 
