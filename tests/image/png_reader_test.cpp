@@ -1,6 +1,7 @@
 // The picture reader on PNG files made here from samples: every colour type at every bit
 // depth, interlaced and not, every filter, tRNS of each kind; and every fault the image data
 // or the picture's size can have, each with its message at the place where it shows.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -173,6 +174,30 @@ TEST(png_picture_read, decodes_every_colour_type_depth_filter_and_interlacing) {
     for (const Size size : {Size{1, 1}, Size{3, 5}, Size{11, 7}, Size{33, 17}}) {
       for (const bool interlaced : {false, true}) {
         expect_decoded(kind, size, interlaced);
+      }
+    }
+  }
+}
+
+TEST(unfilter_paeth, predicts_as_paeth_predictor_for_every_neighbourhood) {
+  // The row's second byte, filtered as 0, comes out as its predictor; the first byte is set so
+  // that it unfilters to `left`.
+  unsigned wrong = 0;
+  for (unsigned left = 0; left != 256; ++left) {
+    for (unsigned above = 0; above != 256; ++above) {
+      for (unsigned above_left = 0; above_left != 256; ++above_left) {
+        std::array<std::uint8_t, 2> row = {static_cast<std::uint8_t>(left - above_left), 0};
+        const std::array<std::uint8_t, 2> row_above = {static_cast<std::uint8_t>(above_left),
+                                                       static_cast<std::uint8_t>(above)};
+        snes_color::image::unfilter_paeth(row, row_above.data(), 1);
+        const auto expected = snes_color::image::paeth_predictor(
+            static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(above),
+            static_cast<std::uint8_t>(above_left));
+        if (row[0] != left || row[1] != expected) {
+          ADD_FAILURE_AT(__FILE__, __LINE__) << left << " " << above << " " << above_left;
+          ++wrong;
+          ASSERT_LT(wrong, 10u);
+        }
       }
     }
   }
