@@ -16,7 +16,8 @@ set(layers
     "image:color text palette_formats"
     "dialogue:color text platform"
     "palette:color text platform palette_formats"
-    "tiles:color text platform palette_formats image console")
+    "tile_conversion:color text palette_formats image console"
+    "tiles:color text platform palette_formats image console tile_conversion")
 
 set(folders)
 foreach(layer IN LISTS layers)
