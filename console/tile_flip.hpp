@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace snes_color::console {
 
@@ -23,6 +24,14 @@ constexpr std::size_t flipped_cell(std::size_t cell, unsigned flip) noexcept {
   const std::size_t mirror_column = (flip & flip_horizontal) != 0 ? 7u : 0u;
   const std::size_t mirror_row = (flip & flip_vertical) != 0 ? 56u : 0u;
   return cell ^ mirror_column ^ mirror_row;
+}
+
+// A row word (pixel x in bits 8x..8x+7, as planar.hpp makes it) mirrored as a horizontal flip
+// mirrors a row: its bytes in the reverse order. Cannot fail.
+constexpr std::uint64_t mirrored_row_word(std::uint64_t word) noexcept {
+  word = ((word & 0x00FF00FF00FF00FFu) << 8u) | ((word >> 8u) & 0x00FF00FF00FF00FFu);
+  word = ((word & 0x0000FFFF0000FFFFu) << 16u) | ((word >> 16u) & 0x0000FFFF0000FFFFu);
+  return (word << 32u) | (word >> 32u);
 }
 
 // A copy of 64 cells (row-major) flipped by `flip` (bit 0 horizontal, bit 1 vertical), for

@@ -78,23 +78,28 @@ constexpr void encode_tile(const TileIndices &tile, TileFormat format,
   }
 }
 
+// Reads row `row` (0-7) of the tile at `bytes` (bytes_per_tile(format) of them) as a row
+// word, pixel x in bits 8x..8x+7, as decode_tile() reads it. Cannot fail.
+constexpr std::uint64_t decode_tile_row(const std::uint8_t *bytes, TileFormat format,
+                                        unsigned row) noexcept {
+  if (format == TileFormat::mode7) {
+    return row_word(
+        std::span<const std::uint8_t, tile_side>(bytes + std::size_t{row} * tile_side, tile_side));
+  }
+  const unsigned planes = bits_per_pixel(format);
+  std::uint64_t word = 0;
+  for (unsigned plane = 0; plane < planes; ++plane) {
+    word |= spread_plane_byte(bytes[plane_offset(plane, row)]) << plane;
+  }
+  return word;
+}
+
 // Reads a tile from the bytes_per_tile(format) bytes at `bytes`, the inverse of encode_tile():
 // every index is below colours_per_palette(format). Accepts every byte value; cannot fail.
 constexpr TileIndices decode_tile(const std::uint8_t *bytes, TileFormat format) noexcept {
   TileIndices tile{};
-  if (format == TileFormat::mode7) {
-    for (std::size_t cell = 0; cell < tile_cells; ++cell) {
-      tile[cell] = bytes[cell];
-    }
-    return tile;
-  }
-  const unsigned planes = bits_per_pixel(format);
   for (unsigned row = 0; row < tile_side; ++row) {
-    std::uint64_t word = 0;
-    for (unsigned plane = 0; plane < planes; ++plane) {
-      word |= spread_plane_byte(bytes[plane_offset(plane, row)]) << plane;
-    }
-    put_row_word(word, detail::tile_row(tile, row));
+    put_row_word(decode_tile_row(bytes, format, row), detail::tile_row(tile, row));
   }
   return tile;
 }

@@ -1,5 +1,8 @@
 #include "decode.hpp"
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "map_entry.hpp"
@@ -93,13 +96,30 @@ struct TileDrawing {
   unsigned first_index = 0;
 };
 
-void draw_tile(const console::TileIndices &tile, const TileDrawing &drawing,
+// A row word with the drawing's first index added to each of its indices, each sum kept to
+// its byte as an index is: the low seven bits added, the top bit added apart without a carry.
+constexpr std::uint64_t raised_row(std::uint64_t word, const TileDrawing &drawing) noexcept {
+  constexpr std::uint64_t each_byte = 0x0101010101010101u;
+  constexpr std::uint64_t top_bits = each_byte * 0x80u;
+  const std::uint64_t raise = each_byte * (drawing.first_index & 0xFFu);
+  return ((word & ~top_bits) + (raise & ~top_bits)) ^ ((word ^ raise) & top_bits);
+}
+
+// Draws the tile whose bytes are at `bytes` a row word at a time.
+void draw_tile(const std::uint8_t *bytes, TileFormat format, const TileDrawing &drawing,
                DecodedPicture &picture) noexcept {
-  for (std::size_t cell = 0; cell != console::tile_cells; ++cell) {
-    const std::size_t x = std::size_t{drawing.place.column} * 8u + cell % 8u;
-    const std::size_t y = std::size_t{drawing.place.row} * 8u + cell / 8u;
-    const unsigned index = drawing.first_index + tile[console::flipped_cell(cell, drawing.flip)];
-    picture.indices[y * picture.width + x] = static_cast<std::uint8_t>(index);
+  const unsigned row_flip = (drawing.flip & console::flip_vertical) != 0 ? 7u : 0u;
+  const bool mirror = (drawing.flip & console::flip_horizontal) != 0;
+  std::uint8_t *top = picture.indices.data() + std::size_t{drawing.place.row} * 8u * picture.width +
+                      std::size_t{drawing.place.column} * 8u;
+  for (unsigned row = 0; row != console::tile_side; ++row) {
+    std::uint64_t word =
+        raised_row(console::decode_tile_row(bytes, format, row ^ row_flip), drawing);
+    if (mirror) {
+      word = console::mirrored_row_word(word);
+    }
+    console::put_row_word(word, std::span<std::uint8_t, console::tile_side>(
+                                    top + std::size_t{row} * picture.width, console::tile_side));
   }
 }
 
@@ -110,9 +130,8 @@ bool make_picture(console::MapPlace size, DecodedPicture &picture) noexcept {
   return picture.indices.allocate(std::size_t{picture.width} * picture.height);
 }
 
-console::TileIndices tile_at(const TileData &tiles, std::size_t number) noexcept {
-  return console::decode_tile(tiles.bytes.data() + number * console::bytes_per_tile(tiles.format),
-                              tiles.format);
+const std::uint8_t *tile_at(const TileData &tiles, std::size_t number) noexcept {
+  return tiles.bytes.data() + number * console::bytes_per_tile(tiles.format);
 }
 
 // The place of the map's entry `index`, for a map `width` entries a row: in the console's
@@ -285,7 +304,8 @@ DecodeOutcome decode_sheet(const TileData &tiles, const PaletteColours &palette,
   for (std::size_t number = 0; number != tiles.count; ++number) {
     const console::MapPlace place{static_cast<std::uint32_t>(number % columns),
                                   static_cast<std::uint32_t>(number / columns)};
-    draw_tile(tile_at(tiles, number), {place, 0, settings.palette_base * per_palette}, picture);
+    draw_tile(tile_at(tiles, number), tiles.format, {place, 0, settings.palette_base * per_palette},
+              picture);
   }
   return std::nullopt;
 }
@@ -332,7 +352,7 @@ DecodeOutcome decode_map(const TileData &tiles, std::span<const std::uint8_t> ma
     }
     const unsigned flip = (entry.flip_x ? console::flip_horizontal : 0u) |
                           (entry.flip_y ? console::flip_vertical : 0u);
-    draw_tile(tile_at(tiles, entry.tile - settings.tile_base),
+    draw_tile(tile_at(tiles, entry.tile - settings.tile_base), format,
               {place, flip, sub_palette * per_palette}, picture);
   }
   return std::nullopt;
