@@ -223,8 +223,9 @@ struct TileColours {
   std::size_t count = 0;
 };
 
-TileColours colours_of(const std::array<std::uint16_t, tile_cells> &cells) noexcept {
-  TileColours colours{cells, 0};
+TileColours colours_of(std::span<const std::uint16_t, tile_cells> cells) noexcept {
+  TileColours colours;
+  std::copy(cells.begin(), cells.end(), colours.words.begin());
   std::sort(colours.words.begin(), colours.words.end());
   colours.count = static_cast<std::size_t>(std::unique(colours.words.begin(), colours.words.end()) -
                                            colours.words.begin());
@@ -284,8 +285,14 @@ void add_to_union(const TileColours &colours, ColourSets &sets) noexcept {
   }
 }
 
-ReadOutcome collect_sets(const Job &job, const StoredTiles &stored, Packed &packed,
-                         ColourSets &sets) noexcept {
+// The colour cells of tile `tile` of the picture, among `cells`, every tile's.
+std::span<const std::uint16_t, tile_cells> cells_of(std::span<const std::uint16_t> cells,
+                                                    std::size_t tile) noexcept {
+  return cells.subspan(tile * tile_cells).first<tile_cells>();
+}
+
+ReadOutcome collect_sets(const Job &job, std::span<const std::uint16_t> all_cells,
+                         const StoredTiles &stored, Packed &packed, ColourSets &sets) noexcept {
   const std::size_t capacity = job.colours - 1u;
   if (!packed.group.allocate(stored.count) || !packed.has_colours.allocate(stored.count) ||
       !sets.words.allocate(one_palette(job) ? 0 : stored.count * capacity) ||
@@ -294,9 +301,7 @@ ReadOutcome collect_sets(const Job &job, const StoredTiles &stored, Packed &pack
   }
   for (std::size_t tile = 0; tile < stored.count; ++tile) {
     const std::size_t first = stored.first_tile[tile];
-    std::array<std::uint16_t, tile_cells> cells{};
-    colour_cells(job, first, cells.data());
-    const TileColours colours = colours_of(cells);
+    const TileColours colours = colours_of(cells_of(all_cells, first));
     if (colours.count > capacity) {
       return too_many_colours(job, first, colours.count);
     }
@@ -381,8 +386,9 @@ ReadOutcome pack_colours(const Job &job, const StoredTiles &stored, const Colour
 // appearance, and the stored tiles' indices into them. Stored tiles come in the order the
 // picture first shows them, and a tile that matches an earlier one shows no colour the earlier
 // one does not, so the stored tiles' own pixels give that order.
-ReadOutcome index_colours(const Job &job, const StoredTiles &stored, const Packed &packed,
-                          Indexed &indexed, Encoded &encoded) noexcept {
+ReadOutcome index_colours(const Job &job, std::span<const std::uint16_t> all_cells,
+                          const StoredTiles &stored, const Packed &packed, Indexed &indexed,
+                          Encoded &encoded) noexcept {
   const std::size_t palettes = std::max<std::size_t>(packed.palettes, 1);
   HeapArray<std::uint8_t> lookup;
   if (!indexed.indices.allocate(stored.count * tile_cells) ||
@@ -401,8 +407,8 @@ ReadOutcome index_colours(const Job &job, const StoredTiles &stored, const Packe
     }
     const std::size_t palette = packed.group[tile];
     indexed.palettes[tile] = static_cast<std::uint8_t>(palette);
-    std::array<std::uint16_t, tile_cells> cells{};
-    colour_cells(job, stored.first_tile[tile], cells.data());
+    const std::span<const std::uint16_t, tile_cells> cells =
+        cells_of(all_cells, stored.first_tile[tile]);
     std::uint8_t *indices = indexed.indices.data() + tile * tile_cells;
     std::uint8_t *colour_index = lookup.data() + palette * word_count;
     SnesColor *colours = encoded.palette.data() + palette * job.colours;
@@ -429,32 +435,31 @@ ReadOutcome encode_colours(const Job &job, StoredTiles &stored, Indexed &indexed
   if (!note_colour_warnings(job, encoded)) {
     return out_of_memory();
   }
-  // The colour cells of every tile are the largest part of the work's memory: gone before
-  // anything else is taken.
-  {
-    HeapArray<std::uint16_t> cells;
-    if (!cells.allocate(job.count * tile_cells)) {
-      return out_of_memory();
-    }
-    for (std::size_t tile = 0; tile < job.count; ++tile) {
-      colour_cells(job, tile, cells.data() + tile * tile_cells);
-    }
-    if (!find_stored_tiles(std::as_const(cells).span(), job.count, job, stored)) {
-      return out_of_memory();
-    }
+  // The colour cells of every tile, made once: the largest part of the work's memory after
+  // the picture, kept through the packing and the indexing, which read the stored tiles' cells.
+  HeapArray<std::uint16_t> cells;
+  if (!cells.allocate(job.count * tile_cells)) {
+    return out_of_memory();
+  }
+  for (std::size_t tile = 0; tile < job.count; ++tile) {
+    colour_cells(job, tile, cells.data() + tile * tile_cells);
+  }
+  const std::span<const std::uint16_t> all_cells = std::as_const(cells).span();
+  if (!find_stored_tiles(all_cells, job.count, job, stored)) {
+    return out_of_memory();
   }
   Packed packed;
-  // The colour sets, too, are gone before the indexing takes its memory.
+  // The colour sets are gone before the indexing takes its memory.
   {
     ColourSets sets;
-    if (ReadOutcome failed = collect_sets(job, stored, packed, sets)) {
+    if (ReadOutcome failed = collect_sets(job, all_cells, stored, packed, sets)) {
       return failed;
     }
     if (ReadOutcome failed = pack_colours(job, stored, sets, packed)) {
       return failed;
     }
   }
-  return index_colours(job, stored, packed, indexed, encoded);
+  return index_colours(job, all_cells, stored, packed, indexed, encoded);
 }
 
 Message outside_palettes(const Job &job, unsigned index) noexcept {
