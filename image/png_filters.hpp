@@ -81,7 +81,7 @@ constexpr void unfilter_row(Filter type, std::span<std::uint8_t> row, const std:
       row[at] = sum(row[at], above[at] / 2u);
     }
     for (std::size_t at = first; at != count; ++at) {
-      row[at] = sum(row[at], (unsigned{row[at - pixel_bytes]} + above[at]) / 2u);
+      row[at] = sum(row[at], (static_cast<unsigned>(row[at - pixel_bytes]) + above[at]) / 2u);
     }
     return;
   }

@@ -26,7 +26,7 @@ FormatChoice input_format_by_content(const ConversionFiles &files,
       return {&format, {}};
     }
   }
-  return {nullptr, messages::unknown_input_format(files.input, extension)};
+  return {nullptr, messages::unknown_input_format(files.input)};
 }
 
 FormatChoice output_format_by_name(const ConversionFiles &files) noexcept {
@@ -38,7 +38,7 @@ FormatChoice output_format_by_name(const ConversionFiles &files) noexcept {
   }
   const std::string_view extension = extension_of(files.output);
   if (formats_with_extension(extension) > 1) {
-    return {nullptr, messages::shared_output_extension(files.output, extension, "--to")};
+    return {nullptr, messages::shared_output_extension(files.output, "--to")};
   }
   return {format_with_extension(extension), {}};
 }

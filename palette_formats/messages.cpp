@@ -15,12 +15,12 @@ Message named(std::string_view text) noexcept {
 }
 
 // "snes-palette: FILE: warning: WHAT", then how many more colours it concerns, if any.
-void append_warning(Output &lines, std::string_view file, std::string_view what,
+void append_warning(Output &lines, std::string_view file, const Message &what,
                     std::size_t more) noexcept {
   lines.append("snes-palette: ");
   append_name(lines, file);
   lines.append(": warning: ");
-  lines.append(what);
+  lines.append(what.view());
   if (more != 0) {
     lines.append(" (and ");
     append_count(lines, more);
@@ -67,16 +67,16 @@ void append_warnings(Output &lines, std::string_view file, const ColourList &lis
   if (const std::optional<Collision> found = list.collision(first, count)) {
     Message what = message("colours ", found->earlier, " and ", found->later, " both become $");
     append_hex(what, found->word, 4);
-    append_warning(lines, file, what.view(), found->more);
+    append_warning(lines, file, what, found->more);
   }
   if (const std::optional<HighBit> found = list.high_bit(first, count)) {
     Message what = message("colour ", found->index, " is $");
     append_hex(what, found->value, 4);
     what.append(", with bit 15 set; it is cleared");
-    append_warning(lines, file, what.view(), found->more);
+    append_warning(lines, file, what, found->more);
   }
   if (!list.note().empty()) {
-    append_warning(lines, file, list.note(), 0);
+    append_warning(lines, file, message(list.note()), 0);
   }
 }
 
@@ -92,7 +92,8 @@ Message cannot_be_opened() noexcept { return message("cannot be opened"); }
 Message cannot_be_read() noexcept { return message("cannot be read"); }
 Message cannot_be_written() noexcept { return message("cannot be written"); }
 
-Message unknown_input_format(std::string_view path, std::string_view extension) noexcept {
+Message unknown_input_format(std::string_view path) noexcept {
+  const std::string_view extension = extension_of(path);
   Message text = named(path);
   if (formats_with_extension(extension) > 1) {
     text.append(": neither ");
@@ -113,8 +114,9 @@ Message unknown_input_format(std::string_view path, std::string_view extension) 
   return text;
 }
 
-Message shared_output_extension(std::string_view path, std::string_view extension,
-                                std::string_view option) noexcept {
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a path, then an option's name.
+Message shared_output_extension(std::string_view path, std::string_view option) noexcept {
+  const std::string_view extension = extension_of(path);
   Message text = named(path);
   text.append(": a ");
   text.append(known_extension(extension));
@@ -132,15 +134,15 @@ Message binary_to_terminal(const Format &format) noexcept {
 
 Message no_colour_found() noexcept { return message("no colour found"); }
 
-Message nothing_left_after_skip(std::uint64_t skip, std::size_t held) noexcept {
+Message nothing_left_after_skip(std::uint64_t skip, std::span<const SnesColor> read) noexcept {
   Message text = message("no colour left after --skip ", skip, ": the input holds ");
-  append_colours(text, held);
+  append_colours(text, read.size());
   return text;
 }
 
-Message padding_too_far(std::size_t kept, std::uint64_t pad) noexcept {
+Message padding_too_far(std::span<const SnesColor> kept, std::uint64_t pad) noexcept {
   Message text = message("padding ");
-  append_colours(text, kept);
+  append_colours(text, kept.size());
   text.append(" to a multiple of ");
   append_count(text, pad);
   text.append(" makes more than 65,536");

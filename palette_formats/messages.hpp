@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "colour_list.hpp"
@@ -40,19 +41,19 @@ Message cannot_be_read() noexcept;
 Message cannot_be_written() noexcept;
 
 // An input whose name did not tell its format, and whose first bytes did not either.
-Message unknown_input_format(std::string_view path, std::string_view extension) noexcept;
+Message unknown_input_format(std::string_view path) noexcept;
 
 // An output of an extension that several formats have, and no `option` (--to) to choose one.
-Message shared_output_extension(std::string_view path, std::string_view extension,
-                                std::string_view option) noexcept;
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a path, then an option's name.
+Message shared_output_extension(std::string_view path, std::string_view option) noexcept;
 
 // A binary format asked of standard output while it is a terminal.
 Message binary_to_terminal(const Format &format) noexcept;
 
 // What the selection leaves nothing of, or too much.
 Message no_colour_found() noexcept;
-Message nothing_left_after_skip(std::uint64_t skip, std::size_t held) noexcept;
-Message padding_too_far(std::size_t kept, std::uint64_t pad) noexcept;
+Message nothing_left_after_skip(std::uint64_t skip, std::span<const SnesColor> read) noexcept;
+Message padding_too_far(std::span<const SnesColor> kept, std::uint64_t pad) noexcept;
 
 // More colours than the output's format holds.
 Message too_many_for_format(const Format &format, std::size_t found) noexcept;

@@ -13,7 +13,7 @@ Selection select_words(std::span<const SnesColor> read, const SelectionRequest &
     return selection;
   }
   if (request.skip >= read.size()) {
-    selection.error = messages::nothing_left_after_skip(request.skip, read.size());
+    selection.error = messages::nothing_left_after_skip(request.skip, read);
     return selection;
   }
   std::span<const SnesColor> kept = read.subspan(static_cast<std::size_t>(request.skip));
@@ -25,7 +25,7 @@ Selection select_words(std::span<const SnesColor> read, const SelectionRequest &
     size += request.pad - size % request.pad;
   }
   if (size > max_colours) {
-    selection.error = messages::padding_too_far(kept.size(), request.pad);
+    selection.error = messages::padding_too_far(kept, request.pad);
     return selection;
   }
   std::size_t at = 0;

@@ -259,7 +259,7 @@ bool write_in_place(const char *path, std::string_view data, Reason &why) noexce
 }
 
 // Removes the temporary file of a placement that was not renamed over its target.
-void undo(Placement &placement) noexcept {
+void undo(const Placement &placement) noexcept {
   if (placement.temporary_made) {
     ::unlink(placement.temporary);
   }
@@ -333,9 +333,9 @@ void write_standard_error(std::string_view text) noexcept {
 
 bool replace_files(std::span<const FileToWrite> files, std::size_t &failed, Reason &why) noexcept {
   ignore_file_size_signal();
-  return put_in_two_steps<Placement>(
-      files, failed, why,
-      {.place = place, .put = put, .undo = undo, .out_of_memory = out_of_memory});
+  constexpr TwoSteps<Placement> steps{
+      .place = place, .put = put, .undo = undo, .out_of_memory = out_of_memory};
+  return put_in_two_steps(files, failed, why, steps);
 }
 
 } // namespace snes_color::platform

@@ -232,7 +232,7 @@ bool place(const FileToWrite &file, Placement &placement, Reason &why) noexcept 
 
 // Closes the device of a placement that was not written, and removes its temporary file that was
 // not renamed over its target.
-void undo(Placement &placement) noexcept {
+void undo(const Placement &placement) noexcept {
   if (placement.device != nullptr) {
     CloseHandle(placement.device);
   }
@@ -346,9 +346,9 @@ void write_standard_error(std::string_view text) noexcept {
 }
 
 bool replace_files(std::span<const FileToWrite> files, std::size_t &failed, Reason &why) noexcept {
-  return put_in_two_steps<Placement>(
-      files, failed, why,
-      {.place = place, .put = put, .undo = undo, .out_of_memory = out_of_memory});
+  constexpr TwoSteps<Placement> steps{
+      .place = place, .put = put, .undo = undo, .out_of_memory = out_of_memory};
+  return put_in_two_steps(files, failed, why, steps);
 }
 
 } // namespace snes_color::platform

@@ -21,7 +21,7 @@ template <class Placement> struct TwoSteps {
   bool (*put)(Placement &placement, const FileToWrite &file, Reason &why) noexcept;
   // Undoes what a placement made and did not put in place, a temporary file beside its target,
   // say, and lets go of what it holds.
-  void (*undo)(Placement &placement) noexcept;
+  void (*undo)(const Placement &placement) noexcept;
   // Says, in the system's words, that memory is short.
   void (*out_of_memory)(Reason &why) noexcept;
 };
@@ -30,7 +30,7 @@ template <class Placement> struct TwoSteps {
 // program's heap array, so it owns its memory itself), each undone when they go.
 template <class Placement> class Placements {
 public:
-  Placements(std::size_t count, void (*undo)(Placement &) noexcept) noexcept
+  Placements(std::size_t count, void (*undo)(const Placement &) noexcept) noexcept
       // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): owned here, freed in the destructor.
       : placements_(static_cast<Placement *>(std::calloc(count, sizeof(Placement)))), undo_(undo) {}
   ~Placements() {
@@ -51,7 +51,7 @@ public:
 
 private:
   Placement *placements_ = nullptr;
-  void (*undo_)(Placement &) noexcept;
+  void (*undo_)(const Placement &) noexcept;
   std::size_t count_ = 0;
 };
 

@@ -307,8 +307,7 @@ Status encode(const Options &options) noexcept {
   if (options.palette.given && options.palette_format == nullptr &&
       has_shared_extension(palette_naming(options))) {
     return usage_error(
-        palette::messages::shared_output_extension(
-            options.palette.path, palette::extension_of(options.palette.path), "--palette-format")
+        palette::messages::shared_output_extension(options.palette.path, "--palette-format")
             .view());
   }
   if (to_terminal(options.tiles)) {
