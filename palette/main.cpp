@@ -157,10 +157,7 @@ Status run(int argc, char **argv) noexcept {
   }
 
   platform::Reason why;
-  const bool written = to_standard_output
-                           ? platform::write_standard_output(output.view(), why)
-                           : platform::replace_file(options.output.data(), output.view(), why);
-  if (!written) {
+  if (!platform::write_output(to_standard_output, options.output.data(), output.view(), why)) {
     return write_error(options.output, why);
   }
   if (!options.quiet) {

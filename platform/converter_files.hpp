@@ -75,6 +75,11 @@ void write_standard_error(std::string_view text) noexcept;
 // failure nothing is left beside it.
 bool replace_file(const char *path, std::string_view data, Reason &why) noexcept;
 
+// The output of a run: written to standard output when `to_standard_output`, else put in place
+// at `path` as replace_file() puts it.
+bool write_output(bool to_standard_output, const char *path, std::string_view data,
+                  Reason &why) noexcept;
+
 struct FileToWrite {
   const char *path;
   std::string_view data;

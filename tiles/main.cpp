@@ -455,10 +455,7 @@ Status decode(const Options &options) noexcept {
     return error(options.output, palette::failure_of_file(message("not enough memory")));
   }
   platform::Reason why;
-  const bool written = to_standard_output
-                           ? platform::write_standard_output(output.view(), why)
-                           : platform::replace_file(options.output.data(), output.view(), why);
-  if (!written) {
+  if (!platform::write_output(to_standard_output, options.output.data(), output.view(), why)) {
     return write_error(options.output, why);
   }
   return converted;
