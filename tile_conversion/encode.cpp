@@ -71,19 +71,6 @@ bool is_transparent(image::Rgba pixel, const EncodeSettings &settings) noexcept 
          (settings.has_colour_zero && rgb_of(pixel) == settings.colour_zero);
 }
 
-// The colour cells of a picture's tile: a word, or transparent_cell.
-void colour_cells(const Job &job, std::size_t tile, std::uint16_t *cells) noexcept {
-  const std::uint32_t left = left_of(job, tile);
-  const std::uint32_t top = top_of(job, tile);
-  for (std::uint32_t y = 0; y < tile_side; ++y) {
-    for (std::uint32_t x = 0; x < tile_side; ++x) {
-      const image::Rgba pixel = image::colour_at(job.picture, left + x, top + y);
-      *cells++ =
-          is_transparent(pixel, job.settings) ? transparent_cell : pack(rgb_of(pixel), job.shares);
-    }
-  }
-}
-
 // The picture's own indices of a tile.
 void index_cells(const Job &job, std::size_t tile, std::uint8_t *cells) noexcept {
   const std::size_t width = job.picture.width;
@@ -100,44 +87,75 @@ bool changed_by_packing(RgbColor colour, SnesColor word) noexcept {
   return snes_to_rgb(word) != colour && snes_to_rgb_full_range(word) != colour;
 }
 
-// The warnings of the picture's colours, in row-major order of its pixels: each colour is
-// looked at once, when it first appears, so a word already taken is taken by another colour.
-bool note_colour_warnings(const Job &job, Encoded &encoded) noexcept {
+// What the warnings of the picture's colours have seen: each colour a bit, and per word
+// 1 + the pixel where the first colour that became it appears.
+struct ColourNotes {
   HeapArray<std::uint64_t> seen;
-  // Per word, 1 + the pixel where the first colour that became it appears.
   HeapArray<std::uint32_t> first_pixel;
-  if (!seen.allocate((std::size_t{1} << 24u) / 64u) || !first_pixel.allocate(word_count)) {
+  std::uint32_t width = 0;
+};
+
+// Notes the colour of pixel `here` (row-major), which packs to `word`, for the warnings. Each
+// colour is looked at once, when it first appears in row-major order of the pixels, so a word
+// already taken is taken by another colour.
+void note_colour(ColourNotes &notes, std::uint32_t here, image::Rgba pixel, SnesColor word,
+                 Encoded &encoded) noexcept {
+  const std::uint32_t rgb = std::uint32_t{pixel.red} | std::uint32_t{pixel.green} << 8u |
+                            std::uint32_t{pixel.blue} << 16u;
+  std::uint64_t &bits = notes.seen[rgb / 64u];
+  const std::uint64_t bit = std::uint64_t{1} << (rgb % 64u);
+  if ((bits & bit) != 0) {
+    return;
+  }
+  bits |= bit;
+  encoded.colours_changed = encoded.colours_changed || changed_by_packing(rgb_of(pixel), word);
+  std::uint32_t &first = notes.first_pixel[word];
+  if (first == 0) {
+    first = here + 1u;
+  } else if (encoded.collision) {
+    ++encoded.more_collisions;
+  } else {
+    const std::uint32_t width = notes.width;
+    encoded.collision = true;
+    encoded.collision_word = word;
+    encoded.collision_pixels =
+        PixelPair{(first - 1u) % width, (first - 1u) / width, here % width, here / width};
+  }
+}
+
+// Makes `cells` the colour cells of every tile, each a word or transparent_cell, tile t at
+// cells[t * 64], in one pass over the picture's rows with the warnings of its colours noted.
+// Returns false when memory cannot be had.
+bool make_colour_cells(const Job &job, HeapArray<std::uint16_t> &cells, Encoded &encoded) noexcept {
+  ColourNotes notes;
+  notes.width = job.picture.width;
+  if (!notes.seen.allocate((std::size_t{1} << 24u) / 64u) ||
+      !notes.first_pixel.allocate(word_count) || !cells.allocate(job.count * tile_cells)) {
     return false;
   }
   const image::Picture &picture = job.picture;
+  // Held apart from the picture, so that the loop can be made once for each kind of picture.
+  const bool indexed = picture.indexed;
+  const std::uint8_t *const indices = picture.indices.data();
+  const image::Rgba *const pixels = picture.pixels.data();
+  const image::Rgba *const entries = picture.palette;
+  const EncodeSettings &settings = job.settings;
   for (std::uint32_t y = 0; y < picture.height; ++y) {
-    for (std::uint32_t x = 0; x < picture.width; ++x) {
-      const image::Rgba pixel = image::colour_at(picture, x, y);
-      if (is_transparent(pixel, job.settings)) {
-        continue;
+    std::uint16_t *tile_row = cells.data() + std::size_t{y / tile_side} * job.columns * tile_cells +
+                              std::size_t{y % tile_side} * tile_side;
+    const std::size_t row = std::size_t{y} * picture.width;
+    for (std::uint32_t left = 0; left < picture.width; left += tile_side) {
+      for (std::uint32_t x = left; x < left + tile_side; ++x) {
+        const image::Rgba pixel = indexed ? entries[indices[row + x]] : pixels[row + x];
+        if (is_transparent(pixel, settings)) {
+          tile_row[x - left] = transparent_cell;
+          continue;
+        }
+        const SnesColor word = pack(rgb_of(pixel), job.shares);
+        tile_row[x - left] = word;
+        note_colour(notes, static_cast<std::uint32_t>(row + x), pixel, word, encoded);
       }
-      const std::uint32_t rgb = std::uint32_t{pixel.red} | std::uint32_t{pixel.green} << 8u |
-                                std::uint32_t{pixel.blue} << 16u;
-      std::uint64_t &bits = seen[rgb / 64u];
-      const std::uint64_t bit = std::uint64_t{1} << (rgb % 64u);
-      if ((bits & bit) != 0) {
-        continue;
-      }
-      bits |= bit;
-      const SnesColor word = pack(rgb_of(pixel), job.shares);
-      encoded.colours_changed = encoded.colours_changed || changed_by_packing(rgb_of(pixel), word);
-      const std::uint32_t here = y * picture.width + x;
-      std::uint32_t &first = first_pixel[word];
-      if (first == 0) {
-        first = here + 1u;
-      } else if (encoded.collision) {
-        ++encoded.more_collisions;
-      } else {
-        encoded.collision = true;
-        encoded.collision_word = word;
-        encoded.collision_pixels =
-            PixelPair{(first - 1u) % picture.width, (first - 1u) / picture.width, x, y};
-      }
+      tile_row += tile_cells;
     }
   }
   return true;
@@ -432,17 +450,11 @@ ReadOutcome index_colours(const Job &job, std::span<const std::uint16_t> all_cel
 
 ReadOutcome encode_colours(const Job &job, StoredTiles &stored, Indexed &indexed,
                            Encoded &encoded) noexcept {
-  if (!note_colour_warnings(job, encoded)) {
-    return out_of_memory();
-  }
   // The colour cells of every tile, made once: the largest part of the work's memory after
   // the picture, kept through the packing and the indexing, which read the stored tiles' cells.
   HeapArray<std::uint16_t> cells;
-  if (!cells.allocate(job.count * tile_cells)) {
+  if (!make_colour_cells(job, cells, encoded)) {
     return out_of_memory();
-  }
-  for (std::size_t tile = 0; tile < job.count; ++tile) {
-    colour_cells(job, tile, cells.data() + tile * tile_cells);
   }
   const std::span<const std::uint16_t> all_cells = std::as_const(cells).span();
   if (!find_stored_tiles(all_cells, job.count, job, stored)) {
