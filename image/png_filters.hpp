@@ -3,9 +3,12 @@
 #ifndef SNES_COLOR_IMAGE_PNG_FILTERS_HPP
 #define SNES_COLOR_IMAGE_PNG_FILTERS_HPP
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <type_traits>
 
 namespace snes_color::image {
 
@@ -24,6 +27,57 @@ constexpr std::uint8_t paeth_predictor(std::uint8_t left, std::uint8_t above,
     return left;
   }
   return to_above <= to_above_left ? above : above_left;
+}
+
+namespace detail {
+
+// Four bytes from `bytes`, the first in the low bits, whatever the machine's byte order; one
+// load where the order is already that one.
+constexpr std::uint32_t load_four(const std::uint8_t *bytes) noexcept {
+  if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+  }
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8u | std::uint32_t{bytes[2]} << 16u |
+         std::uint32_t{bytes[3]} << 24u;
+}
+
+constexpr void store_four(std::uint32_t word, std::uint8_t *bytes) noexcept {
+  if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+    std::memcpy(bytes, &word, sizeof word);
+    return;
+  }
+  for (unsigned at = 0; at != 4; ++at) {
+    bytes[at] = static_cast<std::uint8_t>(word >> (8u * at));
+  }
+}
+
+// The sums of the bytes of `a` and `b`, each modulo 256: the low seven bits of each added,
+// which carries into no other byte, and the top bits added apart.
+constexpr std::uint32_t add_bytes(std::uint32_t a, std::uint32_t b) noexcept {
+  constexpr std::uint32_t low_bits = 0x7F7F7F7Fu;
+  return ((a & low_bits) + (b & low_bits)) ^ ((a ^ b) & ~low_bits);
+}
+
+} // namespace detail
+
+// Undoes the sub filter on `row` in place, as unfilter_row() does. Pixels of four bytes or more
+// are undone four bytes at a time: each of those bytes adds one a whole pixel before, which is
+// already undone.
+constexpr void unfilter_sub(std::span<std::uint8_t> row, std::size_t pixel_bytes) noexcept {
+  const std::size_t count = row.size();
+  std::size_t at = pixel_bytes;
+  if (pixel_bytes >= 4) {
+    for (; at + 4u <= count; at += 4) {
+      detail::store_four(detail::add_bytes(detail::load_four(row.data() + at),
+                                           detail::load_four(row.data() + at - pixel_bytes)),
+                         row.data() + at);
+    }
+  }
+  for (; at < count; ++at) {
+    row[at] = static_cast<std::uint8_t>((row[at] + row[at - pixel_bytes]) & 0xFFu);
+  }
 }
 
 // Undoes the paeth filter on `row` in place, as unfilter_row() does.
@@ -66,9 +120,7 @@ constexpr void unfilter_row(Filter type, std::span<std::uint8_t> row, const std:
   case Filter::none:
     return;
   case Filter::sub:
-    for (std::size_t at = pixel_bytes; at < count; ++at) {
-      row[at] = sum(row[at], row[at - pixel_bytes]);
-    }
+    unfilter_sub(row, pixel_bytes);
     return;
   case Filter::up:
     for (std::size_t at = 0; at != count; ++at) {
