@@ -69,9 +69,21 @@ std::size_t first_slot(std::uint64_t key, std::size_t mask) noexcept {
   return static_cast<std::size_t>(key) & mask;
 }
 
-// Whether `stored` flipped by `flip` is `tile`, cell for cell.
+// Whether `stored` flipped by `flip` is `tile`, cell for cell. Without a horizontal flip each
+// row is a row of the other, compared whole.
 template <class Cell>
 bool flip_makes(TileCells<Cell> stored, unsigned flip, TileCells<Cell> tile) noexcept {
+  if ((flip & console::flip_horizontal) == 0) {
+    for (std::size_t row = 0; row < tile_side; ++row) {
+      const std::span<const Cell> tile_row = tile.subspan(row * tile_side, tile_side);
+      const std::span<const Cell> stored_row =
+          stored.subspan(flipped_cell(row * tile_side, flip), tile_side);
+      if (!std::equal(tile_row.begin(), tile_row.end(), stored_row.begin())) {
+        return false;
+      }
+    }
+    return true;
+  }
   for (std::size_t cell = 0; cell < tile_cells; ++cell) {
     if (tile[cell] != stored[flipped_cell(cell, flip)]) {
       return false;
