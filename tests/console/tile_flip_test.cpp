@@ -11,6 +11,7 @@ namespace {
 using snes_color::console::flip_horizontal;
 using snes_color::console::flip_vertical;
 using snes_color::console::flipped;
+using snes_color::console::mirrored_row_word;
 
 constexpr std::array<std::uint16_t, 64> numbered = [] {
   std::array<std::uint16_t, 64> tile{};
@@ -50,6 +51,24 @@ TEST(flipped, works_on_colour_indices_too) {
   EXPECT_EQ(flipped(tile, flip_horizontal)[15], 5);
   EXPECT_EQ(flipped(tile, flip_vertical)[48], 5);
   EXPECT_EQ(flipped(tile, 3)[55], 5);
+}
+
+static_assert(mirrored_row_word(0x0706050403020100u) == 0x0001020304050607u);
+
+TEST(mirrored_row_word, puts_each_pixel_where_a_horizontal_flip_puts_it) {
+  // Every byte value in every pixel: pixel x of the mirrored word is pixel 7 - x of the word,
+  // and mirroring twice gives the word back.
+  for (unsigned x = 0; x < 8; ++x) {
+    for (unsigned value = 0; value < 256; ++value) {
+      const std::uint64_t word = std::uint64_t{value} << (8u * x) | 0x5A00000000000000u >> (8u * x);
+      const std::uint64_t mirrored = mirrored_row_word(word);
+      for (unsigned pixel = 0; pixel < 8; ++pixel) {
+        ASSERT_EQ((mirrored >> (8u * pixel)) & 0xFFu, (word >> (8u * (7u - pixel))) & 0xFFu)
+            << x << " " << value << " " << pixel;
+      }
+      ASSERT_EQ(mirrored_row_word(mirrored), word);
+    }
+  }
 }
 
 } // namespace
