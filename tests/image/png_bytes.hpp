@@ -83,7 +83,7 @@ struct Samples {
   std::vector<unsigned> values;
 };
 
-// Adam7's passes, from the PNG specification: first column and row, and steps.
+// Adam7's seven passes, as PNG defines them: first column and row, and steps.
 struct TestPass {
   std::uint32_t x, y, dx, dy;
 };
