@@ -48,21 +48,6 @@ constexpr std::uint8_t plane_byte_of_word(std::uint64_t word, unsigned plane) no
   return static_cast<std::uint8_t>((bits * 0x8040201008040201u) >> 56u);
 }
 
-// The byte of bit plane `plane` (0-7) of a row of 8 indices: bit 7 - x holds bit `plane` of
-// the index of pixel x. Cannot fail.
-constexpr std::uint8_t plane_byte(std::span<const std::uint8_t, planar_row_pixels> row,
-                                  unsigned plane) noexcept {
-  return plane_byte_of_word(row_word(row), plane);
-}
-
-// Puts a byte of bit plane `plane` (0-7) into a row of 8 indices: sets bit `plane` of the
-// index of pixel x where bit 7 - x of the byte is set, and leaves the other bits. The inverse
-// of plane_byte() for a row that starts at 0. Cannot fail.
-constexpr void add_plane_byte(std::uint8_t byte, std::span<std::uint8_t, planar_row_pixels> row,
-                              unsigned plane) noexcept {
-  put_row_word(row_word(row) | (spread_plane_byte(byte) << plane), row);
-}
-
 } // namespace snes_color::console
 
 #endif // SNES_COLOR_CONSOLE_PLANAR_HPP

@@ -27,11 +27,11 @@ TileCells<Cell> tile_at(std::span<const Cell> cells, std::size_t tile) noexcept 
   return cells.subspan(tile * tile_cells).template first<tile_cells>();
 }
 
-// FNV-1a over the cells in the order a flip shows them.
-template <class Cell> std::uint64_t flipped_hash(TileCells<Cell> tile, unsigned flip) noexcept {
+// FNV-1a over the cells in their order.
+template <class Cell> std::uint64_t hash_of(TileCells<Cell> tile) noexcept {
   std::uint64_t hash = 0xCBF29CE484222325u;
-  for (std::size_t cell = 0; cell < tile_cells; ++cell) {
-    hash = (hash ^ tile[flipped_cell(cell, flip)]) * 0x100000001B3u;
+  for (const Cell cell : tile) {
+    hash = (hash ^ cell) * 0x100000001B3u;
   }
   return hash;
 }
@@ -42,7 +42,7 @@ template <class Cell> std::uint64_t flipped_hash(TileCells<Cell> tile, unsigned 
 // Without flips, the tile's own hash.
 template <class Cell> std::uint64_t tile_key(TileCells<Cell> tile, bool flips) noexcept {
   if (!flips) {
-    return flipped_hash(tile, 0);
+    return hash_of(tile);
   }
   constexpr std::size_t half = tile_side / 2;
   const auto mixed = [](Cell cell) { return (std::uint64_t{cell} + 1u) * 0x9E3779B97F4A7C15u; };

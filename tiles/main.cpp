@@ -87,7 +87,7 @@ Status write_error(std::string_view file, const platform::Reason &why) noexcept 
   if (why.reader_gone()) {
     return failed;
   }
-  return error_with_reason(file, message("cannot be written"), why);
+  return error_with_reason(file, palette::messages::cannot_be_written(), why);
 }
 
 std::ptrdiff_t refill(void *source, char *into, std::size_t capacity) noexcept {
@@ -102,7 +102,7 @@ template <class Read> Status with_input(std::string_view path, Read &&read) noex
     platform::Reason why;
     // The path is an argument of the command line, so it ends in a NUL.
     if (!platform::open_input(path.data(), file, why)) {
-      return error_with_reason(path, message("cannot be opened"), why);
+      return error_with_reason(path, palette::messages::cannot_be_opened(), why);
     }
   }
   Input input(refill, &file, input_buffer, sizeof input_buffer);
@@ -115,7 +115,8 @@ template <class Read> Status with_input(std::string_view path, Read &&read) noex
 // failure, or success.
 Status outcome_of(std::string_view path, const Input &input, const ReadOutcome &outcome) noexcept {
   if (input.failed()) {
-    return error_with_reason(path, message("cannot be read"), platform::last_read_error());
+    return error_with_reason(path, palette::messages::cannot_be_read(),
+                             platform::last_read_error());
   }
   if (outcome) {
     return error(path, *outcome);
