@@ -185,11 +185,7 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
 }
 
 // A RIFF file of form "PAL ".
-bool recognise(std::string_view first_bytes) noexcept {
-  return first_bytes.size() >= header_size &&
-         slice(first_bytes, 0, signature.size()) == signature &&
-         slice(first_bytes, form_offset, form.size()) == form;
-}
+bool recognise(std::string_view first_bytes) noexcept { return first_bytes.starts_with(signature); }
 
 } // namespace
 

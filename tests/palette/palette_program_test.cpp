@@ -501,6 +501,19 @@ TEST(palette_program_failures, print_one_line_with_the_place_and_nothing_on_stan
        {"-o", "missing/out.bin", "four.gpl"},
        "",
        "missing/out.bin: cannot be written: No such file or directory"},
+      // A .pal file or a pipe that starts as a RIFF file is read as one, so its fault is told.
+      {{"cut.pal", "RIFF" + le32(4)},
+       {"cut.pal"},
+       "",
+       "cut.pal: byte 8: 12-byte RIFF header expected, found 8 bytes"},
+      {{"wave.pal", "RIFF" + le32(4) + "WAVE"},
+       {"wave.pal"},
+       "",
+       "wave.pal: byte 8: \"PAL \" expected, found \"WAVE\""},
+      {{"four.gpl", four_gpl},
+       {},
+       "RIFF" + le32(4) + "WAVE",
+       "-: byte 8: \"PAL \" expected, found \"WAVE\""},
   };
   for (const auto &[file, arguments, input, line] : cases) {
     SCOPED_TRACE(joined(arguments));

@@ -458,13 +458,15 @@ TEST(binary_formats, report_a_read_error_as_the_file_s) {
   }
 }
 
-TEST(binary_formats, recognise_only_a_riff_palette) {
+// Its signature is RIFF alone: a cut header or another form is a RIFF file that the reader then
+// refuses, with the place of its fault.
+TEST(binary_formats, recognise_a_riff_file_by_its_signature) {
   const std::string palette = riff_palette(ramp(2));
   EXPECT_TRUE(recognised_as(format_row("riff"), palette));
   EXPECT_TRUE(recognised_as(format_row("riff"), palette.substr(0, 12)));
-  EXPECT_FALSE(recognised_as(format_row("riff"), palette.substr(0, 11)));
+  EXPECT_TRUE(recognised_as(format_row("riff"), palette.substr(0, 11)));
   EXPECT_FALSE(recognised_as(format_row("riff"), "RIFX" + palette.substr(4)));
-  EXPECT_FALSE(
+  EXPECT_TRUE(
       recognised_as(format_row("riff"), palette.substr(0, 8) + "WAVE" + palette.substr(12)));
   EXPECT_FALSE(recognised_as(format_row("riff"), act_file(ramp(2), 2)));
   EXPECT_FALSE(recognised_as(format_row("act"), act_file(ramp(2), 2)));
