@@ -88,9 +88,7 @@ void append_sharers(Message &text, std::string_view extension, Sharers which,
     const bool own = has_extension(format, extension);
     const bool named_only =
         !format.also_in.empty() && same_ignoring_case(extension, format.also_in);
-    return which == Sharers::own          ? own
-           : which == Sharers::named_only ? named_only
-                                          : own || named_only;
+    return own || (which == Sharers::all && named_only);
   };
   const auto count = static_cast<std::size_t>(std::ranges::count_if(formats(), shares));
   std::size_t done = 0;

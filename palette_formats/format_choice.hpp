@@ -64,9 +64,8 @@ std::string_view known_extension(std::string_view extension) noexcept;
 
 // Which of the formats whose files may have an extension.
 enum class Sharers : std::uint8_t {
-  own,        // those that have it as one of their own, which their content tells apart
-  named_only, // those that only naming chooses in such a file (Format::also_in)
-  all,
+  own, // those that have it as one of their own, which their content tells apart
+  all, // those too that only naming chooses in such a file (Format::also_in)
 };
 
 // Appends a field of each such format of the extension as written, in the table's order,

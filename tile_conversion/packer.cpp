@@ -95,6 +95,16 @@ private:
   std::size_t count_ = 0;
 };
 
+bool test_bit(const std::uint64_t *words, std::size_t at) noexcept {
+  return ((words[at / word_bits] >> (at % word_bits)) & 1u) != 0;
+}
+void set_bit(std::uint64_t *words, std::size_t at) noexcept {
+  words[at / word_bits] |= std::uint64_t{1} << (at % word_bits);
+}
+void clear_bit(std::uint64_t *words, std::size_t at) noexcept {
+  words[at / word_bits] &= ~(std::uint64_t{1} << (at % word_bits));
+}
+
 // A square matrix of bits, a row of whole words each.
 class BitMatrix {
 public:
@@ -108,13 +118,13 @@ public:
     row_words_ = words_for(rows);
   }
   bool test(std::size_t row, std::size_t column) const noexcept {
-    return ((bits_[row * row_words_ + column / word_bits] >> (column % word_bits)) & 1u) != 0;
+    return test_bit(bits_.data() + row * row_words_, column);
   }
   void set(std::size_t row, std::size_t column) noexcept {
-    bits_[row * row_words_ + column / word_bits] |= std::uint64_t{1} << (column % word_bits);
+    set_bit(bits_.data() + row * row_words_, column);
   }
   void reset(std::size_t row, std::size_t column) noexcept {
-    bits_[row * row_words_ + column / word_bits] &= ~(std::uint64_t{1} << (column % word_bits));
+    clear_bit(bits_.data() + row * row_words_, column);
   }
   // Sets the bits of columns first..last - 1 of a row, a word at a time.
   void set_from(std::size_t row, std::size_t first, std::size_t last) noexcept {
@@ -135,16 +145,6 @@ private:
   HeapArray<std::uint64_t> bits_;
   std::size_t row_words_ = 0;
 };
-
-bool test_bit(const std::uint64_t *words, std::size_t at) noexcept {
-  return ((words[at / word_bits] >> (at % word_bits)) & 1u) != 0;
-}
-void set_bit(std::uint64_t *words, std::size_t at) noexcept {
-  words[at / word_bits] |= std::uint64_t{1} << (at % word_bits);
-}
-void clear_bit(std::uint64_t *words, std::size_t at) noexcept {
-  words[at / word_bits] &= ~(std::uint64_t{1} << (at % word_bits));
-}
 
 // Calls visit(i) for every i set in both `a` and `b`, `count` words each, in ascending order.
 template <class Visit>
