@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <span>
 
@@ -29,11 +30,9 @@ TileCells<Cell> tile_at(std::span<const Cell> cells, std::size_t tile) noexcept 
 
 // FNV-1a over the cells in their order.
 template <class Cell> std::uint64_t hash_of(TileCells<Cell> tile) noexcept {
-  std::uint64_t hash = 0xCBF29CE484222325u;
-  for (const Cell cell : tile) {
-    hash = (hash ^ cell) * 0x100000001B3u;
-  }
-  return hash;
+  return std::accumulate(
+      tile.begin(), tile.end(), std::uint64_t{0xCBF29CE484222325u},
+      [](std::uint64_t hash, Cell cell) noexcept { return (hash ^ cell) * 0x100000001B3u; });
 }
 
 // A key that every flip of a tile shares, so that a tile and its flips meet in one place of the

@@ -509,11 +509,11 @@ TEST(palette_program_failures, print_one_line_with_the_place_and_nothing_on_stan
       {{"wave.pal", "RIFF" + le32(4) + "WAVE"},
        {"wave.pal"},
        "",
-       "wave.pal: byte 8: \"PAL \" expected, found \"WAVE\""},
+       R"(wave.pal: byte 8: "PAL " expected, found "WAVE")"},
       {{"four.gpl", four_gpl},
        {},
        "RIFF" + le32(4) + "WAVE",
-       "-: byte 8: \"PAL \" expected, found \"WAVE\""},
+       R"(-: byte 8: "PAL " expected, found "WAVE")"},
   };
   for (const auto &[file, arguments, input, line] : cases) {
     SCOPED_TRACE(joined(arguments));
