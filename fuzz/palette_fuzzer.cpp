@@ -22,6 +22,7 @@
 namespace {
 
 using snes_color::SnesColor;
+using namespace snes_color::io;
 using namespace snes_color::palette;
 
 // Large, so static: a list of 65,536 words, an output of any format of them, and an input

@@ -28,7 +28,7 @@ namespace {
 using snes_color::RgbColor;
 using snes_color::image::Picture;
 using snes_color::image::PictureLimits;
-using namespace snes_color::palette;
+using namespace snes_color::io;
 
 constexpr PictureLimits limits{4096, 1};
 

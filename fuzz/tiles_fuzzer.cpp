@@ -41,6 +41,7 @@ using snes_color::image::colour_at;
 using snes_color::image::Picture;
 using snes_color::image::Rgba;
 using namespace snes_color::tiles;
+namespace io = snes_color::io;
 namespace palette = snes_color::palette;
 
 // Tile data as decoding reads it: as many tiles as the largest picture holds.
@@ -51,7 +52,7 @@ std::uint8_t tile_buffer[max_decoded_tiles * 64];
   std::abort();
 }
 
-void check_refusal(const palette::Failure &failure) noexcept {
+void check_refusal(const io::Failure &failure) noexcept {
   const std::string_view what = failure.what.view();
   if (what.empty() || what.find('\n') != std::string_view::npos ||
       what.find('\r') != std::string_view::npos) {
@@ -212,7 +213,7 @@ void check_shown(const Picture &picture, const EncodeSettings &settings,
 // Encodes the picture with a map, decodes what was written and compares them pixel by pixel.
 void check_encoding(const Picture &picture, const EncodeSettings &settings) noexcept {
   Encoded encoded;
-  if (const palette::ReadOutcome refused = encode_picture(picture, settings, encoded)) {
+  if (const io::ReadOutcome refused = encode_picture(picture, settings, encoded)) {
     check_refusal(*refused);
     return;
   }
@@ -259,8 +260,8 @@ void check_decoding(Bytes &bytes, TileFormat format, std::uint32_t columns,
       const unsigned high = bytes.next();
       words[at] = static_cast<SnesColor>((low | high << 8u) & 0x7FFFu);
     }
-    if (const palette::ReadOutcome refused = palette_of_words(
-            std::span<const SnesColor>(words, count), format, (count & 1u) != 0, colours)) {
+    if (const io::ReadOutcome refused = palette_of_words(std::span<const SnesColor>(words, count),
+                                                         format, (count & 1u) != 0, colours)) {
       check_refusal(*refused);
       return;
     }
@@ -268,10 +269,10 @@ void check_decoding(Bytes &bytes, TileFormat format, std::uint32_t columns,
     palette_base = 0;
   }
   const std::span<const std::uint8_t> rest = bytes.rest();
-  palette::Input input(std::string_view(
+  io::Input input(std::string_view(
       static_cast<const char *>(static_cast<const void *>(rest.data())), rest.size()));
   TileData tiles;
-  if (const palette::ReadOutcome refused =
+  if (const io::ReadOutcome refused =
           read_tile_data(input, TileReading{format, 0, 0}, tile_buffer, tiles)) {
     check_refusal(*refused);
     return;
@@ -289,11 +290,11 @@ void check_decoding(Bytes &bytes, TileFormat format, std::uint32_t columns,
   if (!png.allocate(snes_color::image::indexed_png_bound(sheet.width, sheet.height))) {
     return;
   }
-  palette::Output output(png.data(), png.size());
+  io::Output output(png.data(), png.size());
   if (!snes_color::image::write_indexed_png(indexed, output) || output.overflowed()) {
     breach("the decoded sheet cannot be written");
   }
-  palette::Input written(output.view());
+  io::Input written(output.view());
   Picture picture;
   if (snes_color::image::read_png_picture(written, picture, snes_color::image::PictureLimits{})) {
     breach("the decoded sheet written cannot be read");

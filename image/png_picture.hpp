@@ -32,8 +32,8 @@ struct PictureLimits {
 // and before any memory is taken, for the file as a whole: "WxH: width and height must be
 // multiples of 8", then "WxH: width and height must be at most 4,096"; an index past the PLTE
 // at its pixel "X,Y". On failure the picture is left empty.
-palette::ReadOutcome read_png_picture(palette::Input &input, Picture &picture,
-                                      const PictureLimits &limits) noexcept;
+io::ReadOutcome read_png_picture(io::Input &input, Picture &picture,
+                                 const PictureLimits &limits) noexcept;
 
 // An indexed picture to write: `width` x `height` indices, row-major, each below
 // palette.size(), which is 1 to 256.
@@ -53,7 +53,7 @@ std::size_t indexed_png_bound(std::uint32_t width, std::uint32_t height) noexcep
 // other chunk. Returns false when memory for zlib cannot be had. A picture that no PNG holds
 // (a side of 0, a palette of none or of more than 256 colours, an index past the palette), or
 // an output too small, leaves the output overflowed.
-bool write_indexed_png(const IndexedPicture &picture, palette::Output &output) noexcept;
+bool write_indexed_png(const IndexedPicture &picture, io::Output &output) noexcept;
 
 } // namespace snes_color::image
 

@@ -18,16 +18,16 @@ namespace snes_color::image {
 
 namespace {
 
-using palette::Failure;
-using palette::failure_at_byte;
-using palette::failure_at_pixel;
-using palette::failure_of_file;
-using palette::Input;
-using palette::ReadOutcome;
-using palette::png_chunks::Chunk;
-using palette::png_chunks::Header;
-using palette::png_chunks::Layout;
-namespace chunks = palette::png_chunks;
+using io::Failure;
+using io::failure_at_byte;
+using io::failure_at_pixel;
+using io::failure_of_file;
+using io::Input;
+using io::ReadOutcome;
+using io::png_chunks::Chunk;
+using io::png_chunks::Header;
+using io::png_chunks::Layout;
+namespace chunks = io::png_chunks;
 
 constexpr std::size_t piece_size = 4096;
 

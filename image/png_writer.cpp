@@ -27,8 +27,8 @@ namespace snes_color::image {
 
 namespace {
 
-using palette::Output;
-namespace chunks = palette::png_chunks;
+using io::Output;
+namespace chunks = io::png_chunks;
 
 constexpr int compression_level = 6;
 // The longest IDAT written; a longer image data goes on in the next.

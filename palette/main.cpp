@@ -20,6 +20,7 @@ namespace {
 using namespace snes_color::palette;
 using snes_color::Message;
 using snes_color::SnesColor;
+namespace io = snes_color::io;
 namespace platform = snes_color::platform;
 
 enum Status : int { converted = 0, failed = 1, usage = 2 };
@@ -27,7 +28,7 @@ enum Status : int { converted = 0, failed = 1, usage = 2 };
 // The program's memory, all of it static: of each buffer only what a run reaches is touched.
 // The input buffer holds the longest line a text format may have; the output buffer the
 // largest file a palette of 65,536 colours can make, with room for long names.
-char input_buffer[max_line_length + 65536];
+char input_buffer[io::max_line_length + 65536];
 char output_buffer[std::size_t{16} << 20];
 // A message holds a file's name as given, and an argument may be as long as 128 KiB.
 char message_buffer[std::size_t{256} << 10];
@@ -35,17 +36,17 @@ char name_buffer[4096];
 SnesColor selected_words[max_colours];
 ColourList list;
 
-void tell(const Output &lines) noexcept { platform::write_standard_error(lines.view()); }
+void tell(const io::Output &lines) noexcept { platform::write_standard_error(lines.view()); }
 
 Status usage_error(std::string_view what) noexcept {
-  Output lines(message_buffer, sizeof message_buffer);
+  io::Output lines(message_buffer, sizeof message_buffer);
   append_usage_error(lines, what);
   tell(lines);
   return usage;
 }
 
-Status error(std::string_view file, const Failure &failure) noexcept {
-  Output line(message_buffer, sizeof message_buffer);
+Status error(std::string_view file, const io::Failure &failure) noexcept {
+  io::Output line(message_buffer, sizeof message_buffer);
   append_error(line, file, failure);
   tell(line);
   return failed;
@@ -54,7 +55,7 @@ Status error(std::string_view file, const Failure &failure) noexcept {
 // The error of a file that the system refused, with the system's reason: "cannot be read: WHY".
 Status error_with_reason(std::string_view file, const Message &what,
                          const platform::Reason &why) noexcept {
-  Failure failure = failure_of_file(what);
+  io::Failure failure = io::failure_of_file(what);
   failure.what.append(": ");
   failure.what.append(why.view());
   return error(file, failure);
@@ -73,7 +74,7 @@ Status write_error(std::string_view file, const platform::Reason &why) noexcept 
   return error_with_reason(file, messages::cannot_be_written(), why);
 }
 
-Status write_text_to_standard_output(const Output &text) noexcept {
+Status write_text_to_standard_output(const io::Output &text) noexcept {
   platform::Reason why;
   if (text.overflowed() || !platform::write_standard_output(text.view(), why)) {
     return write_error("-", why);
@@ -88,7 +89,7 @@ Status run(int argc, char **argv) noexcept {
   }
   const Options &options = parsed.options;
   if (options.action != Action::convert) {
-    Output text(output_buffer, sizeof output_buffer);
+    io::Output text(output_buffer, sizeof output_buffer);
     (options.action == Action::help ? write_help : write_version)(text);
     return write_text_to_standard_output(text);
   }
@@ -101,13 +102,13 @@ Status run(int argc, char **argv) noexcept {
 
   platform::InputFile file = platform::standard_input();
   const std::string_view input_name = options.input;
-  if (!is_standard_stream(input_name)) {
+  if (!io::is_standard_stream(input_name)) {
     platform::Reason why;
     if (!platform::open_input(options.input.data(), file, why)) {
       return error_with_reason(input_name, messages::cannot_be_opened(), why);
     }
   }
-  Input input(refill, &file, input_buffer, sizeof input_buffer);
+  io::Input input(refill, &file, input_buffer, sizeof input_buffer);
   if (input_format.format == nullptr) {
     const std::string_view first_bytes = input.peek(sniff_length);
     if (input.failed()) {
@@ -121,13 +122,13 @@ Status run(int argc, char **argv) noexcept {
   const Format &from = *input_format.format;
   const Format &to =
       named_output.format != nullptr ? *named_output.format : default_output_format(from);
-  const bool to_standard_output = is_standard_stream(options.output);
+  const bool to_standard_output = io::is_standard_stream(options.output);
   if (to_standard_output && to.binary && platform::standard_output_is_terminal()) {
     return usage_error(messages::binary_to_terminal(to).view());
   }
 
   list.set_packing(options.packing);
-  const ReadOutcome outcome = from.read(input, list);
+  const io::ReadOutcome outcome = from.read(input, list);
   // Closed before the output is put in place: Windows renames nothing over a file that is open,
   // and the output may be the input itself.
   platform::close_input(file);
@@ -139,21 +140,21 @@ Status run(int argc, char **argv) noexcept {
   }
   const Selection selection = select_words(list.words(), options, selected_words);
   if (!selection.ok) {
-    return error(input_name, failure_of_file(selection.error));
+    return error(input_name, io::failure_of_file(selection.error));
   }
   if (selection.words.size() > to.limit) {
     return error(options.output,
-                 failure_of_file(messages::too_many_for_format(to, selection.words.size())));
+                 io::failure_of_file(messages::too_many_for_format(to, selection.words.size())));
   }
 
   WriteSettings settings;
   settings.name = palette_name(options, to, name_buffer, sizeof name_buffer);
   settings.directive = options.directive;
   settings.full_range = options.full_range;
-  Output output(output_buffer, sizeof output_buffer);
+  io::Output output(output_buffer, sizeof output_buffer);
   to.write(selection.words, settings, output);
   if (output.overflowed()) {
-    return error(options.output, failure_of_file(messages::output_too_large()));
+    return error(options.output, io::failure_of_file(messages::output_too_large()));
   }
 
   platform::Reason why;
@@ -161,7 +162,7 @@ Status run(int argc, char **argv) noexcept {
     return write_error(options.output, why);
   }
   if (!options.quiet) {
-    Output lines(message_buffer, sizeof message_buffer);
+    io::Output lines(message_buffer, sizeof message_buffer);
     append_warnings(lines, input_name, list, selection.first, selection.kept);
     tell(lines);
   }

@@ -158,7 +158,7 @@ constexpr std::size_t help_width = 79;
 
 // The lead as it is, then the text broken at blanks into lines of at most help_width, the
 // lines after the first indented by `indent`.
-void append_wrapped(Output &output, std::string_view text, std::size_t indent,
+void append_wrapped(io::Output &output, std::string_view text, std::size_t indent,
                     std::string_view lead = {}) noexcept {
   output.append(lead);
   std::size_t column = lead.size();
@@ -199,7 +199,7 @@ Message naming_formats() noexcept {
 }
 
 // A format's line of the help: its name, its side, its extensions and its summary.
-void append_format_line(Output &output, const Format &format) noexcept {
+void append_format_line(io::Output &output, const Format &format) noexcept {
   output.append("  ");
   output.append(format.name);
   for (std::size_t pad = format.name.size(); pad < 7; ++pad) {
@@ -226,7 +226,7 @@ void append_format_line(Output &output, const Format &format) noexcept {
 
 // For each extension that several formats have, the paragraph that says how the content tells
 // them apart and how the formats that it cannot tell are chosen.
-void append_shared_extensions(Output &output) noexcept {
+void append_shared_extensions(io::Output &output) noexcept {
   const std::span<const Format *const> rows = format_rows();
   for (std::size_t row = 0; row != rows.size(); ++row) {
     for (const std::string_view extension : rows[row]->extensions) {
@@ -276,7 +276,7 @@ ParsedCommandLine parse_command_line(int argc, char **argv) noexcept {
   return parsed;
 }
 
-void write_help(Output &output) noexcept {
+void write_help(io::Output &output) noexcept {
   output.append("Usage: snes-palette [OPTION]... [INPUT]\n"
                 "Convert a palette between its file formats, through SNES colour words (BGR555).\n"
                 "With no INPUT, or when INPUT is -, read standard input.\n"
@@ -313,7 +313,7 @@ void write_help(Output &output) noexcept {
                 "converted or the output not written, 2 a usage error.\n");
 }
 
-void write_version(Output &output) noexcept {
+void write_version(io::Output &output) noexcept {
   output.append("snes-palette " SNES_COLOR_VERSION "\n");
 }
 

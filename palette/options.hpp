@@ -38,10 +38,10 @@ struct ParsedCommandLine {
 ParsedCommandLine parse_command_line(int argc, char **argv) noexcept;
 
 // The --help text, with the formats of the table.
-void write_help(Output &output) noexcept;
+void write_help(io::Output &output) noexcept;
 
 // The --version text.
-void write_version(Output &output) noexcept;
+void write_version(io::Output &output) noexcept;
 
 } // namespace snes_color::palette
 

@@ -2,8 +2,9 @@
 
 namespace snes_color::palette {
 
-Failure too_many_colours(Place place, std::uint64_t at) noexcept {
-  return Failure{place, at, message("more than 65,536 colours; a palette holds at most 65,536")};
+io::Failure too_many_colours(io::Place place, std::uint64_t at) noexcept {
+  return io::Failure{place, at,
+                     message("more than 65,536 colours; a palette holds at most 65,536")};
 }
 
 std::size_t ColourList::add_words(std::span<const std::uint16_t> values) noexcept {

@@ -19,7 +19,7 @@ inline constexpr std::size_t max_colours = 65536;
 
 // The failure of a reader that met more colours than a palette holds, at the place of the
 // first colour that found no room.
-Failure too_many_colours(Place place, std::uint64_t at) noexcept;
+io::Failure too_many_colours(io::Place place, std::uint64_t at) noexcept;
 
 // How an RGB colour becomes a word.
 enum class Packing : std::uint8_t {

@@ -10,15 +10,15 @@ FormatChoice input_format_by_name(const ConversionFiles &files) noexcept {
   if (files.from != nullptr) {
     return {files.from, {}};
   }
-  if (is_standard_stream(files.input)) {
+  if (io::is_standard_stream(files.input)) {
     return {};
   }
-  return {format_with_extension(extension_of(files.input)), {}};
+  return {format_with_extension(io::extension_of(files.input)), {}};
 }
 
 FormatChoice input_format_by_content(const ConversionFiles &files,
                                      std::string_view first_bytes) noexcept {
-  const std::string_view extension = extension_of(files.input);
+  const std::string_view extension = io::extension_of(files.input);
   const bool shared = formats_with_extension(extension) > 1;
   for (const Format &format : formats()) {
     const bool candidate = !shared || has_extension(format, extension);
@@ -33,10 +33,10 @@ FormatChoice output_format_by_name(const ConversionFiles &files) noexcept {
   if (files.to != nullptr) {
     return {files.to, {}};
   }
-  if (is_standard_stream(files.output)) {
+  if (io::is_standard_stream(files.output)) {
     return {};
   }
-  const std::string_view extension = extension_of(files.output);
+  const std::string_view extension = io::extension_of(files.output);
   if (formats_with_extension(extension) > 1) {
     return {nullptr, messages::shared_output_extension(files.output, "--to")};
   }

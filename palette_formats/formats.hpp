@@ -35,10 +35,10 @@ struct WriteSettings {
 // Reads the whole input into the list, or stops at the first fault. A list that comes back
 // empty is the caller's to refuse. When the list is full before the input ends, the reader
 // fails with too_many_colours() (colour_list.hpp).
-using ReadFunction = ReadOutcome (*)(Input &input, ColourList &list) noexcept;
+using ReadFunction = io::ReadOutcome (*)(io::Input &input, ColourList &list) noexcept;
 // Writes the words, never more than the format's limit, whole into the output.
 using WriteFunction = void (*)(std::span<const SnesColor> words, const WriteSettings &settings,
-                               Output &output) noexcept;
+                               io::Output &output) noexcept;
 // Tells from the first bytes of an input whether it is in this format.
 using RecogniseFunction = bool (*)(std::string_view first_bytes) noexcept;
 // Tells whether a name of letters, digits and '_' is one that the format's readers take for

@@ -15,7 +15,7 @@ Message named(std::string_view text) noexcept {
 }
 
 // "snes-palette: FILE: warning: WHAT", then how many more colours it concerns, if any.
-void append_warning(Output &lines, std::string_view file, const Message &what,
+void append_warning(io::Output &lines, std::string_view file, const Message &what,
                     std::size_t more) noexcept {
   lines.append("snes-palette: ");
   append_name(lines, file);
@@ -37,20 +37,22 @@ void append_colours(Message &text, std::uint64_t count) noexcept {
 
 } // namespace
 
-void append_where(Output &line, std::string_view file, const Failure &failure) noexcept {
+void append_where(io::Output &line, std::string_view file, const io::Failure &failure) noexcept {
   append_name(line, file);
-  if (failure.place == Place::file) {
+  if (failure.place == io::Place::file) {
     return;
   }
-  line.append(failure.place == Place::line ? ":" : failure.place == Place::byte ? ": byte " : ": ");
+  line.append(failure.place == io::Place::line   ? ":"
+              : failure.place == io::Place::byte ? ": byte "
+                                                 : ": ");
   append_decimal(line, failure.at);
-  if (failure.place == Place::pixel) {
+  if (failure.place == io::Place::pixel) {
     line.append(",");
     append_decimal(line, failure.y);
   }
 }
 
-void append_error(Output &line, std::string_view file, const Failure &failure) noexcept {
+void append_error(io::Output &line, std::string_view file, const io::Failure &failure) noexcept {
   line.append("snes-palette: ");
   append_where(line, file, failure);
   line.append(": ");
@@ -58,11 +60,11 @@ void append_error(Output &line, std::string_view file, const Failure &failure) n
   line.append("\n");
 }
 
-void append_warnings(Output &lines, std::string_view file, const ColourList &list) noexcept {
+void append_warnings(io::Output &lines, std::string_view file, const ColourList &list) noexcept {
   append_warnings(lines, file, list, 0, list.size());
 }
 
-void append_warnings(Output &lines, std::string_view file, const ColourList &list,
+void append_warnings(io::Output &lines, std::string_view file, const ColourList &list,
                      std::size_t first, std::size_t count) noexcept {
   if (const std::optional<Collision> found = list.collision(first, count)) {
     Message what = message("colours ", found->earlier, " and ", found->later, " both become $");
@@ -80,7 +82,7 @@ void append_warnings(Output &lines, std::string_view file, const ColourList &lis
   }
 }
 
-void append_usage_error(Output &lines, std::string_view what) noexcept {
+void append_usage_error(io::Output &lines, std::string_view what) noexcept {
   lines.append("snes-palette: ");
   lines.append(what);
   lines.append("\nTry 'snes-palette --help'.\n");
@@ -93,7 +95,7 @@ Message cannot_be_read() noexcept { return message("cannot be read"); }
 Message cannot_be_written() noexcept { return message("cannot be written"); }
 
 Message unknown_input_format(std::string_view path) noexcept {
-  const std::string_view extension = extension_of(path);
+  const std::string_view extension = io::extension_of(path);
   Message text = named(path);
   if (formats_with_extension(extension) > 1) {
     text.append(": neither ");
@@ -116,7 +118,7 @@ Message unknown_input_format(std::string_view path) noexcept {
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a path, then an option's name.
 Message shared_output_extension(std::string_view path, std::string_view option) noexcept {
-  const std::string_view extension = extension_of(path);
+  const std::string_view extension = io::extension_of(path);
   Message text = named(path);
   text.append(": a ");
   text.append(known_extension(extension));

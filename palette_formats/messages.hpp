@@ -17,21 +17,21 @@
 namespace snes_color::palette {
 
 // WHERE of a message: the file's name as given, then the place of the failure in it.
-void append_where(Output &line, std::string_view file, const Failure &failure) noexcept;
+void append_where(io::Output &line, std::string_view file, const io::Failure &failure) noexcept;
 
 // "snes-palette: WHERE: WHAT\n", WHERE being the file's name and the place of the failure.
-void append_error(Output &line, std::string_view file, const Failure &failure) noexcept;
+void append_error(io::Output &line, std::string_view file, const io::Failure &failure) noexcept;
 
 // The warnings that the list noted, a line each, unless there are none.
-void append_warnings(Output &lines, std::string_view file, const ColourList &list) noexcept;
+void append_warnings(io::Output &lines, std::string_view file, const ColourList &list) noexcept;
 
 // The same about the `count` colours from the list's colour `first` on alone, the ones that
 // are written, numbered as in the input; a warning about the file as a whole stays.
-void append_warnings(Output &lines, std::string_view file, const ColourList &list,
+void append_warnings(io::Output &lines, std::string_view file, const ColourList &list,
                      std::size_t first, std::size_t count) noexcept;
 
 // "snes-palette: WHAT\nTry 'snes-palette --help'.\n"
-void append_usage_error(Output &lines, std::string_view what) noexcept;
+void append_usage_error(io::Output &lines, std::string_view what) noexcept;
 
 namespace messages {
 

@@ -35,9 +35,9 @@ std::string_view palette_name(const ConversionFiles &files, const Format &output
   std::string_view name = files.name;
   if (!files.has_name) {
     name = "palette";
-    if (!is_standard_stream(files.input)) {
-      const std::string_view file = file_name(files.input);
-      const std::string_view extension = extension_of(file);
+    if (!io::is_standard_stream(files.input)) {
+      const std::string_view file = io::file_name(files.input);
+      const std::string_view extension = io::extension_of(file);
       if (file.size() > extension.size()) {
         name = slice(file, 0, file.size() - extension.size());
       }

@@ -276,7 +276,7 @@ inline constexpr FullBands full_bands = [] {
 // a byte a pixel, 16 x min(count, 16) pixels wide and 16 x ceil(count / 16) high, each 16 by 16
 // square the index of its colour; the squares of the last band past the last colour show index
 // 0. The stream ends with the Adler-32 of those rows.
-inline void append_zlib_stream(Output &output, std::size_t count) noexcept {
+inline void append_zlib_stream(io::Output &output, std::size_t count) noexcept {
   // The bands of 16 cells, as far as the last whole byte of them, from the table; the bits of
   // the byte after that go on in the writer.
   const std::size_t full = count / cells_a_row;

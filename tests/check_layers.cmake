@@ -12,12 +12,13 @@ set(layers
     "text:"
     "console:"
     "platform:text"
-    "palette_formats:color text"
-    "image:color text palette_formats"
+    "io:text"
+    "palette_formats:color text io"
+    "image:color text io"
     "dialogue:color text platform"
-    "palette:color text platform palette_formats"
-    "tile_conversion:color text palette_formats image console"
-    "tiles:color text platform palette_formats image console tile_conversion")
+    "palette:color text platform io palette_formats"
+    "tile_conversion:color text io palette_formats image console"
+    "tiles:color text platform io palette_formats image console tile_conversion")
 
 set(folders)
 foreach(layer IN LISTS layers)

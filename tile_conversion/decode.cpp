@@ -16,9 +16,9 @@ namespace snes_color::tiles {
 namespace {
 
 using console::TileFormat;
-using palette::Failure;
-using palette::failure_at_byte;
-using palette::failure_of_file;
+using io::Failure;
+using io::failure_at_byte;
+using io::failure_of_file;
 
 // "4 bpp" or "mode 7", as messages name the tiles.
 std::string_view format_name(TileFormat format) noexcept {
@@ -158,8 +158,8 @@ std::uint32_t rows_reached(std::size_t entries, TileFormat format, std::uint32_t
 
 } // namespace
 
-palette::ReadOutcome read_tile_data(palette::Input &input, const TileReading &reading,
-                                    std::span<std::uint8_t> buffer, TileData &data) noexcept {
+io::ReadOutcome read_tile_data(io::Input &input, const TileReading &reading,
+                               std::span<std::uint8_t> buffer, TileData &data) noexcept {
   const std::size_t tile_bytes = console::bytes_per_tile(reading.format);
   data = TileData{reading.format, {}, 0};
   const std::uint64_t skipped = input.skip(reading.offset);
@@ -214,8 +214,8 @@ std::size_t most_map_bytes(TileFormat format, std::uint32_t width) noexcept {
          console::screen_bytes;
 }
 
-palette::ReadOutcome read_map(palette::Input &input, TileFormat format, std::uint32_t width,
-                              std::span<std::uint8_t> buffer, std::size_t &size) noexcept {
+io::ReadOutcome read_map(io::Input &input, TileFormat format, std::uint32_t width,
+                         std::span<std::uint8_t> buffer, std::size_t &size) noexcept {
   const std::size_t most = most_map_bytes(format, width);
   size = input.read(buffer.data(), most < buffer.size() ? most : buffer.size());
   if (input.failed()) {
@@ -239,8 +239,8 @@ palette::ReadOutcome read_map(palette::Input &input, TileFormat format, std::uin
   return std::nullopt;
 }
 
-palette::ReadOutcome palette_of_words(std::span<const SnesColor> words, TileFormat format,
-                                      bool full_range, PaletteColours &colours) noexcept {
+io::ReadOutcome palette_of_words(std::span<const SnesColor> words, TileFormat format,
+                                 bool full_range, PaletteColours &colours) noexcept {
   colours = PaletteColours{};
   if (words.empty()) {
     return failure_of_file(message("no colour found"));

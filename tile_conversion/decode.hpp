@@ -42,8 +42,8 @@ struct TileData {
 // Fails, at the byte counted from the start of the file, on an offset past the end, no tile, a
 // part tile at the end, or more than max_decoded_tiles tiles. When the input cannot be read it
 // stops and succeeds with what it has: the caller asks input.failed().
-palette::ReadOutcome read_tile_data(palette::Input &input, const TileReading &reading,
-                                    std::span<std::uint8_t> buffer, TileData &data) noexcept;
+io::ReadOutcome read_tile_data(io::Input &input, const TileReading &reading,
+                               std::span<std::uint8_t> buffer, TileData &data) noexcept;
 
 // The bytes a map may have for decoding: as many as the tallest picture needs for a map of
 // `width` entries a row (the mode 7 map is 128x128 bytes whatever the width).
@@ -52,9 +52,8 @@ std::size_t most_map_bytes(console::TileFormat format, std::uint32_t width) noex
 // Reads a whole map into `buffer` (at least most_map_bytes() bytes) and says how many bytes it
 // holds. Fails on more bytes than that, and on a part entry at the end. As read_tile_data(), it
 // stops when the input cannot be read.
-palette::ReadOutcome read_map(palette::Input &input, console::TileFormat format,
-                              std::uint32_t width, std::span<std::uint8_t> buffer,
-                              std::size_t &size) noexcept;
+io::ReadOutcome read_map(io::Input &input, console::TileFormat format, std::uint32_t width,
+                         std::span<std::uint8_t> buffer, std::size_t &size) noexcept;
 
 // A picture's palette: the sub-palettes of K colours each, at most 256 colours.
 struct PaletteColours {
@@ -65,8 +64,8 @@ struct PaletteColours {
 
 // The palette read, unpacked to RGB (0..248, or 0..255 with `full_range`), the last part
 // sub-palette filled with black. Fails on no colour or more than 256.
-palette::ReadOutcome palette_of_words(std::span<const SnesColor> words, console::TileFormat format,
-                                      bool full_range, PaletteColours &colours) noexcept;
+io::ReadOutcome palette_of_words(std::span<const SnesColor> words, console::TileFormat format,
+                                 bool full_range, PaletteColours &colours) noexcept;
 
 // The palette without a palette file: one sub-palette, a ramp of K greys from black to white,
 // level i being i x 255 / (K - 1). Cannot fail.
@@ -96,7 +95,7 @@ enum class DecodeInput : std::uint8_t { tiles, map, palette };
 
 struct DecodeFailure {
   DecodeInput input = DecodeInput::tiles;
-  palette::Failure failure;
+  io::Failure failure;
 };
 
 using DecodeOutcome = std::optional<DecodeFailure>;

@@ -24,9 +24,9 @@ namespace {
 using console::tile_cells;
 using console::tile_side;
 using console::TileFormat;
-using palette::failure_at_pixel;
-using palette::failure_of_file;
-using palette::ReadOutcome;
+using io::failure_at_pixel;
+using io::failure_of_file;
+using io::ReadOutcome;
 
 // Every word a colour can pack to.
 inline constexpr std::size_t word_count = 0x8000;

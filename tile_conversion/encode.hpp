@@ -76,8 +76,8 @@ struct Encoded {
 // i div K. The same picture and settings always give the same bytes. On failure `encoded` is
 // left empty, and the failure is at a pixel (the top-left one of the tile at fault) or for the
 // picture as a whole, in the words the program shows after the picture's name.
-palette::ReadOutcome encode_picture(const image::Picture &picture, const EncodeSettings &settings,
-                                    Encoded &encoded) noexcept;
+io::ReadOutcome encode_picture(const image::Picture &picture, const EncodeSettings &settings,
+                               Encoded &encoded) noexcept;
 
 } // namespace snes_color::tiles
 

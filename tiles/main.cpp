@@ -27,12 +27,13 @@ using snes_color::HeapArray;
 using snes_color::Message;
 using snes_color::message;
 using snes_color::SnesColor;
-using snes_color::palette::Failure;
-using snes_color::palette::Input;
-using snes_color::palette::is_standard_stream;
-using snes_color::palette::Output;
-using snes_color::palette::ReadOutcome;
+using snes_color::io::Failure;
+using snes_color::io::Input;
+using snes_color::io::is_standard_stream;
+using snes_color::io::Output;
+using snes_color::io::ReadOutcome;
 namespace palette = snes_color::palette;
+namespace io = snes_color::io;
 namespace platform = snes_color::platform;
 namespace image = snes_color::image;
 
@@ -40,7 +41,7 @@ enum Status : int { converted = 0, failed = 1, usage = 2 };
 
 // The program's memory, all of it static: of each buffer only what a run reaches is touched.
 // The input buffer holds the longest line a palette's text format may have.
-char input_buffer[palette::max_line_length + 65536];
+char input_buffer[io::max_line_length + 65536];
 // A palette of at most 256 colours, in any format.
 char palette_buffer[std::size_t{1} << 20];
 char message_buffer[std::size_t{256} << 10];
@@ -75,7 +76,7 @@ Status error(std::string_view file, const Failure &failure) noexcept {
 // The error of a file that the system refused, with the system's reason: "cannot be read: WHY".
 Status error_with_reason(std::string_view file, const Message &what,
                          const platform::Reason &why) noexcept {
-  Failure failure = palette::failure_of_file(what);
+  Failure failure = io::failure_of_file(what);
   failure.what.append(": ");
   failure.what.append(why.view());
   return error(file, failure);
@@ -285,9 +286,8 @@ EncodeSettings encode_settings(const Options &options) noexcept {
 Status write_palette(const Options &options, const palette::Format &format,
                      std::span<const SnesColor> words, Output &output) noexcept {
   if (words.size() > format.limit) {
-    return error(
-        options.palette.path,
-        palette::failure_of_file(palette::messages::too_many_for_format(format, words.size())));
+    return error(options.palette.path,
+                 io::failure_of_file(palette::messages::too_many_for_format(format, words.size())));
   }
   palette::ConversionFiles naming;
   naming.input = options.input;
@@ -297,7 +297,7 @@ Status write_palette(const Options &options, const palette::Format &format,
   format.write(words, settings, output);
   if (output.overflowed()) {
     return error(options.palette.path,
-                 palette::failure_of_file(message("the palette would be larger than 1 MiB")));
+                 io::failure_of_file(message("the palette would be larger than 1 MiB")));
   }
   return converted;
 }
@@ -449,11 +449,11 @@ Status decode(const Options &options) noexcept {
                                       std::span(colours.colours, colours.size)};
   HeapArray<char> png;
   if (!png.allocate(image::indexed_png_bound(picture.width, picture.height))) {
-    return error(options.output, palette::failure_of_file(message("not enough memory")));
+    return error(options.output, io::failure_of_file(message("not enough memory")));
   }
   Output output(png.data(), png.size());
   if (!image::write_indexed_png(indexed, output) || output.overflowed()) {
-    return error(options.output, palette::failure_of_file(message("not enough memory")));
+    return error(options.output, io::failure_of_file(message("not enough memory")));
   }
   platform::Reason why;
   if (!platform::write_output(to_standard_output, options.output.data(), output.view(), why)) {

@@ -468,7 +468,7 @@ std::optional<Message> encode_outputs_error(const Options &options) noexcept {
       if (!one.given || !other.given || one.path != other.path) {
         continue;
       }
-      if (palette::is_standard_stream(one.path)) {
+      if (io::is_standard_stream(one.path)) {
         return message(outputs[first].option, " and ", outputs[second].option,
                        " both write to standard output; only one of them may");
       }
@@ -494,8 +494,8 @@ std::optional<Message> decode_inputs_error(const Options &options) noexcept {
     for (std::size_t second = first + 1; second != std::size(inputs); ++second) {
       const NamedFile &one = *inputs[first].file;
       const NamedFile &other = *inputs[second].file;
-      if (one.given && other.given && palette::is_standard_stream(one.path) &&
-          palette::is_standard_stream(other.path)) {
+      if (one.given && other.given && io::is_standard_stream(one.path) &&
+          io::is_standard_stream(other.path)) {
         return message(inputs[first].option, " and ", inputs[second].option,
                        " both read standard input; only one of them may");
       }
@@ -586,7 +586,7 @@ ParsedCommandLine parse_command_line(int argc, char **argv) noexcept {
   return parsed;
 }
 
-void write_help(palette::Output &output) noexcept {
+void write_help(io::Output &output) noexcept {
   output.append("Usage: snes-tiles [OPTION]... IMAGE\n"
                 "  or:  snes-tiles --decode [OPTION]... TILES\n"
                 "Encode a PNG picture to SNES tile data, a tile map and a palette; or decode\n"
@@ -631,7 +631,7 @@ void write_help(palette::Output &output) noexcept {
                 "converted or an output not written, 2 a usage error.\n");
 }
 
-void write_version(palette::Output &output) noexcept {
+void write_version(io::Output &output) noexcept {
   output.append("snes-tiles " SNES_COLOR_VERSION "\n");
 }
 

@@ -72,10 +72,10 @@ struct ParsedCommandLine {
 ParsedCommandLine parse_command_line(int argc, char **argv) noexcept;
 
 // The --help text.
-void write_help(palette::Output &output) noexcept;
+void write_help(io::Output &output) noexcept;
 
 // The --version text.
-void write_version(palette::Output &output) noexcept;
+void write_version(io::Output &output) noexcept;
 
 } // namespace snes_color::tiles
 

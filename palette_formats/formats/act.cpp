@@ -17,24 +17,26 @@ constexpr std::size_t file_size = table_size + trailer_size;
 // Reads a table of 768 bytes (all 256 colours, noted as assumed) or 772 (as many as its
 // count says). Any other length is refused where it shows: where a short input ends, or at
 // byte 772 of a longer one, which is not read any further.
-ReadOutcome read(Input &input, ColourList &list) noexcept {
+io::ReadOutcome read(io::Input &input, ColourList &list) noexcept {
   unsigned char bytes[file_size] = {};
   const std::size_t got = input.read(bytes, file_size);
   const bool more = got == file_size && !input.peek(1).empty();
   if (input.failed()) {
-    return read_error();
+    return io::read_error();
   }
   if (more) {
-    return failure_at_byte(file_size, message("768 or 772 bytes expected, found more than 772"));
+    return io::failure_at_byte(file_size,
+                               message("768 or 772 bytes expected, found more than 772"));
   }
   if (got != table_size && got != file_size) {
-    return failure_at_byte(got, message("768 or 772 bytes expected, found ", got));
+    return io::failure_at_byte(got, message("768 or 772 bytes expected, found ", got));
   }
   std::size_t count = table_colours;
   if (got == file_size) {
     count = static_cast<std::size_t>(bytes[table_size]) << 8u | bytes[table_size + 1];
     if (count == 0 || count > table_colours) {
-      return failure_at_byte(table_size, message("colour count 1 to 256 expected, found ", count));
+      return io::failure_at_byte(table_size,
+                                 message("colour count 1 to 256 expected, found ", count));
     }
   } else {
     list.note("no count after the 256 colours (768 bytes, not 772); 256 colours assumed");
@@ -42,7 +44,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
   for (std::size_t index = 0; index != count; ++index) {
     const unsigned char *entry = bytes + index * 3;
     if (!list.add_rgb(RgbColor{entry[0], entry[1], entry[2]})) {
-      return too_many_colours(Place::byte, index * 3);
+      return too_many_colours(io::Place::byte, index * 3);
     }
   }
   return std::nullopt;
@@ -51,7 +53,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
 // Writes the colours, black up to 256, the count and FF FF for "no transparent colour":
 // always 772 bytes.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept {
+           io::Output &output) noexcept {
   for (std::size_t index = 0; index != table_colours; ++index) {
     const RgbColor colour =
         index < words.size() ? unpack(words[index], settings) : RgbColor{0, 0, 0};

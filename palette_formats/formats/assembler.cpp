@@ -239,15 +239,15 @@ bool looks_like_c(std::string_view line) noexcept {
 // Reads every data directive line's values, in order; other lines are passed over. A
 // directive line with anything but values, or with anything but labels before the directive,
 // fails at that line.
-ReadOutcome read(Input &input, ColourList &list) noexcept {
-  return text_lines::read_lines(input, [&](std::string_view line) noexcept -> ReadOutcome {
+io::ReadOutcome read(io::Input &input, ColourList &list) noexcept {
+  return text_lines::read_lines(input, [&](std::string_view line) noexcept -> io::ReadOutcome {
     const DirectiveLine directive = directive_of(line);
     if (!directive.unreadable.empty()) {
       Message fault = message("label expected before ");
       append_quoted(fault, directive.directive);
       fault.append(", found ");
       append_quoted(fault, directive.unreadable);
-      return failure_at_line(input.line_number(), fault);
+      return io::failure_at_line(input.line_number(), fault);
     }
     if (directive.directive.empty()) {
       return std::nullopt;
@@ -258,10 +258,10 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
       return !full;
     });
     if (full) {
-      return too_many_colours(Place::line, input.line_number());
+      return too_many_colours(io::Place::line, input.line_number());
     }
     if (!values.valid) {
-      return failure_at_line(input.line_number(), values.fault);
+      return io::failure_at_line(input.line_number(), values.fault);
     }
     return std::nullopt;
   });
@@ -269,7 +269,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
 
 // Writes the label NAME, then the words eight a line after the directive, as $7FFF.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept {
+           io::Output &output) noexcept {
   output.append(settings.name);
   output.append(":\n");
   for (std::size_t at = 0; at != words.size(); ++at) {

@@ -23,7 +23,7 @@ constexpr std::uint16_t file_order(std::uint16_t word) noexcept {
 // Reads every word of the input, a piece at a time; bit 15 is cleared and noted by the list.
 // An empty input is an empty list. Stops at the first word past a full list, and refuses an
 // odd length at its lone last byte.
-ReadOutcome read(Input &input, ColourList &list) noexcept {
+io::ReadOutcome read(io::Input &input, ColourList &list) noexcept {
   // The piece's bytes go straight into words, so that each is taken with one load.
   std::uint16_t piece[piece_words];
   for (;;) {
@@ -31,7 +31,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
     const std::size_t got =
         input.read(static_cast<unsigned char *>(static_cast<void *>(piece)), sizeof piece);
     if (input.failed()) {
-      return read_error();
+      return io::read_error();
     }
     const std::size_t words = got / 2u;
     for (std::size_t at = 0; at != words; ++at) {
@@ -40,12 +40,12 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
     // Only as many as the list still takes: one more is the failure.
     const std::size_t taken = list.add_words({piece, words});
     if (taken != words) {
-      return too_many_colours(Place::byte, start + taken * 2u);
+      return too_many_colours(io::Place::byte, start + taken * 2u);
     }
     if (got % 2u != 0) {
       const std::uint64_t length = start + got;
-      return failure_at_byte(length - 1,
-                             message("even number of bytes expected (2 a colour), found ", length));
+      return io::failure_at_byte(
+          length - 1, message("even number of bytes expected (2 a colour), found ", length));
     }
     if (got != sizeof piece) {
       return std::nullopt;
@@ -55,7 +55,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
 
 // Writes each word low byte first, with bit 15 clear.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept {
+           io::Output &output) noexcept {
   (void)settings;
   // A block of words at a time, laid out as the file has them, so that the output takes few,
   // large appends and the compiler clears bit 15 of many words at once.

@@ -225,8 +225,8 @@ class Elements {
 public:
   // Reads the line's literals into the list, up to the closing brace. Returns the fault if
   // there is one.
-  ReadOutcome read_line(std::string_view line, std::uint64_t line_number,
-                        ColourList &list) noexcept {
+  io::ReadOutcome read_line(std::string_view line, std::uint64_t line_number,
+                            ColourList &list) noexcept {
     std::size_t at = 0;
     while (at != line.size()) {
       if (comment_.is_open()) {
@@ -254,22 +254,22 @@ public:
       } else if (after_literal_) {
         Message fault = message(R"("," or "}" expected, found )");
         append_quoted(fault, found_at(line, at));
-        return failure_at_line(line_number, fault);
+        return io::failure_at_line(line_number, fault);
       } else if (c >= '0' && c <= '9') {
         const std::size_t end = word_end(line, at);
         const LiteralRead literal = literal_of(slice(line, at, end - at));
         if (!literal.valid) {
-          return failure_at_line(line_number, literal.fault);
+          return io::failure_at_line(line_number, literal.fault);
         }
         if (!list.add_word(literal.value)) {
-          return too_many_colours(Place::line, line_number);
+          return too_many_colours(io::Place::line, line_number);
         }
         after_literal_ = true;
         at = end;
       } else {
         Message fault = message("integer literal expected as 0x7FFF or decimal, found ");
         append_quoted(fault, found_at(line, at));
-        return failure_at_line(line_number, fault);
+        return io::failure_at_line(line_number, fault);
       }
     }
     return {};
@@ -287,15 +287,15 @@ private:
 
 // What an input that ends before its list is closed comes to: no colour when it is empty,
 // else the fault of the comment or the brace that is missing.
-ReadOutcome ended(std::uint64_t last_line, bool opened, const Comment &comment) noexcept {
+io::ReadOutcome ended(std::uint64_t last_line, bool opened, const Comment &comment) noexcept {
   if (last_line == 0) {
     return {};
   }
   if (comment.is_open()) {
-    return failure_at_line(last_line, unclosed_comment(comment.line()));
+    return io::failure_at_line(last_line, unclosed_comment(comment.line()));
   }
-  return failure_at_line(last_line, opened ? message(R"("}" expected, found end of file)")
-                                           : message(R"("{" expected, found end of file)"));
+  return io::failure_at_line(last_line, opened ? message(R"("}" expected, found end of file)")
+                                               : message(R"("{" expected, found end of file)"));
 }
 
 // Whether the text after a # names the include directive.
@@ -343,11 +343,11 @@ private:
 
 // Reads the literals of the first brace-enclosed list; what follows its closing brace is not
 // read. Fails at the line of the first thing that is not a literal or a comma between them.
-ReadOutcome read(Input &input, ColourList &list) noexcept {
+io::ReadOutcome read(io::Input &input, ColourList &list) noexcept {
   Preamble preamble;
   Elements elements;
   bool opened = false;
-  const auto take = [&](std::string_view text) noexcept -> ReadOutcome {
+  const auto take = [&](std::string_view text) noexcept -> io::ReadOutcome {
     const std::uint64_t line_number = input.line_number();
     if (!opened) {
       const std::size_t brace = preamble.find_brace(text, line_number, [](std::string_view) {});
@@ -359,7 +359,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
     }
     return elements.read_line(text, line_number, list);
   };
-  if (ReadOutcome fault =
+  if (io::ReadOutcome fault =
           text_lines::read_lines_until(input, take, [&]() noexcept { return elements.closed(); })) {
     return fault;
   }
@@ -372,7 +372,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
 // Writes a header that declares the words as a const uint16_t array named NAME, eight words
 // a line as 0x7FFF, each with its comma.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept {
+           io::Output &output) noexcept {
   output.append("#include <stdint.h>\n\nconst uint16_t ");
   output.append(settings.name);
   output.append("[");

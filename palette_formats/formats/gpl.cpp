@@ -23,8 +23,8 @@ constexpr Channels rgba{4, "4 values expected (R G B A), found "};
 
 // Adds the colour of an entry line (not blank, not a comment), or says what is wrong with it.
 // The rest of the line is the entry's name, and alpha is not kept: neither reaches a word.
-ReadOutcome read_entry(const Input &input, std::string_view line, const Channels &channels,
-                       ColourList &list) noexcept {
+io::ReadOutcome read_entry(const io::Input &input, std::string_view line, const Channels &channels,
+                           ColourList &list) noexcept {
   std::string_view fields[4];
   const std::span<std::string_view> wanted(fields, channels.count);
   const text_scanning::DecimalFields found = text_scanning::decimal_fields(line, wanted);
@@ -34,11 +34,11 @@ ReadOutcome read_entry(const Input &input, std::string_view line, const Channels
     const std::string_view next = slice(found.rest, 0, found.rest.find_first_of(" \t"));
     if (!next.empty() && (text_scanning::is_decimal_digit(next[0]) || next[0] == '-' ||
                           next[0] == '+' || next[0] == '.')) {
-      return failure_at_line(
+      return io::failure_at_line(
           input.line_number(),
           text_lines::expected_found(message("component 0 to 255 expected"), next));
     }
-    return failure_at_line(input.line_number(), message(channels.count_message, found.count));
+    return io::failure_at_line(input.line_number(), message(channels.count_message, found.count));
   }
   return text_lines::add_components(input, wanted, list);
 }
@@ -46,17 +46,18 @@ ReadOutcome read_entry(const Input &input, std::string_view line, const Channels
 // Adds the colour of a line in the usual form of an entry, read at once (see
 // quick_components()): the reading of that line, done. Nothing when the line is in another
 // form, which read_entry() then looks at.
-std::optional<ReadOutcome> read_usual_entry(const Input &input, std::string_view line,
-                                            const Channels &channels, ColourList &list) noexcept {
+std::optional<io::ReadOutcome> read_usual_entry(const io::Input &input, std::string_view line,
+                                                const Channels &channels,
+                                                ColourList &list) noexcept {
   std::uint8_t components[4] = {};
   std::string_view name;
   if (!text_scanning::quick_components(line, channels.count, components, name)) {
     return std::nullopt;
   }
   if (!list.add_rgb(RgbColor{components[0], components[1], components[2]})) {
-    return ReadOutcome{too_many_colours(Place::line, input.line_number())};
+    return io::ReadOutcome{too_many_colours(io::Place::line, input.line_number())};
   }
-  return ReadOutcome{};
+  return io::ReadOutcome{};
 }
 
 // GIMP writes every entry as "%3d %3d %3d", then a tab and the name. Read by table, each
@@ -128,7 +129,7 @@ constexpr std::size_t layout_bytes = components_bytes + name_end_within;
 // GIMP's layout. Out of line, so that what the compiler makes of this loop, where nearly every
 // colour of a palette is read, does not hang on the rest of read(): inlined there, its count of
 // instructions a line moved by 3 to 6 per cent with changes that did not touch it.
-[[gnu::noinline]] void read_layout_run(Input &input, ColourList &list,
+[[gnu::noinline]] void read_layout_run(io::Input &input, ColourList &list,
                                        std::string_view buffered) noexcept {
   const char *const start = buffered.data();
   // The last place where a line can begin that the buffer holds all the bytes looked at of.
@@ -150,7 +151,7 @@ constexpr std::size_t layout_bytes = components_bytes + name_end_within;
     }
     // The line end, right after the components or after a blank and the name.
     const char *const after = line + components_bytes;
-    const std::size_t line_feed = find_line_feed(std::string_view(after, name_end_within));
+    const std::size_t line_feed = io::find_line_feed(std::string_view(after, name_end_within));
     if (line_feed == name_end_within) {
       return false;
     }
@@ -169,7 +170,7 @@ constexpr std::size_t layout_bytes = components_bytes + name_end_within;
 // not hold whole, which the reading a line at a time then takes; what it takes, that reading
 // would have taken alike. Stops, too, when the list is full: the reading a line at a time
 // then fails at the next entry.
-void read_layout_entries(Input &input, ColourList &list) noexcept {
+void read_layout_entries(io::Input &input, ColourList &list) noexcept {
   const std::string_view buffered = input.buffered();
   // Most lines in no such layout show it at their first byte (blank lines and comments) or in
   // the blanks between components (entries of other widths): they cost no more than that here.
@@ -183,22 +184,22 @@ void read_layout_entries(Input &input, ColourList &list) noexcept {
 
 // A header line, Name, Columns or Channels, which sets the channels: none when the line is none
 // of them.
-std::optional<ReadOutcome> read_header_line(const Input &input, std::string_view line,
-                                            Channels &channels) noexcept {
+std::optional<io::ReadOutcome> read_header_line(const io::Input &input, std::string_view line,
+                                                Channels &channels) noexcept {
   if (line.starts_with("Name:") || line.starts_with("Columns:")) {
-    return ReadOutcome{};
+    return io::ReadOutcome{};
   }
   if (!line.starts_with("Channels:")) {
     return std::nullopt;
   }
   const std::string_view value = text_scanning::trim(slice(line, 9));
   if (value != "RGB" && value != "RGBA") {
-    return failure_at_line(
+    return io::failure_at_line(
         input.line_number(),
         text_lines::expected_found(message("channels RGB or RGBA expected"), value));
   }
   channels = value == "RGB" ? rgb : rgba;
-  return ReadOutcome{};
+  return io::ReadOutcome{};
 }
 
 // Reads a GIMP palette: the signature line, then header lines (Name, Columns, Channels) up to
@@ -215,14 +216,14 @@ std::optional<ReadOutcome> read_header_line(const Input &input, std::string_view
 // requires the same colours or the same refusal; and text_scanning_test holds
 // quick_components(), which read_usual_entry() reads with, to the field by field reading on
 // every short line of digits, blanks and other bytes.
-ReadOutcome read(Input &input, ColourList &list) noexcept {
+io::ReadOutcome read(io::Input &input, ColourList &list) noexcept {
   if (auto failure = text_lines::read_fixed_line(
           input, signature, message("\"GIMP Palette\" expected as the first line"))) {
     return failure;
   }
   Channels channels = rgb;
   bool in_header = true;
-  const auto take_line = [&](std::string_view line) noexcept -> ReadOutcome {
+  const auto take_line = [&](std::string_view line) noexcept -> io::ReadOutcome {
     if (auto quick = read_usual_entry(input, line, channels, list)) {
       in_header = false;
       return *quick;
@@ -231,7 +232,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
       return std::nullopt;
     }
     if (in_header) {
-      if (const std::optional<ReadOutcome> header = read_header_line(input, line, channels)) {
+      if (const std::optional<io::ReadOutcome> header = read_header_line(input, line, channels)) {
         return *header;
       }
       in_header = false;
@@ -239,7 +240,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
     return read_entry(input, line, channels, list);
   };
   // GIMP's layout holds three components: a palette with alpha is read a line at a time.
-  const auto take_layout_entries = [&]() noexcept -> ReadOutcome {
+  const auto take_layout_entries = [&]() noexcept -> io::ReadOutcome {
     if (channels.count != rgb.count) {
       return std::nullopt;
     }
@@ -257,7 +258,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
 // Writes the header, named as the settings say, and an entry a line: the components in
 // columns of 3, a tab and the word as $7FFF.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept {
+           io::Output &output) noexcept {
   output.append("GIMP Palette\nName: ");
   output.append(settings.name);
   output.append("\nColumns: 16\n#\n");

@@ -32,14 +32,14 @@ std::optional<RgbColor> colour_of(std::string_view text) noexcept {
 
 // Reads a colour from each line that is not blank and not a ';' comment; any other line is
 // an error at that line.
-ReadOutcome read(Input &input, ColourList &list) noexcept {
+io::ReadOutcome read(io::Input &input, ColourList &list) noexcept {
   return text_lines::read_entry_lines(input, list, ';', "colour expected as RRGGBB or #RRGGBB",
                                       colour_of);
 }
 
 // Writes each word's colour as rrggbb in lower case, a line each.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept {
+           io::Output &output) noexcept {
   for (const SnesColor word : words) {
     const RgbColor colour = unpack(word, settings);
     append_hex(output, colour.red, 2, HexCase::lower);

@@ -13,13 +13,14 @@ constexpr std::string_view version = "0100";
 constexpr unsigned most_colours = 256;
 
 // Adds the colour of an entry line (not blank), or says what is wrong with it.
-ReadOutcome read_entry(const Input &input, std::string_view line, ColourList &list) noexcept {
+io::ReadOutcome read_entry(const io::Input &input, std::string_view line,
+                           ColourList &list) noexcept {
   std::uint8_t components[4] = {};
   std::string_view rest;
   if (text_scanning::quick_components(line, 3, components, rest) &&
       text_scanning::trim(rest).empty()) {
     if (!list.add_rgb(RgbColor{components[0], components[1], components[2]})) {
-      return too_many_colours(Place::line, input.line_number());
+      return too_many_colours(io::Place::line, input.line_number());
     }
     return std::nullopt;
   }
@@ -27,20 +28,20 @@ ReadOutcome read_entry(const Input &input, std::string_view line, ColourList &li
   std::string_view fields[4];
   const text_scanning::DecimalFields found = text_scanning::decimal_fields(line, fields);
   if (!found.rest.empty()) {
-    return failure_at_line(input.line_number(),
-                           text_lines::expected_found(message("3 values expected (R G B)"),
-                                                      text_scanning::trim(line)));
+    return io::failure_at_line(input.line_number(),
+                               text_lines::expected_found(message("3 values expected (R G B)"),
+                                                          text_scanning::trim(line)));
   }
   if (found.count < 3) {
-    return failure_at_line(input.line_number(),
-                           message("3 values expected (R G B), found ", found.count));
+    return io::failure_at_line(input.line_number(),
+                               message("3 values expected (R G B), found ", found.count));
   }
   return text_lines::add_components(input, std::span(fields, 3), list);
 }
 
 // Reads the header (signature, version, count), then as many entries as the count says, blank
 // lines among them passed over, and then nothing but blank lines.
-ReadOutcome read(Input &input, ColourList &list) noexcept {
+io::ReadOutcome read(io::Input &input, ColourList &list) noexcept {
   if (auto failure = text_lines::read_fixed_line(
           input, signature, message("\"JASC-PAL\" expected as the first line"))) {
     return failure;
@@ -57,18 +58,18 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
   const auto count =
       text_scanning::decimal_value(text_scanning::trim_start(count_line.text), most_colours);
   if (!count || *count == 0) {
-    return failure_at_line(
+    return io::failure_at_line(
         input.line_number(),
         text_lines::expected_found(count_expected, text_scanning::trim_start(count_line.text)));
   }
   unsigned entries = 0;
-  const ReadOutcome fault =
-      text_lines::read_lines(input, [&](std::string_view line) noexcept -> ReadOutcome {
+  const io::ReadOutcome fault =
+      text_lines::read_lines(input, [&](std::string_view line) noexcept -> io::ReadOutcome {
         if (text_scanning::trim(line).empty()) {
           return std::nullopt;
         }
         if (entries == *count) {
-          return failure_at_line(
+          return io::failure_at_line(
               input.line_number(),
               text_lines::expected_found(message("end of the file expected after ", *count,
                                                  *count == 1 ? " colour" : " colours"),
@@ -85,7 +86,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
   }
   if (entries != *count) {
     // Where the next entry was due: the line after the last one.
-    return failure_at_line(
+    return io::failure_at_line(
         input.line_number() + 1,
         message(*count, *count == 1 ? " colour" : " colours", " expected, found ", entries));
   }
@@ -95,7 +96,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
 // Writes the header with the count, then the components of each word with single blanks,
 // every line ending in CR LF.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept {
+           io::Output &output) noexcept {
   output.append("JASC-PAL\r\n0100\r\n");
   append_decimal(output, words.size());
   output.append("\r\n");

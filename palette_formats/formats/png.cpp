@@ -14,11 +14,11 @@ namespace snes_color::palette::png {
 
 namespace {
 
-using png_chunks::begin_chunk;
-using png_chunks::Chunk;
-using png_chunks::end_chunk;
-using png_chunks::indexed;
-using png_chunks::Layout;
+using io::png_chunks::begin_chunk;
+using io::png_chunks::Chunk;
+using io::png_chunks::end_chunk;
+using io::png_chunks::indexed;
+using io::png_chunks::Layout;
 
 // The chunks as the palette sees them: IHDR must say indexed, PLTE's entries are the colours,
 // and everything else only passes through its CRC.
@@ -26,37 +26,40 @@ class PaletteReader {
 public:
   explicit PaletteReader(ColourList &list) noexcept : list_(list) {}
 
-  static ReadOutcome header(const Chunk &chunk, const png_chunks::Header &fields) noexcept {
+  static io::ReadOutcome header(const Chunk &chunk, const io::png_chunks::Header &fields) noexcept {
     const unsigned colour = fields.colour_type;
     if (colour != indexed) {
-      return failure_at_byte(png_chunks::data_start(chunk) + 9u,
-                             message("an indexed PNG (colour type 3) expected, found ",
-                                     png_chunks::colour_type_name(colour), " (colour type ", colour,
-                                     "); index it first (in GIMP: Image > Mode > Indexed)"));
+      return io::failure_at_byte(io::png_chunks::data_start(chunk) + 9u,
+                                 message("an indexed PNG (colour type 3) expected, found ",
+                                         io::png_chunks::colour_type_name(colour), " (colour type ",
+                                         colour,
+                                         "); index it first (in GIMP: Image > Mode > Indexed)"));
     }
     return std::nullopt;
   }
 
   // Every entry, in order and duplicates kept: an image's pixels may use any of them. Alpha
   // from a tRNS chunk is not kept, as in every RGB format.
-  ReadOutcome palette(const Chunk &chunk, std::span<const unsigned char> entries) noexcept {
+  io::ReadOutcome palette(const Chunk &chunk, std::span<const unsigned char> entries) noexcept {
     for (std::size_t index = 0; index != entries.size() / 3u; ++index) {
       const unsigned char *entry = entries.data() + index * 3;
       if (!list_.add_rgb(RgbColor{entry[0], entry[1], entry[2]})) {
-        return too_many_colours(Place::byte, png_chunks::data_start(chunk) + index * 3);
+        return too_many_colours(io::Place::byte, io::png_chunks::data_start(chunk) + index * 3);
       }
     }
     return std::nullopt;
   }
 
-  static ReadOutcome image_data(Input &input, Chunk &chunk, const Layout & /*layout*/) noexcept {
-    return png_chunks::skip_chunk(input, chunk);
+  static io::ReadOutcome image_data(io::Input &input, Chunk &chunk,
+                                    const Layout & /*layout*/) noexcept {
+    return io::png_chunks::skip_chunk(input, chunk);
   }
 
-  static ReadOutcome image_data_end(const Chunk & /*next*/) noexcept { return std::nullopt; }
+  static io::ReadOutcome image_data_end(const Chunk & /*next*/) noexcept { return std::nullopt; }
 
-  static ReadOutcome ancillary(Input &input, Chunk &chunk, const Layout & /*layout*/) noexcept {
-    return png_chunks::skip_chunk(input, chunk);
+  static io::ReadOutcome ancillary(io::Input &input, Chunk &chunk,
+                                   const Layout & /*layout*/) noexcept {
+    return io::png_chunks::skip_chunk(input, chunk);
   }
 
 private:
@@ -67,9 +70,9 @@ private:
 // IEND: the signature, each chunk's length, type and CRC, and their order. Any other kind of
 // PNG is refused, saying to index it first. A fault is reported at the offset of the field
 // that shows it.
-ReadOutcome read(Input &input, ColourList &list) noexcept {
+io::ReadOutcome read(io::Input &input, ColourList &list) noexcept {
   PaletteReader reader(list);
-  return png_chunks::walk_chunks(input, reader);
+  return io::png_chunks::walk_chunks(input, reader);
 }
 
 // Writes the swatch: an 8-bit indexed PNG whose PLTE is the palette in order, 16 colours a
@@ -78,15 +81,15 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
 // palette of none or of more, which the caller never hands over, does not fit: the output
 // counts as overflowed.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept {
+           io::Output &output) noexcept {
   const std::size_t count = words.size();
-  if (count == 0 || count > png_chunks::max_palette_entries) {
+  if (count == 0 || count > io::png_chunks::max_palette_entries) {
     output.set_overflowed();
     return;
   }
-  output.append(png_chunks::signature);
+  output.append(io::png_chunks::signature);
   const std::size_t header = begin_chunk(output, "IHDR");
-  Text<png_chunks::header_length> fields;
+  Text<io::png_chunks::header_length> fields;
   append_be32(fields,
               static_cast<std::uint32_t>(png_swatch::columns_of(count) * png_swatch::cell_size));
   append_be32(fields,
@@ -98,7 +101,7 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
   output.append(fields.view());
   end_chunk(output, header);
   const std::size_t palette_chunk = begin_chunk(output, "PLTE");
-  char palette[png_chunks::max_palette_entries * 3];
+  char palette[io::png_chunks::max_palette_entries * 3];
   for (std::size_t index = 0; index != count; ++index) {
     const RgbColor colour = unpack(words[index], settings);
     palette[index * 3] = static_cast<char>(colour.red);
@@ -115,7 +118,7 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
 
 // The 8-byte PNG signature.
 bool recognise(std::string_view first_bytes) noexcept {
-  return slice(first_bytes, 0, png_chunks::signature.size()) == png_chunks::signature;
+  return slice(first_bytes, 0, io::png_chunks::signature.size()) == io::png_chunks::signature;
 }
 
 } // namespace
@@ -127,7 +130,7 @@ namespace snes_color::palette {
 extern const Format png_format{.name = "png",
                                .extensions = {".png"},
                                .summary = "indexed PNG; written as a swatch (binary)",
-                               .limit = png_chunks::max_palette_entries,
+                               .limit = io::png_chunks::max_palette_entries,
                                .side = Side::rgb,
                                .binary = true,
                                .read = png::read,

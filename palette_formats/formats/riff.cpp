@@ -29,30 +29,30 @@ bool holds(const unsigned char *bytes, std::string_view id) noexcept {
 }
 
 // The failure of a header that does not hold `wanted` at `at`, quoting what it holds there.
-Failure mismatch(std::string_view header, std::size_t at, std::string_view wanted) noexcept {
+io::Failure mismatch(std::string_view header, std::size_t at, std::string_view wanted) noexcept {
   Message text;
   append_quoted(text, wanted);
   text.append(" expected, found ");
   append_quoted(text, slice(header, at, wanted.size()));
-  return failure_at_byte(at, text);
+  return io::failure_at_byte(at, text);
 }
 
 // The failure of a read that stopped short of the end that the RIFF size gives.
-Failure cut_short(const Input &input, std::uint64_t end) noexcept {
+io::Failure cut_short(const io::Input &input, std::uint64_t end) noexcept {
   if (input.failed()) {
-    return read_error();
+    return io::read_error();
   }
-  return failure_at_byte(
+  return io::failure_at_byte(
       input.offset(),
       message("file length ", end, " expected (RIFF size + 8), found ", input.offset()));
 }
 
 // Reads the data chunk whose header starts at `at`, then passes over everything after it up to
 // `end`, where the input must end.
-ReadOutcome read_data(Input &input, ColourList &list, std::uint64_t at, std::uint32_t size,
-                      std::uint64_t end) noexcept {
+io::ReadOutcome read_data(io::Input &input, ColourList &list, std::uint64_t at, std::uint32_t size,
+                          std::uint64_t end) noexcept {
   if (size < data_header_size) {
-    return failure_at_byte(at + 4, message("data chunk size 4 or more expected, found ", size));
+    return io::failure_at_byte(at + 4, message("data chunk size 4 or more expected, found ", size));
   }
   unsigned char head[data_header_size] = {};
   if (input.read(head, data_header_size) != data_header_size) {
@@ -63,19 +63,19 @@ ReadOutcome read_data(Input &input, ColourList &list, std::uint64_t at, std::uin
     append_hex(text, head[0], 2);
     text.append(" ");
     append_hex(text, head[1], 2);
-    return failure_at_byte(at + chunk_header_size, text);
+    return io::failure_at_byte(at + chunk_header_size, text);
   }
   const std::uint32_t count =
       static_cast<std::uint32_t>(head[2]) | static_cast<std::uint32_t>(head[3]) << 8u;
   const std::uint64_t count_at = at + chunk_header_size + 2;
   if (count == 0) {
-    return failure_at_byte(count_at, message("colour count 1 to 65,535 expected, found 0"));
+    return io::failure_at_byte(count_at, message("colour count 1 to 65,535 expected, found 0"));
   }
   const std::uint32_t fits = (size - data_header_size) / entry_size;
   if (count > fits) {
-    return failure_at_byte(count_at,
-                           message("colour count at most ", fits, " expected (data chunk of ", size,
-                                   " bytes), found ", count));
+    return io::failure_at_byte(count_at,
+                               message("colour count at most ", fits, " expected (data chunk of ",
+                                       size, " bytes), found ", count));
   }
   for (std::uint32_t index = 0; index != count; ++index) {
     unsigned char entry[entry_size] = {};
@@ -83,7 +83,7 @@ ReadOutcome read_data(Input &input, ColourList &list, std::uint64_t at, std::uin
       return cut_short(input, end);
     }
     if (!list.add_rgb(RgbColor{entry[0], entry[1], entry[2]})) {
-      return too_many_colours(Place::byte, input.offset() - entry_size);
+      return too_many_colours(io::Place::byte, input.offset() - entry_size);
     }
   }
   // The rest of the chunk and any chunks after it hold nothing of the palette, but the input
@@ -94,11 +94,11 @@ ReadOutcome read_data(Input &input, ColourList &list, std::uint64_t at, std::uin
   }
   const bool more = !input.peek(1).empty();
   if (input.failed()) {
-    return read_error();
+    return io::read_error();
   }
   if (more) {
-    return failure_at_byte(end,
-                           message("file length ", end, " expected (RIFF size + 8), found more"));
+    return io::failure_at_byte(
+        end, message("file length ", end, " expected (RIFF size + 8), found more"));
   }
   return std::nullopt;
 }
@@ -106,17 +106,17 @@ ReadOutcome read_data(Input &input, ColourList &list, std::uint64_t at, std::uin
 // Reads the colours of the data chunk, passing over any chunks before it. The signature, the
 // form, the RIFF size against the input's length, every chunk's size against the RIFF size,
 // and the data chunk's version and count are checked; the entries' flags are not.
-ReadOutcome read(Input &input, ColourList &list) noexcept {
+io::ReadOutcome read(io::Input &input, ColourList &list) noexcept {
   const std::string_view first = input.peek(header_size);
   if (input.failed()) {
-    return read_error();
+    return io::read_error();
   }
   if (slice(first, 0, signature.size()) != signature) {
     return mismatch(first, 0, signature);
   }
   if (first.size() != header_size) {
-    return failure_at_byte(first.size(),
-                           message("12-byte RIFF header expected, found ", first.size(), " bytes"));
+    return io::failure_at_byte(
+        first.size(), message("12-byte RIFF header expected, found ", first.size(), " bytes"));
   }
   if (slice(first, form_offset, form.size()) != form) {
     return mismatch(first, form_offset, form);
@@ -125,17 +125,17 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
   input.read(header, header_size);
   const std::uint32_t riff_size = le32(header + 4);
   if (riff_size < form.size()) {
-    return failure_at_byte(4, message("RIFF size 4 or more expected, found ", riff_size));
+    return io::failure_at_byte(4, message("RIFF size 4 or more expected, found ", riff_size));
   }
   const std::uint64_t end = std::uint64_t{riff_size} + 8u;
   for (;;) {
     const std::uint64_t at = input.offset();
     if (at == end) {
-      return failure_at_byte(at,
-                             message("\"data\" chunk expected, found the end of the RIFF data"));
+      return io::failure_at_byte(
+          at, message("\"data\" chunk expected, found the end of the RIFF data"));
     }
     if (end - at < chunk_header_size) {
-      return failure_at_byte(
+      return io::failure_at_byte(
           at,
           message("8-byte chunk header expected, found the end of the RIFF data at byte ", end));
     }
@@ -146,9 +146,9 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
     const std::uint32_t size = le32(chunk + 4);
     const std::uint64_t room = end - at - chunk_header_size;
     if (size > room) {
-      return failure_at_byte(at + 4,
-                             message("chunk size at most ", room,
-                                     " expected (the rest of the RIFF data), found ", size));
+      return io::failure_at_byte(at + 4,
+                                 message("chunk size at most ", room,
+                                         " expected (the rest of the RIFF data), found ", size));
     }
     if (holds(chunk, data_id)) {
       return read_data(input, list, at, size, end);
@@ -164,7 +164,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
 // Writes the RIFF header, form "PAL " and one data chunk of version 00 03 with every flags
 // byte 0.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept {
+           io::Output &output) noexcept {
   const auto count = static_cast<std::uint32_t>(words.size());
   const std::uint32_t data_size = data_header_size + entry_size * count;
   output.append(signature);

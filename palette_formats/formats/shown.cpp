@@ -10,7 +10,7 @@ namespace {
 
 // Reads a word from each line that is not blank: exactly 4 hex digits, the shown form. Any
 // other line is an error at that line.
-ReadOutcome read(Input &input, ColourList &list) noexcept {
+io::ReadOutcome read(io::Input &input, ColourList &list) noexcept {
   return text_lines::read_entry_lines(
       input, list, std::nullopt, "word expected as 4 hex digits, low byte first",
       [](std::string_view text) noexcept -> std::optional<std::uint16_t> {
@@ -24,7 +24,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
 
 // Writes each word's shown form as 4 upper-case hex digits, a line each.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept {
+           io::Output &output) noexcept {
   (void)settings;
   for (const SnesColor word : words) {
     append_hex(output, swap_bytes(word), 4);

@@ -25,7 +25,7 @@ Digits digits_of(std::string_view text) noexcept {
 
 // Reads a word from each line that is not blank and not a ';' comment: 1 to 4 hex digits,
 // maybe after `$` or `0x`. Any other line is an error at that line.
-ReadOutcome read(Input &input, ColourList &list) noexcept {
+io::ReadOutcome read(io::Input &input, ColourList &list) noexcept {
   return text_lines::read_entry_lines(input, list, ';', "word expected as 1 to 4 hex digits",
                                       [](std::string_view text) noexcept {
                                         // Four bare digits, the usual word, are read without
@@ -41,7 +41,7 @@ ReadOutcome read(Input &input, ColourList &list) noexcept {
 
 // Writes each word as 4 upper-case hex digits, a line each.
 void write(std::span<const SnesColor> words, const WriteSettings &settings,
-           Output &output) noexcept {
+           io::Output &output) noexcept {
   (void)settings;
   for (const SnesColor word : words) {
     append_hex(output, word, 4);

@@ -26,7 +26,7 @@ Message expected_found(Message expected, std::string_view found) noexcept;
 
 // The failure that a line read which gave no line means: the input could not be read, or its
 // next line is too long. Only for LineStatus::read_error and LineStatus::too_long.
-Failure unreadable_line(const Input &input, LineStatus status) noexcept;
+io::Failure unreadable_line(const io::Input &input, io::LineStatus status) noexcept;
 
 // Reads the input a line at a time, giving the text of each line to `take`, until `done()`,
 // asked before each line, says that the reader has all it wants; or until the input ends, a
@@ -35,20 +35,20 @@ Failure unreadable_line(const Input &input, LineStatus status) noexcept;
 // that it reads more quickly than a line at a time. Returns the failure of either, else
 // nothing.
 template <class Take, class Done, class TakeBuffered>
-ReadOutcome read_lines_until(Input &input, Take &&take, Done &&done,
-                             TakeBuffered &&take_buffered) noexcept {
+io::ReadOutcome read_lines_until(io::Input &input, Take &&take, Done &&done,
+                                 TakeBuffered &&take_buffered) noexcept {
   while (!done()) {
-    if (ReadOutcome failure = take_buffered()) {
+    if (io::ReadOutcome failure = take_buffered()) {
       return failure;
     }
-    const LineRead line = input.next_line();
-    if (line.status == LineStatus::end) {
+    const io::LineRead line = input.next_line();
+    if (line.status == io::LineStatus::end) {
       return std::nullopt;
     }
-    if (line.status != LineStatus::line) {
+    if (line.status != io::LineStatus::line) {
       return unreadable_line(input, line.status);
     }
-    if (ReadOutcome failure = take(line.text)) {
+    if (io::ReadOutcome failure = take(line.text)) {
       return failure;
     }
   }
@@ -56,12 +56,13 @@ ReadOutcome read_lines_until(Input &input, Take &&take, Done &&done,
 }
 
 template <class Take, class Done>
-ReadOutcome read_lines_until(Input &input, Take &&take, Done &&done) noexcept {
-  return read_lines_until(input, take, done, []() noexcept -> ReadOutcome { return std::nullopt; });
+io::ReadOutcome read_lines_until(io::Input &input, Take &&take, Done &&done) noexcept {
+  return read_lines_until(input, take, done,
+                          []() noexcept -> io::ReadOutcome { return std::nullopt; });
 }
 
 // read_lines_until() up to the end of the input.
-template <class Take> ReadOutcome read_lines(Input &input, Take &&take) noexcept {
+template <class Take> io::ReadOutcome read_lines(io::Input &input, Take &&take) noexcept {
   return read_lines_until(input, take, []() noexcept { return false; });
 }
 
@@ -76,14 +77,14 @@ inline bool add_entry(ColourList &list, std::uint16_t word) noexcept { return li
 // its word, or nothing when the text is none; then the read fails at that line, saying
 // `expected` and quoting the text.
 template <class EntryOf>
-ReadOutcome read_entry_lines(Input &input, ColourList &list, std::optional<char> comment,
-                             std::string_view expected, EntryOf &&entry_of) noexcept {
-  return read_lines(input, [&](std::string_view line) noexcept -> ReadOutcome {
+io::ReadOutcome read_entry_lines(io::Input &input, ColourList &list, std::optional<char> comment,
+                                 std::string_view expected, EntryOf &&entry_of) noexcept {
+  return read_lines(input, [&](std::string_view line) noexcept -> io::ReadOutcome {
     // The usual line is the entry and nothing else; an entry holds no blank and starts with
     // no comment, so what entry_of() takes of the line as it is, it takes of its content too.
     if (const auto entry = entry_of(line)) {
       if (!add_entry(list, *entry)) {
-        return too_many_colours(Place::line, input.line_number());
+        return too_many_colours(io::Place::line, input.line_number());
       }
       return std::nullopt;
     }
@@ -93,10 +94,10 @@ ReadOutcome read_entry_lines(Input &input, ColourList &list, std::optional<char>
     }
     const auto entry = entry_of(*content);
     if (!entry) {
-      return failure_at_line(input.line_number(), expected_found(message(expected), *content));
+      return io::failure_at_line(input.line_number(), expected_found(message(expected), *content));
     }
     if (!add_entry(list, *entry)) {
-      return too_many_colours(Place::line, input.line_number());
+      return too_many_colours(io::Place::line, input.line_number());
     }
     return std::nullopt;
   });
@@ -105,24 +106,24 @@ ReadOutcome read_entry_lines(Input &input, ColourList &list, std::optional<char>
 // Adds the colour of an entry line's fields, three or four: each must be a component, 0 to
 // 255, of which the first three are the colour (a fourth, alpha, is not kept). Else the failure
 // at the input's line, quoting the first field that is no component.
-ReadOutcome add_components(const Input &input, std::span<const std::string_view> fields,
-                           ColourList &list) noexcept;
+io::ReadOutcome add_components(const io::Input &input, std::span<const std::string_view> fields,
+                               ColourList &list) noexcept;
 
 // A line that a header must have: its text without trailing blanks, or the failure that stops
 // the reading there.
 struct ExpectedLine {
   std::string_view text;
-  ReadOutcome failure;
+  io::ReadOutcome failure;
 };
 
 // The next line, which the header needs; when the input ends before it, the failure at the
 // line where it was `expected`.
-ExpectedLine expected_line(Input &input, const Message &expected) noexcept;
+ExpectedLine expected_line(io::Input &input, const Message &expected) noexcept;
 
 // The next line, which must be `wanted` (trailing blanks aside); else a failure saying that it
 // was `expected`.
-ReadOutcome read_fixed_line(Input &input, std::string_view wanted,
-                            const Message &expected) noexcept;
+io::ReadOutcome read_fixed_line(io::Input &input, std::string_view wanted,
+                                const Message &expected) noexcept;
 
 } // namespace snes_color::palette::text_lines
 

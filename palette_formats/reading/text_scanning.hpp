@@ -12,18 +12,10 @@
 #include <span>
 #include <string_view>
 
+#include "byte_order_mark.hpp"
 #include "text.hpp"
 
 namespace snes_color::palette::text_scanning {
-
-// UTF-8's byte order mark, which a text may start with.
-inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
-// The text without the byte order mark that it may start with, which every reader of text
-// drops: the same text when it starts with none.
-constexpr std::string_view without_byte_order_mark(std::string_view start) noexcept {
-  return start.starts_with(byte_order_mark) ? slice(start, byte_order_mark.size()) : start;
-}
 
 // The largest value that a data word of source code may be written as.
 inline constexpr std::uint32_t largest_word = 0xFFFFu;
@@ -262,7 +254,7 @@ constexpr std::optional<std::string_view> content_of(std::string_view line,
 class FirstLines {
 public:
   constexpr explicit FirstLines(std::string_view first_bytes) noexcept
-      : rest_(without_byte_order_mark(first_bytes)) {}
+      : rest_(io::without_byte_order_mark(first_bytes)) {}
 
   // The next line, or nothing when every byte has been taken.
   constexpr std::optional<std::string_view> next() noexcept {
@@ -298,7 +290,7 @@ constexpr std::optional<std::string_view> first_content(std::string_view first_b
 // True when the bytes start with `signature`, after an optional byte order mark.
 constexpr bool starts_with_signature(std::string_view first_bytes,
                                      std::string_view signature) noexcept {
-  return without_byte_order_mark(first_bytes).starts_with(signature);
+  return io::without_byte_order_mark(first_bytes).starts_with(signature);
 }
 
 } // namespace snes_color::palette::text_scanning

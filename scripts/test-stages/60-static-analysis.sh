@@ -15,7 +15,7 @@ done
 build=build/static-analysis
 cmake --preset sanitize -B "$build" -DSNES_COLOR_BUILD_BENCHMARKS=ON --fresh >/dev/null || exit 1
 sources=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" |
-  grep -E "^$PWD/(dialogue|palette|palette_formats|platform|text|bench|color|fuzz|tests|tiles|tile_conversion|image|console)/" | sort -u)
+  grep "^$PWD/" | grep -v "^$PWD/build/" | sort -u)
 
 failed=0
 echo "clang-tidy: $(echo "$sources" | wc -l) files"

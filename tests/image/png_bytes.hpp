@@ -18,7 +18,7 @@
 #include <zlib.h>
 
 #include "png_picture.hpp"
-#include "support/palette_formats.hpp"
+#include "support/bytes.hpp"
 #include "support/png_file.hpp"
 
 namespace snes_color::image_testing {
@@ -205,7 +205,7 @@ inline std::string scanlines(const Samples &image, bool interlaced = false) {
 
 struct PictureRead {
   image::Picture picture;
-  std::optional<palette::Failure> failure;
+  std::optional<io::Failure> failure;
 };
 
 inline const image::PictureLimits any_size{0x7FFFFFFFu, 1};
@@ -213,7 +213,7 @@ inline const image::PictureLimits any_size{0x7FFFFFFFu, 1};
 inline PictureRead read_picture(std::string_view bytes,
                                 const image::PictureLimits &limits = any_size) {
   PictureRead result;
-  palette::Input input(bytes);
+  io::Input input(bytes);
   result.failure = image::read_png_picture(input, result.picture, limits);
   return result;
 }
@@ -224,7 +224,7 @@ inline PictureRead read_picture_in_pieces(std::string_view bytes, std::size_t pi
   PictureRead result;
   ChunkedSource source{bytes, piece};
   std::vector<char> buffer(std::size_t{1} << 16);
-  palette::Input input(refill_from, &source, buffer.data(), buffer.size());
+  io::Input input(refill_from, &source, buffer.data(), buffer.size());
   result.failure = image::read_png_picture(input, result.picture, limits);
   return result;
 }

@@ -33,7 +33,7 @@ using snes_color::image_testing::rgba_of;
 using snes_color::image_testing::Samples;
 using snes_color::image_testing::scanlines;
 using snes_color::image_testing::zlib_of;
-using snes_color::palette::Place;
+using snes_color::io::Place;
 using snes_color::testing::be16;
 
 // Ties go to the left neighbour, then to the one above.

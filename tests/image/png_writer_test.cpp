@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "png_bytes.hpp"
-#include "support/palette_formats.hpp"
+#include "support/bytes.hpp"
 #include "support/png_file.hpp"
 #include "support/png_readers.hpp"
 #include "support/stored_output.hpp"

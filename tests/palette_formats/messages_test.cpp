@@ -11,9 +11,10 @@
 
 namespace {
 
+using snes_color::io::Failure;
+using snes_color::io::Place;
+using snes_color::palette::append_error;
 using snes_color::palette::ColourList;
-using snes_color::palette::Failure;
-using snes_color::palette::Place;
 using snes_color::testing::StoredOutput;
 
 std::string error_line(std::string_view file, const Failure &failure) {

@@ -20,8 +20,8 @@
 namespace {
 
 using snes_color::RgbColor;
-using snes_color::palette::Output;
-using snes_color::palette::Place;
+using snes_color::io::Output;
+using snes_color::io::Place;
 using snes_color::palette::WriteSettings;
 using snes_color::testing::be32;
 using snes_color::testing::expect_same_in_chunks;

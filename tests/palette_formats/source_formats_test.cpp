@@ -13,7 +13,7 @@
 
 namespace {
 
-using snes_color::palette::Place;
+using snes_color::io::Place;
 using snes_color::palette::ReadFunction;
 using snes_color::palette::RecogniseFunction;
 using snes_color::palette::WriteFunction;

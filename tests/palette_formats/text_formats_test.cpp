@@ -21,7 +21,7 @@
 
 namespace {
 
-using snes_color::palette::Place;
+using snes_color::io::Place;
 using snes_color::palette::ReadFunction;
 using snes_color::palette::WriteSettings;
 using snes_color::testing::expect_high_bit;
@@ -37,6 +37,7 @@ using snes_color::testing::reads;
 using snes_color::testing::refuses;
 using snes_color::testing::repeated;
 using snes_color::testing::write_with;
+namespace io = snes_color::io;
 namespace palette = snes_color::palette;
 
 // Black, pure red, white, and a mid grey-red whose fields (16, 8, 8) unpack differently with
@@ -374,8 +375,7 @@ const std::vector<ReaderPrefix> readers_with_a_valid_start = {
 TEST(text_read, refuses_a_line_longer_than_the_limit_at_that_line) {
   for (const ReaderPrefix &reader : readers_with_a_valid_start) {
     SCOPED_TRACE(reader.valid_start);
-    const std::string text =
-        reader.valid_start + std::string(palette::max_line_length + 1, '0') + "\n";
+    const std::string text = reader.valid_start + std::string(io::max_line_length + 1, '0') + "\n";
     const auto result = read_with(reader.read, text);
     ASSERT_TRUE(result.failure.has_value());
     EXPECT_EQ(result.failure->place, Place::line);

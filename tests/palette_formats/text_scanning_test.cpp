@@ -62,7 +62,7 @@ constexpr MarkRow mark_rows[] = {
 };
 
 constexpr bool mark_row_holds(const MarkRow &row) {
-  return scanning::without_byte_order_mark(row.text) == row.without;
+  return snes_color::io::without_byte_order_mark(row.text) == row.without;
 }
 
 static_assert(all_hold(mark_rows, mark_row_holds));

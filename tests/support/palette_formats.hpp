@@ -25,56 +25,19 @@
 #include "colour_list.hpp"
 #include "formats.hpp"
 #include "input.hpp"
+#include "support/bytes.hpp"
 #include "support/stored_output.hpp"
-
-namespace snes_color::palette {
-
-inline std::ostream &operator<<(std::ostream &out, Place place) {
-  switch (place) {
-  case Place::file:
-    return out << "file";
-  case Place::line:
-    return out << "line";
-  case Place::byte:
-    return out << "byte";
-  case Place::pixel:
-    return out << "pixel";
-  }
-  return out;
-}
-
-} // namespace snes_color::palette
 
 namespace snes_color::testing {
 
 struct ReadResult {
   std::vector<std::uint16_t> words;
-  std::optional<palette::Failure> failure;
+  std::optional<io::Failure> failure;
   // The whole list, for the warnings that it notes.
   std::unique_ptr<palette::ColourList> list;
 };
 
-// Hands out the bytes `chunk` at a time, as a pipe may; then the end of the input, or, with
-// fail_at_end, a read error, as a broken pipe or a bad disk gives.
-struct ChunkedSource {
-  std::string_view rest;
-  std::size_t chunk = std::string_view::npos;
-  bool fail_at_end = false;
-};
-
-// Input's refill function over a ChunkedSource.
-inline std::ptrdiff_t refill_from(void *opaque, char *into, std::size_t capacity) noexcept {
-  auto &source = *static_cast<ChunkedSource *>(opaque);
-  if (source.rest.empty()) {
-    return source.fail_at_end ? -1 : 0;
-  }
-  const std::size_t count = std::min({source.rest.size(), source.chunk, capacity});
-  source.rest.copy(into, count);
-  source.rest.remove_prefix(count);
-  return static_cast<std::ptrdiff_t>(count);
-}
-
-inline ReadResult read_into_list(palette::ReadFunction read, palette::Input &input,
+inline ReadResult read_into_list(palette::ReadFunction read, io::Input &input,
                                  palette::Packing packing) {
   ReadResult result{{}, {}, std::make_unique<palette::ColourList>()};
   result.list->set_packing(packing);
@@ -86,15 +49,15 @@ inline ReadResult read_into_list(palette::ReadFunction read, palette::Input &inp
 
 inline ReadResult read_with(palette::ReadFunction read, std::string_view bytes,
                             palette::Packing packing = palette::Packing::truncate) {
-  palette::Input input(bytes);
+  io::Input input(bytes);
   return read_into_list(read, input, packing);
 }
 
 // The input of the source, read through a refill function into a buffer that holds the
 // longest line, as the program reads.
 inline ReadResult read_from(palette::ReadFunction read, ChunkedSource source) {
-  std::vector<char> buffer(palette::max_line_length + 4096);
-  palette::Input input(refill_from, &source, buffer.data(), buffer.size());
+  std::vector<char> buffer(io::max_line_length + 4096);
+  io::Input input(refill_from, &source, buffer.data(), buffer.size());
   return read_into_list(read, input, palette::Packing::truncate);
 }
 
@@ -119,17 +82,17 @@ inline std::string write_with(palette::WriteFunction write, const std::vector<st
 
 // Where a read is refused and what it says.
 struct Fault {
-  palette::Place place;
+  io::Place place;
   std::uint64_t at;
   std::string what;
 };
 
 inline Fault at_line(std::uint64_t line, std::string what) {
-  return Fault{palette::Place::line, line, std::move(what)};
+  return Fault{io::Place::line, line, std::move(what)};
 }
 
 inline Fault at_byte(std::uint64_t offset, std::string what) {
-  return Fault{palette::Place::byte, offset, std::move(what)};
+  return Fault{io::Place::byte, offset, std::move(what)};
 }
 
 // Reads the input whole: it must come to the words, or, when a fault is given, be refused so.
@@ -194,7 +157,7 @@ inline void expect_same_in_chunks(palette::ReadFunction read, std::string_view i
 inline void expect_read_error(palette::ReadFunction read, std::string_view bytes) {
   const auto result = read_then_fail_with(read, bytes);
   ASSERT_TRUE(result.failure.has_value());
-  EXPECT_EQ(result.failure->place, palette::Place::file);
+  EXPECT_EQ(result.failure->place, io::Place::file);
   EXPECT_EQ(result.failure->what.view(), "read error");
 }
 
@@ -243,29 +206,6 @@ inline std::string repeated(std::string_view text, std::size_t times) {
     whole += text;
   }
   return whole;
-}
-
-inline std::string le16(unsigned value) {
-  return {static_cast<char>(value & 0xFFu), static_cast<char>(value >> 8u & 0xFFu)};
-}
-
-inline std::string be16(unsigned value) {
-  return {static_cast<char>(value >> 8u & 0xFFu), static_cast<char>(value & 0xFFu)};
-}
-
-inline std::string le32(std::uint32_t value) { return le16(value & 0xFFFFu) + le16(value >> 16u); }
-
-inline std::string be32(std::uint32_t value) { return be16(value >> 16u) + be16(value & 0xFFFFu); }
-
-// The colours as R G B bytes, as act and PNG's PLTE hold them.
-inline std::string rgb_bytes(const std::vector<RgbColor> &colours) {
-  std::string bytes;
-  for (const RgbColor colour : colours) {
-    bytes += static_cast<char>(colour.red);
-    bytes += static_cast<char>(colour.green);
-    bytes += static_cast<char>(colour.blue);
-  }
-  return bytes;
 }
 
 // The words that the colours become, truncated.

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "support/palette_formats.hpp"
+#include <snes_color.hpp>
+
+#include "support/bytes.hpp"
 
 namespace snes_color::testing {
 

@@ -20,7 +20,7 @@ struct OutputStorage {
 } // namespace detail
 
 // An Output of `capacity` bytes, which it holds itself; it goes wherever an Output does.
-class StoredOutput : private detail::OutputStorage, public palette::Output {
+class StoredOutput : private detail::OutputStorage, public io::Output {
 public:
   explicit StoredOutput(std::size_t capacity)
       : OutputStorage{std::vector<char>(capacity)}, Output(bytes.data(), capacity) {}

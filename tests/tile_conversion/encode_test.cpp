@@ -95,12 +95,12 @@ EncodeSettings map_settings(TileFormat format = TileFormat::bpp4) {
   return settings;
 }
 
-std::string failure_text(const snes_color::palette::ReadOutcome &outcome) {
+std::string failure_text(const snes_color::io::ReadOutcome &outcome) {
   if (!outcome) {
     return "";
   }
   std::string text;
-  if (outcome->place == snes_color::palette::Place::pixel) {
+  if (outcome->place == snes_color::io::Place::pixel) {
     text = std::to_string(outcome->at) + "," + std::to_string(outcome->y) + ": ";
   }
   return text + std::string(outcome->what.view());

@@ -1,7 +1,7 @@
 // Where a writer puts the converted file: a buffer of fixed capacity, since nothing is written
 // out before the whole conversion has succeeded.
-#ifndef SNES_COLOR_PALETTE_OUTPUT_HPP
-#define SNES_COLOR_PALETTE_OUTPUT_HPP
+#ifndef SNES_COLOR_IO_OUTPUT_HPP
+#define SNES_COLOR_IO_OUTPUT_HPP
 
 #include <cstddef>
 #include <cstring>
@@ -9,7 +9,7 @@
 
 #include "text.hpp"
 
-namespace snes_color::palette {
+namespace snes_color::io {
 
 class Output {
 public:
@@ -55,6 +55,6 @@ private:
 
 static_assert(TextSink<Output>);
 
-} // namespace snes_color::palette
+} // namespace snes_color::io
 
-#endif // SNES_COLOR_PALETTE_OUTPUT_HPP
+#endif // SNES_COLOR_IO_OUTPUT_HPP

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/palette_formats.hpp"
+#include "support/bytes.hpp"
 
 namespace {
 
-using snes_color::palette::Input;
-using snes_color::palette::LineStatus;
-using snes_color::palette::max_line_length;
+using snes_color::io::Input;
+using snes_color::io::LineStatus;
+using snes_color::io::max_line_length;
 using snes_color::testing::ChunkedSource;
 using snes_color::testing::refill_from;
 
@@ -38,14 +38,14 @@ TEST(find_line_feed, finds_the_first_lf_at_every_place_or_says_none) {
     for (std::size_t at = 0; at != size; ++at) {
       text[at] = others[at % others.size()];
     }
-    EXPECT_EQ(snes_color::palette::find_line_feed(text), size) << "none in " << size;
+    EXPECT_EQ(snes_color::io::find_line_feed(text), size) << "none in " << size;
     for (std::size_t feed = 0; feed != size; ++feed) {
       std::string with = text;
       with[feed] = '\n';
       if (feed + 1 != size) {
         with[size - 1] = '\n';
       }
-      EXPECT_EQ(snes_color::palette::find_line_feed(with), feed) << feed << " in " << size;
+      EXPECT_EQ(snes_color::io::find_line_feed(with), feed) << feed << " in " << size;
     }
   }
 }

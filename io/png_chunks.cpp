@@ -9,7 +9,7 @@
 
 #include <zlib.h>
 
-namespace snes_color::palette::png_chunks {
+namespace snes_color::io::png_chunks {
 
 namespace {
 
@@ -362,4 +362,4 @@ void end_chunk(Output &output, std::size_t at) noexcept {
   output.append(crc.view());
 }
 
-} // namespace snes_color::palette::png_chunks
+} // namespace snes_color::io::png_chunks

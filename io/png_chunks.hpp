@@ -2,8 +2,8 @@
 // the fields of IHDR and the order the chunks must come in. What the image data and the
 // palette mean is left to the reader that walks the chunks, so that a reader of the palette
 // alone and a reader of the whole picture check a file the same way, and say the same of it.
-#ifndef SNES_COLOR_PALETTE_PNG_CHUNKS_HPP
-#define SNES_COLOR_PALETTE_PNG_CHUNKS_HPP
+#ifndef SNES_COLOR_IO_PNG_CHUNKS_HPP
+#define SNES_COLOR_IO_PNG_CHUNKS_HPP
 
 #include <concepts>
 #include <cstddef>
@@ -16,7 +16,7 @@
 #include "output.hpp"
 #include "text.hpp"
 
-namespace snes_color::palette::png_chunks {
+namespace snes_color::io::png_chunks {
 
 inline constexpr std::string_view signature{"\x89PNG\r\n\x1A\n", 8};
 inline constexpr std::size_t header_length = 13;
@@ -198,6 +198,6 @@ template <ChunkReader R> ReadOutcome walk_chunks(Input &input, R &reader) noexce
 std::size_t begin_chunk(Output &output, std::string_view type) noexcept;
 void end_chunk(Output &output, std::size_t at) noexcept;
 
-} // namespace snes_color::palette::png_chunks
+} // namespace snes_color::io::png_chunks
 
-#endif // SNES_COLOR_PALETTE_PNG_CHUNKS_HPP
+#endif // SNES_COLOR_IO_PNG_CHUNKS_HPP

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "reading/text_scanning.hpp"
+#include "byte_order_mark.hpp"
 
-namespace snes_color::palette {
+namespace snes_color::io {
 
 Input::Input(std::string_view whole) noexcept
     : data_(whole.data()), capacity_(whole.size()), filled_(whole.size()), at_end_(true) {}
@@ -65,8 +65,8 @@ LineRead Input::seek_line() noexcept {
   if (!started_) {
     started_ = true;
     // Passed over as every reader of text drops it.
-    const std::string_view start = peek(text_scanning::byte_order_mark.size());
-    next_ += start.size() - text_scanning::without_byte_order_mark(start).size();
+    const std::string_view start = peek(byte_order_mark.size());
+    next_ += start.size() - without_byte_order_mark(start).size();
   }
   std::size_t searched = next_;
   for (;;) {
@@ -124,4 +124,4 @@ std::string_view Input::peek(std::size_t count) noexcept {
   return {data_ + next_, left < count ? left : count};
 }
 
-} // namespace snes_color::palette
+} // namespace snes_color::io

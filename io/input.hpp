@@ -1,8 +1,8 @@
 // The bytes of the input, as lines of text or as binary data, read a block at a time. Over a
 // text in memory (the tests) or over a function that fills a buffer (the program's files and
 // standard input), with the same reads either way.
-#ifndef SNES_COLOR_PALETTE_INPUT_HPP
-#define SNES_COLOR_PALETTE_INPUT_HPP
+#ifndef SNES_COLOR_IO_INPUT_HPP
+#define SNES_COLOR_IO_INPUT_HPP
 
 #include <bit>
 #include <cstddef>
@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace snes_color::palette {
+namespace snes_color::io {
 
 // The longest line that a text format may hold. Longer ones are refused, so that no input can
 // make the program hold more than its buffer.
@@ -168,6 +168,6 @@ private:
   bool started_ = false;
 };
 
-} // namespace snes_color::palette
+} // namespace snes_color::io
 
-#endif // SNES_COLOR_PALETTE_INPUT_HPP
+#endif // SNES_COLOR_IO_INPUT_HPP

@@ -1,13 +1,13 @@
 // What a reader or the conversion says when it cannot go on: what was found and where.
-#ifndef SNES_COLOR_PALETTE_FAILURE_HPP
-#define SNES_COLOR_PALETTE_FAILURE_HPP
+#ifndef SNES_COLOR_IO_FAILURE_HPP
+#define SNES_COLOR_IO_FAILURE_HPP
 
 #include <cstdint>
 #include <optional>
 
 #include "text.hpp"
 
-namespace snes_color::palette {
+namespace snes_color::io {
 
 // How the place of a failure is told after the file's name.
 enum class Place : std::uint8_t {
@@ -25,8 +25,8 @@ struct Failure {
   std::uint32_t y = 0;
 };
 
-// A reader's result: nothing when the whole input was read into the list, else the first
-// fault found. Reading stops there.
+// A reader's result: nothing when the whole input was read, else the first fault found.
+// Reading stops there.
 using ReadOutcome = std::optional<Failure>;
 
 inline Failure failure_at_line(std::uint64_t line, const Message &what) noexcept {
@@ -46,6 +46,6 @@ inline Failure failure_of_file(const Message &what) noexcept {
 // own words.
 inline Failure read_error() noexcept { return failure_of_file(message("read error")); }
 
-} // namespace snes_color::palette
+} // namespace snes_color::io
 
-#endif // SNES_COLOR_PALETTE_FAILURE_HPP
+#endif // SNES_COLOR_IO_FAILURE_HPP

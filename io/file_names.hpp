@@ -1,14 +1,14 @@
 // What a conversion reads in the names of its files: standard streams, and the file name and
 // extension of a path, by which a format is chosen and a palette named.
-#ifndef SNES_COLOR_PALETTE_FILE_NAMES_HPP
-#define SNES_COLOR_PALETTE_FILE_NAMES_HPP
+#ifndef SNES_COLOR_IO_FILE_NAMES_HPP
+#define SNES_COLOR_IO_FILE_NAMES_HPP
 
 #include <cstddef>
 #include <string_view>
 
 #include "text.hpp"
 
-namespace snes_color::palette {
+namespace snes_color::io {
 
 // Whether a file name given is "-", standard input or output: one byte looked at, where a
 // compare of texts would call the C library.
@@ -35,6 +35,6 @@ static_assert(extension_of("C:palette.pal") == ".pal");
 static_assert(extension_of("dir/.gpl").empty() && extension_of("noextension").empty());
 static_assert(file_name("a\\b/c.bin") == "c.bin");
 
-} // namespace snes_color::palette
+} // namespace snes_color::io
 
-#endif // SNES_COLOR_PALETTE_FILE_NAMES_HPP
+#endif // SNES_COLOR_IO_FILE_NAMES_HPP
