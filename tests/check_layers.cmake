@@ -13,12 +13,13 @@ set(layers
     "console:"
     "platform:text"
     "io:text"
+    "search:io"
     "palette_formats:color text io"
     "image:color text io"
     "dialogue:color text platform"
     "palette:color text platform io palette_formats"
-    "tile_conversion:color text io palette_formats image console"
-    "tiles:color text platform io palette_formats image console tile_conversion")
+    "tile_conversion:color text io search palette_formats image console"
+    "tiles:color text platform io search palette_formats image console tile_conversion")
 
 set(folders)
 foreach(layer IN LISTS layers)

@@ -32,6 +32,9 @@
 // packing found is the answer, not proven. Above exact_set_limit distinct sets, best fit alone.
 #include "packer.hpp"
 
+#include "bit_matrix.hpp"
+#include "bit_rows.hpp"
+#include "budget.hpp"
 #include "heap_array.hpp"
 
 #include <algorithm>
@@ -42,6 +45,15 @@
 namespace snes_color::tiles {
 namespace {
 
+using search::BitMatrix;
+using search::Budget;
+using search::clear_bit;
+using search::for_each_common;
+using search::set_bit;
+using search::test_bit;
+using search::word_bits;
+using search::words_for;
+
 // Beyond this many distinct sets the pairwise tables would outgrow the memory a picture may
 // take; such inputs are packed by best fit over the latest groups, proven only by the colour bound.
 constexpr std::size_t exact_set_limit = 4096;
@@ -49,12 +61,6 @@ constexpr std::size_t window_groups = 64;
 // The work a pool of three groups may take to be packed into two.
 constexpr std::uint64_t pool_work = std::uint64_t{1} << 16;
 constexpr std::uint32_t none = 0xFFFFFFFFu;
-constexpr std::size_t word_bits = 64;
-
-constexpr std::size_t words_for(std::size_t bits) noexcept {
-  return (bits + word_bits - 1) / word_bits;
-}
-
 constexpr std::size_t ceil_div(std::size_t a, std::size_t b) noexcept { return (a + b - 1) / b; }
 
 // How many sets a list has room for, and for how many colours between them.
@@ -95,70 +101,6 @@ private:
   std::size_t count_ = 0;
 };
 
-bool test_bit(const std::uint64_t *words, std::size_t at) noexcept {
-  return ((words[at / word_bits] >> (at % word_bits)) & 1u) != 0;
-}
-void set_bit(std::uint64_t *words, std::size_t at) noexcept {
-  words[at / word_bits] |= std::uint64_t{1} << (at % word_bits);
-}
-void clear_bit(std::uint64_t *words, std::size_t at) noexcept {
-  words[at / word_bits] &= ~(std::uint64_t{1} << (at % word_bits));
-}
-
-// A square matrix of bits, a row of whole words each.
-class BitMatrix {
-public:
-  [[nodiscard]] bool allocate(std::size_t rows) noexcept {
-    row_words_ = words_for(rows);
-    return bits_.allocate(rows * row_words_);
-  }
-  // Makes the matrix one of `rows` rows, no more than it was allocated for, with no bit set.
-  void clear(std::size_t rows) noexcept {
-    std::fill_n(bits_.data(), rows * words_for(rows), std::uint64_t{0});
-    row_words_ = words_for(rows);
-  }
-  bool test(std::size_t row, std::size_t column) const noexcept {
-    return test_bit(bits_.data() + row * row_words_, column);
-  }
-  void set(std::size_t row, std::size_t column) noexcept {
-    set_bit(bits_.data() + row * row_words_, column);
-  }
-  void reset(std::size_t row, std::size_t column) noexcept {
-    clear_bit(bits_.data() + row * row_words_, column);
-  }
-  // Sets the bits of columns first..last - 1 of a row, a word at a time.
-  void set_from(std::size_t row, std::size_t first, std::size_t last) noexcept {
-    std::uint64_t *const words = bits_.data() + row * row_words_;
-    for (std::size_t at = first; at < last;) {
-      const std::size_t bit = at % word_bits;
-      const std::size_t span = std::min(word_bits - bit, last - at);
-      const std::uint64_t ones =
-          span == word_bits ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1u;
-      words[at / word_bits] |= ones << bit;
-      at += span;
-    }
-  }
-  const std::uint64_t *row(std::size_t at) const noexcept { return bits_.data() + at * row_words_; }
-  std::size_t row_words() const noexcept { return row_words_; }
-
-private:
-  HeapArray<std::uint64_t> bits_;
-  std::size_t row_words_ = 0;
-};
-
-// Calls visit(i) for every i set in both `a` and `b`, `count` words each, in ascending order.
-template <class Visit>
-void for_each_common(const std::uint64_t *a, const std::uint64_t *b, std::size_t count,
-                     Visit visit) {
-  for (std::size_t w = 0; w < count; ++w) {
-    std::uint64_t both = a[w] & b[w];
-    while (both != 0) {
-      visit(w * word_bits + static_cast<std::size_t>(std::countr_zero(both)));
-      both &= both - 1;
-    }
-  }
-}
-
 // For each colour, the sets (ascending) that hold it.
 class Postings {
 public:
@@ -192,21 +134,6 @@ public:
 private:
   HeapArray<std::uint32_t> start_;
   HeapArray<std::uint32_t> set_;
-};
-
-// A run's bound of work.
-class Budget {
-public:
-  explicit Budget(std::uint64_t limit) noexcept : limit_(limit) {}
-
-  void spend(std::uint64_t steps) noexcept { spent_ += steps; }
-  bool exhausted() const noexcept { return spent_ > limit_; }
-  std::uint64_t left() const noexcept { return limit_ - std::min(limit_, spent_); }
-  std::uint64_t spent() const noexcept { return spent_; }
-
-private:
-  std::uint64_t spent_ = 0;
-  std::uint64_t limit_;
 };
 
 // How many groups' unions, of colours numbered below how many.

@@ -1,7 +1,7 @@
 // An array whose size is known only at run time, on the heap through the C library, so that
 // the programs load no C++ runtime for it: zeroed when made, freed with its owner.
-#ifndef SNES_COLOR_IMAGE_HEAP_ARRAY_HPP
-#define SNES_COLOR_IMAGE_HEAP_ARRAY_HPP
+#ifndef SNES_COLOR_IO_HEAP_ARRAY_HPP
+#define SNES_COLOR_IO_HEAP_ARRAY_HPP
 
 #include <cstddef>
 #include <cstdlib>
@@ -68,4 +68,4 @@ private:
 
 } // namespace snes_color
 
-#endif // SNES_COLOR_IMAGE_HEAP_ARRAY_HPP
+#endif // SNES_COLOR_IO_HEAP_ARRAY_HPP
