@@ -78,22 +78,12 @@ protected:
 
   // What the console shows of the background.
   void show(const Background &background, Screen &screen) {
-    const RomBuild build = build_background_rom(rom_tools, background, directory_.path());
-    ASSERT_EQ(build.failure, "");
-    const CoreRun core_run = run_core(snes_core, build.rom, frames_to_run, directory_.path());
-    ASSERT_EQ(core_run.failure, "");
-    ASSERT_EQ(core_run.frames_sent, frames_to_run);
-    ASSERT_TRUE(screen_of(core_run, screen));
+    run_rom(build_background_rom(rom_tools, background, directory_.path()), screen);
   }
 
   // What the console shows of the objects.
   void show(const Objects &objects, Screen &screen) {
-    const RomBuild build = build_objects_rom(rom_tools, objects, directory_.path());
-    ASSERT_EQ(build.failure, "");
-    const CoreRun core_run = run_core(snes_core, build.rom, frames_to_run, directory_.path());
-    ASSERT_EQ(core_run.failure, "");
-    ASSERT_EQ(core_run.frames_sent, frames_to_run);
-    ASSERT_TRUE(screen_of(core_run, screen));
+    run_rom(build_objects_rom(rom_tools, objects, directory_.path()), screen);
   }
 
   // Runs a built program in the test's directory; it must succeed.
@@ -114,6 +104,14 @@ protected:
   }
 
 private:
+  void run_rom(const RomBuild &build, Screen &screen) {
+    ASSERT_EQ(build.failure, "");
+    const CoreRun core_run = run_core(snes_core, build.rom, frames_to_run, directory_.path());
+    ASSERT_EQ(core_run.failure, "");
+    ASSERT_EQ(core_run.frames_sent, frames_to_run);
+    ASSERT_TRUE(screen_of(core_run, screen));
+  }
+
   Scratch directory_{"snes-color-emulator-"};
 };
 
