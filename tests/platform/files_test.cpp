@@ -61,6 +61,40 @@ TEST(replace_files, names_the_file_at_fault_and_changes_none) {
   }
 }
 
+// More files than a call usually writes: all in place, or, when the last cannot be, none.
+TEST(replace_files, puts_many_files_in_place_or_none) {
+  const Scratch directory("snes-files-test");
+  std::vector<std::string> names;
+  std::vector<std::string> paths;
+  for (int at = 0; at != 9; ++at) {
+    names.push_back("file" + std::to_string(at) + ".bin");
+    paths.push_back((directory.path() / names.back()).string());
+  }
+  std::vector<platform::FileToWrite> files;
+  for (const std::string &path : paths) {
+    files.push_back({path.c_str(), path});
+  }
+  std::size_t failed = 99;
+  platform::Reason why;
+  ASSERT_TRUE(platform::replace_files(files, failed, why)) << why.view();
+  for (std::size_t at = 0; at != files.size(); ++at) {
+    EXPECT_EQ(directory.read(names[at]), paths[at]);
+  }
+
+  const std::string missing = (directory.path() / "missing/last.bin").string();
+  files.back().path = missing.c_str();
+  for (platform::FileToWrite &file : files) {
+    file.data = "new";
+  }
+  EXPECT_FALSE(platform::replace_files(files, failed, why));
+  EXPECT_EQ(failed, files.size() - 1);
+  EXPECT_EQ(why.view(), "No such file or directory");
+  for (std::size_t at = 0; at != files.size(); ++at) {
+    EXPECT_EQ(directory.read(names[at]), paths[at]);
+  }
+  EXPECT_EQ(directory.names(), names);
+}
+
 TEST(replace_file, is_replace_files_of_one) {
   const Scratch directory("snes-files-test");
   const std::string path = (directory.path() / "one.bin").string();
