@@ -93,13 +93,23 @@ std::optional<Collision> ColourList::collision(std::size_t first,
   return found;
 }
 
+template <typename Visit>
+void ColourList::for_each_colour(std::size_t first, std::size_t end, Visit &&visit) const noexcept {
+  for (std::size_t index = first; index < end;) {
+    const std::size_t block_end = (index / 64u + 1u) * 64u < end ? (index / 64u + 1u) * 64u : end;
+    const std::uint64_t as_words = added_as_word_[index / 64u];
+    for (; index != block_end; ++index) {
+      if (((as_words >> (index % 64u)) & 1u) == 0) {
+        visit(index);
+      }
+    }
+  }
+}
+
 template <typename Collided>
 void ColourList::collide_by_word(std::size_t first, std::size_t end,
                                  Collided &&collided) const noexcept {
-  for (std::size_t index = first; index < end; ++index) {
-    if (added_as_word(index)) {
-      continue;
-    }
+  for_each_colour(first, end, [&](std::size_t index) noexcept {
     const std::uint32_t colour = colour_key(colours_[index]);
     std::uint32_t &first_of_word = first_colour_[words_[index]];
     if (first_of_word == 0) {
@@ -107,7 +117,7 @@ void ColourList::collide_by_word(std::size_t first, std::size_t end,
     } else if (first_of_word != colour) {
       collided(index);
     }
-  }
+  });
   for (std::size_t index = first; index < end; ++index) {
     first_colour_[words_[index]] = 0;
   }
@@ -123,10 +133,7 @@ void ColourList::collide_hashed(std::size_t first, std::size_t end,
   const std::size_t mask = (std::size_t{1} << bits) - 1u;
   // A slot taken holds its word, the index of the word's first colour and a mark above them.
   constexpr std::uint32_t taken = std::uint32_t{1} << 31u;
-  for (std::size_t index = first; index < end; ++index) {
-    if (added_as_word(index)) {
-      continue;
-    }
+  for_each_colour(first, end, [&](std::size_t index) noexcept {
     const std::uint32_t word = words_[index];
     // Probed on from the word's hash, a slot after another, to the word or a free slot.
     std::size_t slot = (word * 0x9E3779B1u) >> (32u - bits);
@@ -139,7 +146,7 @@ void ColourList::collide_hashed(std::size_t first, std::size_t end,
                colour_key(colours_[index])) {
       collided(index);
     }
-  }
+  });
   std::fill_n(first_colour_, mask + 1u, 0u);
 }
 

@@ -146,6 +146,9 @@ private:
     bits[index / 64u] |= std::uint64_t{1} << (index % 64u);
   }
   bool added_as_word(std::size_t index) const noexcept { return bit_of(added_as_word_, index); }
+  // Calls visit(index) for each of the entries first to end - 1 that was added as a colour.
+  template <typename Visit>
+  void for_each_colour(std::size_t first, std::size_t end, Visit &&visit) const noexcept;
   // collision()'s search of the colours first to end - 1, with first_colour_ indexed by the
   // word or as a table of slots: each calls collided(index) for every colour whose word an
   // earlier, different colour became, and leaves first_colour_ all 0 again.
