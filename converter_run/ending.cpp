@@ -14,21 +14,19 @@ char room[std::size_t{256} << 10];
 
 } // namespace
 
-io::Output Ending::lines() noexcept { return {room, sizeof room}; }
+io::Output message_lines() noexcept { return {room, sizeof room}; }
 
-void Ending::tell(const io::Output &lines) noexcept {
-  platform::write_standard_error(lines.view());
-}
+void tell(const io::Output &lines) noexcept { platform::write_standard_error(lines.view()); }
 
 Status Ending::usage_error(std::string_view what) const noexcept {
-  io::Output text = lines();
+  io::Output text = message_lines();
   palette::append_usage_error(text, what, program_);
   tell(text);
   return usage;
 }
 
 Status Ending::error(std::string_view file, const io::Failure &failure) const noexcept {
-  io::Output line = lines();
+  io::Output line = message_lines();
   palette::append_error(line, file, failure, program_);
   tell(line);
   return failed;

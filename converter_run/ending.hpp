@@ -14,18 +14,18 @@ namespace snes_color::converter_run {
 
 enum Status : int { converted = 0, failed = 1, usage = 2 };
 
+// An empty output in static storage for lines to tell(), large enough for any message. What
+// was in it before is gone.
+io::Output message_lines() noexcept;
+
+// Writes the lines to standard error as they are: the warnings of a run that converted.
+void tell(const io::Output &lines) noexcept;
+
 // Says what ends a run, a line at a time, and gives the status that the run ends with. Cannot
 // fail: a line that standard error does not take is lost.
 class Ending {
 public:
   explicit constexpr Ending(std::string_view program) noexcept : program_(program) {}
-
-  // An empty output in static storage for lines to tell(), large enough for any message. What
-  // was in it before is gone.
-  static io::Output lines() noexcept;
-
-  // Writes the lines to standard error as they are: the warnings of a run that converted.
-  static void tell(const io::Output &lines) noexcept;
 
   // "PROGRAM: WHAT" and "Try 'PROGRAM --help'.": usage.
   Status usage_error(std::string_view what) const noexcept;

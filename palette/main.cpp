@@ -22,7 +22,9 @@ using namespace snes_color::palette;
 using snes_color::SnesColor;
 using snes_color::converter_run::converted;
 using snes_color::converter_run::Ending;
+using snes_color::converter_run::message_lines;
 using snes_color::converter_run::Status;
+using snes_color::converter_run::tell;
 namespace io = snes_color::io;
 namespace platform = snes_color::platform;
 
@@ -118,9 +120,9 @@ Status run(int argc, char **argv) noexcept {
     return ending.write_error(options.output, why);
   }
   if (!options.quiet) {
-    io::Output lines = ending.lines();
+    io::Output lines = message_lines();
     append_warnings(lines, input_name, list, selection.first, selection.kept);
-    ending.tell(lines);
+    tell(lines);
   }
   return converted;
 }

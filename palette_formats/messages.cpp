@@ -84,6 +84,7 @@ void append_warnings(io::Output &lines, std::string_view file, const ColourList 
   }
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the message, then who says it.
 void append_usage_error(io::Output &lines, std::string_view what,
                         std::string_view program) noexcept {
   lines.append(program);

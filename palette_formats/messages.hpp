@@ -34,6 +34,7 @@ void append_warnings(io::Output &lines, std::string_view file, const ColourList 
                      std::size_t first, std::size_t count) noexcept;
 
 // "PROGRAM: WHAT\nTry 'PROGRAM --help'.\n", PROGRAM as for append_error().
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the message, then who says it.
 void append_usage_error(io::Output &lines, std::string_view what,
                         std::string_view program = "snes-palette") noexcept;
 

@@ -113,14 +113,13 @@ bool names_descriptor(std::string_view path, int &descriptor) noexcept {
 // Where one file goes, as replace_files() works it out before writing anything. Its paths are
 // as large as the system allows and written before they are read, so they are left as they
 // come: of each only the bytes of its path are touched.
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the paths, filled before any use.
 struct Placement {
   enum class Kind : unsigned char { descriptor, in_place, renamed };
   Kind kind = Kind::renamed;
   int descriptor = -1;
-  // NOLINTBEGIN(cppcoreguidelines-pro-type-member-init): filled by place() before any use.
   char target[PATH_MAX];
   char temporary[PATH_MAX];
-  // NOLINTEND(cppcoreguidelines-pro-type-member-init)
   bool temporary_made = false;
 };
 

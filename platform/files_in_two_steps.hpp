@@ -35,8 +35,12 @@ template <class Placement> struct TwoSteps {
 // writes no more of them than it fills.
 template <class Placement> class Placements {
 public:
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-member-init): the room is left as it comes, each
+  // placement in it made by add().
+  // cppcheck-suppress uninitMemberVar
   Placements(std::size_t count, void (*undo)(const Placement &) noexcept) noexcept
       : placements_(storage_for(count)), undo_(undo) {}
+  // NOLINTEND(cppcoreguidelines-pro-type-member-init)
   ~Placements() {
     for (std::size_t at = 0; at != count_; ++at) {
       undo_(placements_[at]);
@@ -68,7 +72,7 @@ private:
     if (count > SIZE_MAX / sizeof(Placement)) {
       return nullptr;
     }
-    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): freed in the destructor.
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): freed on going.
     return static_cast<Placement *>(std::malloc(count * sizeof(Placement)));
   }
 

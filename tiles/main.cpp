@@ -30,7 +30,9 @@ using snes_color::message;
 using snes_color::SnesColor;
 using snes_color::converter_run::converted;
 using snes_color::converter_run::Ending;
+using snes_color::converter_run::message_lines;
 using snes_color::converter_run::Status;
+using snes_color::converter_run::tell;
 using snes_color::io::Input;
 using snes_color::io::is_standard_stream;
 using snes_color::io::Output;
@@ -301,9 +303,9 @@ Status encode(const Options &options) noexcept {
     return written;
   }
   if (!options.quiet) {
-    Output lines = ending.lines();
+    Output lines = message_lines();
     append_warnings(lines, options.input, encoded, options.packing);
-    ending.tell(lines);
+    tell(lines);
   }
   return converted;
 }
@@ -421,7 +423,7 @@ Status run(int argc, char **argv) noexcept {
   switch (options.action) {
   case Action::help:
   case Action::version: {
-    Output text = ending.lines();
+    Output text = message_lines();
     (options.action == Action::help ? write_help : write_version)(text);
     return ending.write_text_to_standard_output(text);
   }

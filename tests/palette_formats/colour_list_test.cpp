@@ -88,7 +88,7 @@ TEST(colour_list, finds_the_first_collision_in_lists_small_and_large) {
     list->clear();
     std::vector<RgbColor> colours(size);
     std::vector<bool> as_colour(size);
-    std::uint32_t state = static_cast<std::uint32_t>(size);
+    auto state = static_cast<std::uint32_t>(size);
     for (std::size_t at = 0; at != size; ++at) {
       state = state * 1103515245u + 12345u;
       as_colour[at] = (state >> 28u) != 0;

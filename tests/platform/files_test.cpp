@@ -1,7 +1,9 @@
 // The platform's replacing of files, on real files in a fresh directory: every file in place, or
 // on failure the one at fault named and no file changed or left beside its target.
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,9 +73,10 @@ TEST(replace_files, puts_many_files_in_place_or_none) {
     paths.push_back((directory.path() / names.back()).string());
   }
   std::vector<platform::FileToWrite> files;
-  for (const std::string &path : paths) {
-    files.push_back({path.c_str(), path});
-  }
+  files.reserve(paths.size());
+  std::ranges::transform(paths, std::back_inserter(files), [](const std::string &path) {
+    return platform::FileToWrite{path.c_str(), path};
+  });
   std::size_t failed = 99;
   platform::Reason why;
   ASSERT_TRUE(platform::replace_files(files, failed, why)) << why.view();
