@@ -18,13 +18,9 @@
 
 namespace {
 
+using namespace snes_color::converter_run;
 using namespace snes_color::palette;
 using snes_color::SnesColor;
-using snes_color::converter_run::converted;
-using snes_color::converter_run::Ending;
-using snes_color::converter_run::message_lines;
-using snes_color::converter_run::Status;
-using snes_color::converter_run::tell;
 namespace io = snes_color::io;
 namespace platform = snes_color::platform;
 

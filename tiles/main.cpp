@@ -23,16 +23,12 @@
 
 namespace {
 
+using namespace snes_color::converter_run;
 using namespace snes_color::tiles;
 using snes_color::HeapArray;
 using snes_color::Message;
 using snes_color::message;
 using snes_color::SnesColor;
-using snes_color::converter_run::converted;
-using snes_color::converter_run::Ending;
-using snes_color::converter_run::message_lines;
-using snes_color::converter_run::Status;
-using snes_color::converter_run::tell;
 using snes_color::io::Input;
 using snes_color::io::is_standard_stream;
 using snes_color::io::Output;
