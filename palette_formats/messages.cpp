@@ -52,8 +52,10 @@ void append_where(io::Output &line, std::string_view file, const io::Failure &fa
   }
 }
 
-void append_error(io::Output &line, std::string_view file, const io::Failure &failure) noexcept {
-  line.append("snes-palette: ");
+void append_error(io::Output &line, std::string_view file, const io::Failure &failure,
+                  std::string_view program) noexcept {
+  line.append(program);
+  line.append(": ");
   append_where(line, file, failure);
   line.append(": ");
   line.append(failure.what.view());
@@ -82,10 +84,15 @@ void append_warnings(io::Output &lines, std::string_view file, const ColourList 
   }
 }
 
-void append_usage_error(io::Output &lines, std::string_view what) noexcept {
-  lines.append("snes-palette: ");
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the message, then who says it.
+void append_usage_error(io::Output &lines, std::string_view what,
+                        std::string_view program) noexcept {
+  lines.append(program);
+  lines.append(": ");
   lines.append(what);
-  lines.append("\nTry 'snes-palette --help'.\n");
+  lines.append("\nTry '");
+  lines.append(program);
+  lines.append(" --help'.\n");
 }
 
 namespace messages {

@@ -1,5 +1,6 @@
-// What snes-palette says, worded in one place: its errors and warnings as whole lines, and
-// the texts of what goes wrong between reading and writing, which the lines then carry.
+// What snes-palette says, worded in one place: its errors and warnings as whole lines (the
+// error lines, by its own name, snes-tiles' too), and the texts of what goes wrong between
+// reading and writing, which the lines then carry.
 #ifndef SNES_COLOR_PALETTE_MESSAGES_HPP
 #define SNES_COLOR_PALETTE_MESSAGES_HPP
 
@@ -19,8 +20,10 @@ namespace snes_color::palette {
 // WHERE of a message: the file's name as given, then the place of the failure in it.
 void append_where(io::Output &line, std::string_view file, const io::Failure &failure) noexcept;
 
-// "snes-palette: WHERE: WHAT\n", WHERE being the file's name and the place of the failure.
-void append_error(io::Output &line, std::string_view file, const io::Failure &failure) noexcept;
+// "PROGRAM: WHERE: WHAT\n", WHERE being the file's name and the place of the failure; PROGRAM
+// is snes-palette unless another converter's name is given.
+void append_error(io::Output &line, std::string_view file, const io::Failure &failure,
+                  std::string_view program = "snes-palette") noexcept;
 
 // The warnings that the list noted, a line each, unless there are none.
 void append_warnings(io::Output &lines, std::string_view file, const ColourList &list) noexcept;
@@ -30,8 +33,10 @@ void append_warnings(io::Output &lines, std::string_view file, const ColourList 
 void append_warnings(io::Output &lines, std::string_view file, const ColourList &list,
                      std::size_t first, std::size_t count) noexcept;
 
-// "snes-palette: WHAT\nTry 'snes-palette --help'.\n"
-void append_usage_error(io::Output &lines, std::string_view what) noexcept;
+// "PROGRAM: WHAT\nTry 'PROGRAM --help'.\n", PROGRAM as for append_error().
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the message, then who says it.
+void append_usage_error(io::Output &lines, std::string_view what,
+                        std::string_view program = "snes-palette") noexcept;
 
 namespace messages {
 

@@ -17,9 +17,10 @@ set(layers
     "palette_formats:color text io"
     "image:color text io"
     "dialogue:color text platform"
-    "palette:color text platform io palette_formats"
+    "converter_run:color text platform io palette_formats"
+    "palette:color text platform io palette_formats converter_run"
     "tile_conversion:color text io search palette_formats image console"
-    "tiles:color text platform io search palette_formats image console tile_conversion")
+    "tiles:color text platform io search palette_formats image console tile_conversion converter_run")
 
 set(folders)
 foreach(layer IN LISTS layers)

@@ -293,6 +293,13 @@ constexpr bool starts_with_signature(std::string_view first_bytes,
   return io::without_byte_order_mark(first_bytes).starts_with(signature);
 }
 
+// The recogniser of a text format whose files start with `Signature`, as a format's row names
+// it: starts_with_signature() of that text.
+template <const std::string_view &Signature>
+bool starts_with_signature(std::string_view first_bytes) noexcept {
+  return starts_with_signature(first_bytes, Signature);
+}
+
 } // namespace snes_color::palette::text_scanning
 
 #endif // SNES_COLOR_PALETTE_READING_TEXT_SCANNING_HPP
