@@ -275,8 +275,8 @@ EncodeSettings encode_settings(const Options &options) noexcept {
   settings.dedup = options.dedup;
   settings.keep_indices = options.keep_indices;
   settings.with_map = options.map.given;
-  settings.has_colour_zero = options.has_colour_zero;
-  settings.colour_zero = options.colour_zero;
+  settings.has_colour_zero = options.colour_zero.has_value();
+  settings.colour_zero = options.colour_zero.value_or(snes_color::RgbColor{});
   settings.backdrop = options.backdrop;
   settings.packing = options.packing;
   return settings;

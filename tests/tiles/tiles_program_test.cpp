@@ -255,6 +255,59 @@ TEST(tiles_program_command_line, help_names_every_option_and_version_is_one_line
   EXPECT_EQ(run_in(scratch, {"--decode", "--version"}).output, version.output);
 }
 
+// The help as it reads, byte for byte: the lines made from the option table are laid out as
+// they always were, names that pass the column included.
+constexpr std::string_view help_text =
+    "Usage: snes-tiles [OPTION]... IMAGE\n"
+    "  or:  snes-tiles --decode [OPTION]... TILES\n"
+    "Encode a PNG picture to SNES tile data, a tile map and a palette; or decode\n"
+    "tile data (and a map) to an indexed PNG picture. With no IMAGE or TILES, or\n"
+    "when it is -, read standard input. Every file named is written only once the\n"
+    "whole run has succeeded, and then all of them.\n"
+    "\n"
+    "  -d, --decode            decode TILES to a picture (default: encode IMAGE)\n"
+    "  -b, --bpp=2|4|8         bits a pixel of the tiles (default: 4)\n"
+    "      --mode7             mode 7 tiles and map (8 bpp linear, no flips)\n"
+    "  -t, --tiles=FILE        the tile data (encode: written; decode: read)\n"
+    "  -m, --map=FILE          the map (encode: written; decode: read)\n"
+    "  -p, --palette=FILE      the palette (encode: written; decode: read), in any\n"
+    "                            format of snes-palette, told by FILE's extension,\n"
+    "                            else bin\n"
+    "      --palette-format=FORMAT\n"
+    "                          the palette file's format, as snes-palette names it\n"
+    "  -o, --output=FILE       decode: the PNG (default: standard output)\n"
+    "      --palettes=N        encode: at most N sub-palettes, 1 to 8 (default: 8)\n"
+    "      --palette-base=N    sub-palette of the first in map entries, 0 to 7\n"
+    "      --tile-base=N       tile number of the first in map entries, 0 to 1023\n"
+    "      --priority          encode: set the priority bit of every map entry\n"
+    "      --no-flip           encode: store apart tiles that match only flipped\n"
+    "      --no-dedup          encode: store every tile of the picture, in order\n"
+    "      --keep-indices      encode an indexed PNG by its indices, without packing\n"
+    "      --colour-zero=RRGGBB  encode: pixels of this colour are transparent too\n"
+    "      --backdrop=RRGGBB   encode: colour 0 of each sub-palette (default 000000)\n"
+    "      --round             encode: pack colours to the nearest level\n"
+    "      --full-range        unpack palette colours to 0..255 instead of 0..248\n"
+    "      --columns=N         decode without a map: tiles a row (default: 16)\n"
+    "      --width=N           decode with a map: entries a row (default: 32)\n"
+    "      --offset=N          decode: skip the first N bytes of TILES\n"
+    "      --count=N           decode: read at most N tiles\n"
+    "  -q, --quiet             print no warnings\n"
+    "  -h, --help              print this help and exit\n"
+    "  -V, --version           print the version and exit\n"
+    "\n"
+    "Encode needs at least one of -t, -m and -p; one of them may be -, standard\n"
+    "output. Binary data is not written to a terminal.\n"
+    "\n"
+    "Exit status: 0 converted (warnings allowed), 1 the data could not be read or\n"
+    "converted or an output not written, 2 a usage error.\n";
+
+TEST(tiles_program_command_line, help_is_the_same_text_byte_for_byte) {
+  const Scratch scratch;
+  const ProcessResult help = run_in(scratch, {"--help"});
+  expect_clean_exit(help);
+  EXPECT_EQ(help.output, help_text);
+}
+
 TEST(tiles_program_command_line, usage_errors_say_what_is_wrong_and_point_to_help) {
   const struct {
     Arguments arguments;
