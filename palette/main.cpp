@@ -25,6 +25,9 @@ namespace platform = snes_color::platform;
 
 enum Status : int { converted = 0, failed = 1, usage = 2 };
 
+// The name that every line the program says starts with.
+constexpr std::string_view program = "snes-palette";
+
 // The program's memory, all of it static: of each buffer only what a run reaches is touched.
 // The input buffer holds the longest line a text format may have; the output buffer the
 // largest file a palette of 65,536 colours can make, with room for long names.
@@ -40,14 +43,14 @@ void tell(const io::Output &lines) noexcept { platform::write_standard_error(lin
 
 Status usage_error(std::string_view what) noexcept {
   io::Output lines(message_buffer, sizeof message_buffer);
-  append_usage_error(lines, what);
+  append_usage_error(lines, program, what);
   tell(lines);
   return usage;
 }
 
 Status error(std::string_view file, const io::Failure &failure) noexcept {
   io::Output line(message_buffer, sizeof message_buffer);
-  append_error(line, file, failure);
+  append_error(line, program, file, failure);
   tell(line);
   return failed;
 }
@@ -163,7 +166,7 @@ Status run(int argc, char **argv) noexcept {
   }
   if (!options.quiet) {
     io::Output lines(message_buffer, sizeof message_buffer);
-    append_warnings(lines, input_name, list, selection.first, selection.kept);
+    append_warnings(lines, program, input_name, list, selection.first, selection.kept);
     tell(lines);
   }
   return converted;

@@ -684,6 +684,49 @@ TEST(tiles_program_warnings, tell_of_colours_that_became_one_word_and_of_lost_pr
   expect_clean_exit(run_in(scratch, {"exact.png", "-t", "t3.bin"}));
 }
 
+// Decoding says what snes-palette says of the palette file it reads, in snes-tiles' name, once
+// the picture is written; not with -q, and not when the run fails.
+TEST(tiles_program_warnings, tell_of_the_palette_read_as_snes_palette_does) {
+  const Scratch scratch;
+  scratch.write({"tiles.bin", std::string(64, '\0')});
+  scratch.write({"map.bin", le16(entry(2))});
+  scratch.write({"high.bin", cgram({0x0000, 0x801F, 0xFFFF, 0x03E0})});
+  scratch.write({"close.gpl", "GIMP Palette\n0 0 0\n7 7 7\n255 0 0\n248 0 0\n250 1 1\n"});
+  std::string act_without_count(768, '\0');
+  act_without_count[5] = '\x40';
+  scratch.write({"old.act", act_without_count});
+  scratch.write({"plain.bin", cgram({0x0000, 0x001F})});
+  const struct {
+    std::string palette;
+    std::string warnings;
+  } cases[] = {
+      {"high.bin", "snes-tiles: high.bin: warning: colour 1 is $801F, with bit 15 set; it is "
+                   "cleared (and 1 more such colour)\n"},
+      {"close.gpl", "snes-tiles: close.gpl: warning: colours 0 and 1 both become $0000 (and 2 "
+                    "more such colours)\n"},
+      {"old.act", "snes-tiles: old.act: warning: no count after the 256 colours (768 bytes, not "
+                  "772); 256 colours assumed\n"},
+      {"plain.bin", ""},
+  };
+  for (const auto &[palette, warnings] : cases) {
+    SCOPED_TRACE(palette);
+    const Arguments arguments{"-d", "-b", "8", "tiles.bin", "-p", palette, "-o", "x.png"};
+    const ProcessResult result = run_in(scratch, arguments);
+    expect_status(result, 0);
+    EXPECT_EQ(result.error_output, warnings);
+    EXPECT_EQ(read_png(scratch, "x.png").width, 128u);
+
+    Arguments quiet = arguments;
+    quiet.emplace_back("-q");
+    expect_clean_exit(run_in(scratch, quiet));
+
+    // The map names tile 2 of the one read: the run fails, and says that alone.
+    expect_failure(run_in(scratch, {"-d", "-b", "8", "tiles.bin", "-m", "map.bin", "-p", palette,
+                                    "-o", "y.png"}),
+                   "map.bin: byte 0: tile 2 of 1 tile");
+  }
+}
+
 TEST(tiles_program_decode, shows_a_sheet_of_tiles_columns_a_row_in_the_palette_read) {
   const Scratch scratch;
   // 2 bpp: row 0 of tile 0 has index 1 at its left and 2 at its right; tile 1 is all index 3.
