@@ -6,8 +6,7 @@ namespace snes_color::command_line {
 
 namespace {
 
-// "--NAME", as the usage errors name an option.
-Message dashed(std::string_view option) noexcept { return message("--", option); }
+Message dashed(const OptionName &option) noexcept { return message("--", option.long_name); }
 
 // A signed number in decimal, with its minus sign.
 void append_signed(Message &text, std::int64_t number) noexcept {
@@ -40,7 +39,8 @@ void append_listed(Message &text, std::string_view name, std::size_t index, std:
   text.append(name);
 }
 
-Message invalid_argument(std::string_view kind, std::string_view argument, std::string_view option,
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the message's words in its order.
+Message invalid_argument(std::string_view kind, std::string_view argument, const OptionName &option,
                          std::string_view expected) noexcept {
   Message text = quoting(message(kind), argument);
   text.append(" for ");
@@ -50,7 +50,7 @@ Message invalid_argument(std::string_view kind, std::string_view argument, std::
   return text;
 }
 
-std::optional<Message> read_number(std::string_view option, std::string_view argument,
+std::optional<Message> read_number(const OptionName &option, std::string_view argument,
                                    std::uint64_t least, std::uint64_t most,
                                    std::uint64_t &value) noexcept {
   std::uint64_t number = 0;
@@ -75,13 +75,13 @@ std::optional<Message> read_number(std::string_view option, std::string_view arg
   return std::nullopt;
 }
 
-std::optional<Message> read_pair(std::string_view option, std::string_view argument,
-                                 std::string_view form, char separator, std::int64_t least,
-                                 std::int64_t most, Pair<std::int64_t> &value) noexcept {
-  const std::optional<Pair<std::int64_t>> pair = number_pair(argument, separator);
+std::optional<Message> read_pair(const OptionName &option, std::string_view argument,
+                                 const PairForm &form, std::int64_t least, std::int64_t most,
+                                 Pair<std::int64_t> &value) noexcept {
+  const std::optional<Pair<std::int64_t>> pair = number_pair(argument, form.separator);
   if (!pair) {
     return invalid_argument("invalid pair ", argument, option,
-                            message(form, " expected, two whole numbers in decimal").view());
+                            message(form.name, " expected, two whole numbers in decimal").view());
   }
   const auto within = [least, most](std::int64_t number) noexcept {
     return number >= least && number <= most;
@@ -99,7 +99,7 @@ std::optional<Message> read_pair(std::string_view option, std::string_view argum
   return std::nullopt;
 }
 
-std::optional<Message> read_colour(std::string_view option, std::string_view argument,
+std::optional<Message> read_colour(const OptionName &option, std::string_view argument,
                                    RgbColor &colour) noexcept {
   const std::optional<RgbColor> read = palette::text_scanning::rrggbb_colour(argument);
   if (!read) {
@@ -109,7 +109,7 @@ std::optional<Message> read_colour(std::string_view option, std::string_view arg
   return std::nullopt;
 }
 
-std::optional<Message> read_format(std::string_view option, std::string_view argument,
+std::optional<Message> read_format(const OptionName &option, std::string_view argument,
                                    const palette::Format *&format) noexcept {
   const palette::Format *named = palette::format_named(argument);
   if (named == nullptr) {

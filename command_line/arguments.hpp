@@ -5,6 +5,7 @@
 #ifndef SNES_COLOR_COMMAND_LINE_ARGUMENTS_HPP
 #define SNES_COLOR_COMMAND_LINE_ARGUMENTS_HPP
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,11 @@
 #include "text.hpp"
 
 namespace snes_color::command_line {
+
+// An option as the usage errors name it, "--NAME", by its long name.
+struct OptionName {
+  std::string_view long_name;
+};
 
 // Decimal digits alone, at most what a 64-bit count holds; anything else is no number, and
 // leaves `value` as it was.
@@ -88,12 +94,10 @@ constexpr bool names_choice(std::string_view text, std::string_view name) noexce
 template <class Value, std::size_t Count>
 constexpr std::optional<Value> chosen(const Choices<Value, Count> &list,
                                       std::string_view text) noexcept {
-  for (const Choice<Value> &choice : list.choices) {
-    if (names_choice(text, choice.name)) {
-      return choice.value;
-    }
-  }
-  return std::nullopt;
+  const auto found = std::ranges::find_if(list.choices, [text](const Choice<Value> &choice) {
+    return names_choice(text, choice.name);
+  });
+  return found == list.choices.end() ? std::nullopt : std::optional<Value>(found->value);
 }
 
 // Appends the name as the item `index` of a list of `count` that a sentence gives: ", "
@@ -114,29 +118,37 @@ Message invalid_choice(const Choices<Value, Count> &list, std::string_view argum
 }
 
 // `invalid KIND "ARGUMENT" for --OPTION: EXPECTED`: an argument that is not what the option
-// takes.
-Message invalid_argument(std::string_view kind, std::string_view argument, std::string_view option,
+// takes. `kind` ends in a blank: "invalid number ".
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the message's words in its order.
+Message invalid_argument(std::string_view kind, std::string_view argument, const OptionName &option,
                          std::string_view expected) noexcept;
 
 // The number that the option was given, from `least` to `most` (the largest 64-bit value for
 // no bound above), into `value`; or the usage error: no number, or one out of the range.
-std::optional<Message> read_number(std::string_view option, std::string_view argument,
+std::optional<Message> read_number(const OptionName &option, std::string_view argument,
                                    std::uint64_t least, std::uint64_t most,
                                    std::uint64_t &value) noexcept;
 
-// The pair that the option was given, `form` ("WxH") with `separator` between its numbers,
-// each from `least` to `most`, into `value`; or the usage error.
-std::optional<Message> read_pair(std::string_view option, std::string_view argument,
-                                 std::string_view form, char separator, std::int64_t least,
-                                 std::int64_t most, Pair<std::int64_t> &value) noexcept;
+// How a pair is written: its name in --help and the messages ("WxH"), and the character
+// between its numbers ('x').
+struct PairForm {
+  std::string_view name;
+  char separator;
+};
+
+// The pair that the option was given, as `form` writes it, each number from `least` to
+// `most`, into `value`; or the usage error.
+std::optional<Message> read_pair(const OptionName &option, std::string_view argument,
+                                 const PairForm &form, std::int64_t least, std::int64_t most,
+                                 Pair<std::int64_t> &value) noexcept;
 
 // The colour that the option was given as RRGGBB or #RRGGBB, into `colour`; or the usage error.
-std::optional<Message> read_colour(std::string_view option, std::string_view argument,
+std::optional<Message> read_colour(const OptionName &option, std::string_view argument,
                                    RgbColor &colour) noexcept;
 
 // The palette format that the option names, of snes-palette's table, into `format`; or the
 // usage error, which lists the formats.
-std::optional<Message> read_format(std::string_view option, std::string_view argument,
+std::optional<Message> read_format(const OptionName &option, std::string_view argument,
                                    const palette::Format *&format) noexcept;
 
 } // namespace snes_color::command_line

@@ -4,6 +4,7 @@
 #ifndef SNES_COLOR_COMMAND_LINE_OPTION_CHECKS_HPP
 #define SNES_COLOR_COMMAND_LINE_OPTION_CHECKS_HPP
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -18,12 +19,9 @@ namespace snes_color::command_line {
 template <class Options, std::size_t Count>
 const OptionRow<Options> *first_outside_mode(const OptionTable<Options, Count> &table,
                                              const GivenOptions &given, ModeSet mode) noexcept {
-  for (const std::size_t index : given) {
-    if ((table.rows[index].modes & mode) == 0) {
-      return &table.rows[index];
-    }
-  }
-  return nullptr;
+  const auto *found = std::ranges::find_if(
+      given, [&](std::size_t index) { return (table.rows[index].modes & mode) == 0; });
+  return found == given.end() ? nullptr : &table.rows[*found];
 }
 
 // "--width", or "-m" for an option with a letter, as a rule names the other option.

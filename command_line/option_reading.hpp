@@ -74,19 +74,19 @@ template <class Options, std::size_t Count>
 std::optional<Message> read_options(int argc, char **argv, const OptionTable<Options, Count> &table,
                                     Options &options, GivenOptions &given) noexcept {
   const LongOptions long_options(table.long_options);
+  const char *const letters = table.short_options.data();
   // 0 makes getopt_long start afresh, for every call.
   optind = 0;
   for (;;) {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): the command line is read on the only thread.
-    const int found =
-        getopt_long(argc, argv, table.short_options.data(), table.long_options.data(), nullptr);
+    const int found = getopt_long(argc, argv, letters, long_options.data(), nullptr);
     if (found == -1) {
       return std::nullopt;
     }
     if (found == ':') {
       return missing_argument_message(long_options, argc, argv);
     }
-    const std::optional<std::size_t> index = table.row_of_value(found);
+    const std::optional<std::size_t> index = row_of_value(table, found);
     if (!index) {
       return unknown_option_message(long_options, argc, argv);
     }

@@ -6,6 +6,7 @@
 #ifndef SNES_COLOR_COMMAND_LINE_OPTION_TABLE_HPP
 #define SNES_COLOR_COMMAND_LINE_OPTION_TABLE_HPP
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -83,10 +84,10 @@ template <class Options> struct OptionRow {
   const char *name = "";
   // The short form's letter, or 0 for none.
   char letter = 0;
+  ModeSet modes = every_mode;
   Argument argument{};
   // None for an option that the program asks after once the table is read (--help, say).
   Take<Options> take = nullptr;
-  ModeSet modes = every_mode;
   std::array<Rule, max_rules> rules{};
   // Its text in --help, which the help wraps at blanks and breaks at a line end ("\n"); or,
   // for a text made from another table (the formats that name a palette), the function that
@@ -108,21 +109,23 @@ template <class Options, std::size_t Count> struct OptionTable {
   // argument, "::" after one that may. No '+': options may follow the operands, as GNU
   // programs allow.
   std::array<char, 2 + 3 * Count> short_options{};
-
-  // The row that getopt_long's value stands for, if any.
-  constexpr std::optional<std::size_t> row_of_value(int value) const noexcept {
-    if (value >= first_long_only_value) {
-      const auto index = static_cast<std::size_t>(value - first_long_only_value);
-      return index < Count ? std::optional<std::size_t>(index) : std::nullopt;
-    }
-    for (std::size_t index = 0; index != Count; ++index) {
-      if (rows[index].letter != 0 && rows[index].letter == value) {
-        return index;
-      }
-    }
-    return std::nullopt;
-  }
 };
+
+// The row that getopt_long's value stands for, if any.
+template <class Options, std::size_t Count>
+constexpr std::optional<std::size_t> row_of_value(const OptionTable<Options, Count> &table,
+                                                  int value) noexcept {
+  if (value >= first_long_only_value) {
+    const auto index = static_cast<std::size_t>(value - first_long_only_value);
+    return index < Count ? std::optional<std::size_t>(index) : std::nullopt;
+  }
+  for (std::size_t index = 0; index != Count; ++index) {
+    if (table.rows[index].letter != 0 && table.rows[index].letter == value) {
+      return index;
+    }
+  }
+  return std::nullopt;
+}
 
 // The table of the rows, with what getopt_long takes made from them. Meant for a constexpr
 // variable: `constexpr auto table = option_table(rows);`.
@@ -154,55 +157,72 @@ option_table(const OptionRow<Options> (&rows)[Count]) noexcept {
   return table;
 }
 
+namespace detail {
+
+// Whether getopt_long can take the letter as an option's: one of a-z, A-Z and 0-9, or 0 for
+// none (':', '?' and '-' it reads otherwise).
+constexpr bool takes_letter(char letter) noexcept {
+  return letter == 0 || (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z') ||
+         (letter >= '0' && letter <= '9');
+}
+
+// Whether the row can be read as it stands, apart from the others: a long name that getopt_long
+// can take, a letter that it can, a way to take an argument, and a help text.
+template <class Options> constexpr bool row_well_formed(const OptionRow<Options> &row) noexcept {
+  const std::string_view name = row.name;
+  return !name.empty() && !name.starts_with('-') && name.find('=') == std::string_view::npos &&
+         takes_letter(row.letter) &&
+         (row.argument.kind == ArgumentKind::none || row.take != nullptr) &&
+         (!row.help.empty() || row.made_help != nullptr);
+}
+
+// Whether a row before the one at `index` has its name or its letter.
+template <class Options, std::size_t Count>
+constexpr bool repeats_an_earlier_row(const OptionTable<Options, Count> &table,
+                                      std::size_t index) noexcept {
+  const OptionRow<Options> &row = table.rows[index];
+  return std::ranges::any_of(table.rows.first(index), [&row](const OptionRow<Options> &earlier) {
+    return std::string_view(row.name) == earlier.name ||
+           (row.letter != 0 && row.letter == earlier.letter);
+  });
+}
+
+// Whether each rule of the row names a row of the table, and says why.
+template <class Options, std::size_t Count>
+constexpr bool rules_name_rows(const OptionTable<Options, Count> &table,
+                               const OptionRow<Options> &row) noexcept {
+  return std::ranges::all_of(row.rules, [&table](const Rule &rule) {
+    return rule.relation == Relation::none ||
+           (!rule.why.empty() &&
+            std::ranges::any_of(table.rows, [&rule](const OptionRow<Options> &other) {
+              return rule.other == other.name;
+            }));
+  });
+}
+
+// Not constexpr: a row_named() that reaches it names no row, and does not compile.
+inline void no_option_has_that_name() noexcept {}
+
+} // namespace detail
+
 // Whether a table can be read as it stands: at most max_options rows, each with a long name
 // of its own and a letter of its own (if any) that getopt_long can take, a way to take the
 // argument of one that has one, a help text, and rules that name rows of the table. For a
 // static_assert beside the table.
 template <class Options, std::size_t Count>
 constexpr bool well_formed(const OptionTable<Options, Count> &table) noexcept {
-  const auto named = [&table](std::string_view name) {
-    for (const OptionRow<Options> &row : table.rows) {
-      if (name == row.name) {
-        return true;
-      }
-    }
-    return false;
-  };
   if (Count > max_options) {
     return false;
   }
   for (std::size_t index = 0; index != Count; ++index) {
     const OptionRow<Options> &row = table.rows[index];
-    const std::string_view name = row.name;
-    const bool letter_fits = row.letter == 0 || ((row.letter >= 'a' && row.letter <= 'z') ||
-                                                 (row.letter >= 'A' && row.letter <= 'Z') ||
-                                                 (row.letter >= '0' && row.letter <= '9'));
-    if (name.empty() || name.starts_with('-') || name.find('=') != std::string_view::npos ||
-        !letter_fits || (row.argument.kind != ArgumentKind::none && row.take == nullptr) ||
-        (row.help.empty() && row.made_help == nullptr)) {
+    if (!detail::row_well_formed(row) || detail::repeats_an_earlier_row(table, index) ||
+        !detail::rules_name_rows(table, row)) {
       return false;
-    }
-    for (std::size_t other = 0; other != index; ++other) {
-      if (name == table.rows[other].name ||
-          (row.letter != 0 && row.letter == table.rows[other].letter)) {
-        return false;
-      }
-    }
-    for (const Rule &rule : row.rules) {
-      if (rule.relation != Relation::none && (!named(rule.other) || rule.why.empty())) {
-        return false;
-      }
     }
   }
   return true;
 }
-
-namespace detail {
-
-// Not constexpr: a row_named() that reaches it names no row, and does not compile.
-inline void no_option_has_that_name() noexcept {}
-
-} // namespace detail
 
 // The index of the row of that long name, for the checks that ask whether it was given. A
 // name that no row has does not compile.

@@ -59,7 +59,7 @@ template <class Options> struct Store {
     static_assert(std::is_unsigned_v<Number> && Least <= Most &&
                   Most <= std::numeric_limits<Number>::max());
     std::uint64_t number = 0;
-    if (Result error = read_number(row.name, argument, Least, Most, number)) {
+    if (Result error = read_number({row.name}, argument, Least, Most, number)) {
       return error;
     }
     options.*Field = static_cast<Number>(number);
@@ -74,7 +74,7 @@ template <class Options> struct Store {
                   Most <= std::numeric_limits<Number>::max());
     Pair<std::int64_t> pair;
     if (Result error =
-            read_pair(row.name, argument, row.argument.name, Separator, Least, Most, pair)) {
+            read_pair({row.name}, argument, {row.argument.name, Separator}, Least, Most, pair)) {
       return error;
     }
     options.*Field =
@@ -85,11 +85,11 @@ template <class Options> struct Store {
   // One of the names of List, for what it stands for.
   template <auto Field, const auto &List>
   static Result choice(const Row & /*row*/, std::string_view argument, Options &options) noexcept {
-    const auto value = chosen(List, argument);
-    if (!value) {
+    const auto named = chosen(List, argument);
+    if (!named) {
       return invalid_choice(List, argument);
     }
-    options.*Field = *value;
+    options.*Field = *named;
     return std::nullopt;
   }
 
@@ -97,7 +97,7 @@ template <class Options> struct Store {
   template <auto Field>
   static Result colour(const Row &row, std::string_view argument, Options &options) noexcept {
     RgbColor colour{};
-    if (Result error = read_colour(row.name, argument, colour)) {
+    if (Result error = read_colour({row.name}, argument, colour)) {
       return error;
     }
     options.*Field = colour;
@@ -107,7 +107,7 @@ template <class Options> struct Store {
   // A palette format of snes-palette's table, by its name.
   template <auto Field>
   static Result format(const Row &row, std::string_view argument, Options &options) noexcept {
-    return read_format(row.name, argument, options.*Field);
+    return read_format({row.name}, argument, options.*Field);
   }
 };
 

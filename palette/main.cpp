@@ -26,7 +26,7 @@ namespace platform = snes_color::platform;
 enum Status : int { converted = 0, failed = 1, usage = 2 };
 
 // The name that every line the program says starts with.
-constexpr std::string_view program = "snes-palette";
+constexpr ProgramName program{"snes-palette"};
 
 // The program's memory, all of it static: of each buffer only what a run reaches is touched.
 // The input buffer holds the longest line a text format may have; the output buffer the

@@ -28,7 +28,7 @@ bool is_directive_token(std::string_view text) noexcept {
 std::optional<Message> take_output(const Row &row, std::string_view argument,
                                    Options &options) noexcept {
   if (argument.empty()) {
-    return command_line::invalid_argument("invalid file name ", argument, row.name,
+    return command_line::invalid_argument("invalid file name ", argument, {row.name},
                                           "a file name, or - for standard output, expected");
   }
   options.output = argument;
@@ -47,7 +47,7 @@ std::optional<Message> take_directive(const Row &row, std::string_view argument,
                                       Options &options) noexcept {
   if (!is_directive_token(argument)) {
     return command_line::invalid_argument(
-        "invalid directive ", argument, row.name,
+        "invalid directive ", argument, {row.name},
         "one word of printable ASCII characters, without blanks or ';', expected");
   }
   options.directive = argument;

@@ -37,9 +37,9 @@ void append_where(io::Output &line, std::string_view file, const io::Failure &fa
   }
 }
 
-void append_error(io::Output &line, std::string_view program, std::string_view file,
+void append_error(io::Output &line, const ProgramName &program, std::string_view file,
                   const io::Failure &failure) noexcept {
-  line.append(program);
+  line.append(program.text);
   line.append(": ");
   append_where(line, file, failure);
   line.append(": ");
@@ -47,13 +47,13 @@ void append_error(io::Output &line, std::string_view program, std::string_view f
   line.append("\n");
 }
 
-void append_warning(io::Output &lines, std::string_view program, std::string_view file,
-                    std::string_view what, std::size_t more) noexcept {
-  lines.append(program);
+void append_warning(io::Output &lines, const ProgramName &program, std::string_view file,
+                    const Message &what, std::size_t more) noexcept {
+  lines.append(program.text);
   lines.append(": ");
   append_name(lines, file);
   lines.append(": warning: ");
-  lines.append(what);
+  lines.append(what.view());
   if (more != 0) {
     lines.append(" (and ");
     append_count(lines, more);
@@ -62,36 +62,36 @@ void append_warning(io::Output &lines, std::string_view program, std::string_vie
   lines.append("\n");
 }
 
-void append_warnings(io::Output &lines, std::string_view program, std::string_view file,
+void append_warnings(io::Output &lines, const ProgramName &program, std::string_view file,
                      const ColourList &list) noexcept {
   append_warnings(lines, program, file, list, 0, list.size());
 }
 
-void append_warnings(io::Output &lines, std::string_view program, std::string_view file,
+void append_warnings(io::Output &lines, const ProgramName &program, std::string_view file,
                      const ColourList &list, std::size_t first, std::size_t count) noexcept {
   if (const std::optional<Collision> found = list.collision(first, count)) {
     Message what = message("colours ", found->earlier, " and ", found->later, " both become $");
     append_hex(what, found->word, 4);
-    append_warning(lines, program, file, what.view(), found->more);
+    append_warning(lines, program, file, what, found->more);
   }
   if (const std::optional<HighBit> found = list.high_bit(first, count)) {
     Message what = message("colour ", found->index, " is $");
     append_hex(what, found->value, 4);
     what.append(", with bit 15 set; it is cleared");
-    append_warning(lines, program, file, what.view(), found->more);
+    append_warning(lines, program, file, what, found->more);
   }
   if (!list.note().empty()) {
-    append_warning(lines, program, file, list.note(), 0);
+    append_warning(lines, program, file, message(list.note()), 0);
   }
 }
 
-void append_usage_error(io::Output &lines, std::string_view program,
+void append_usage_error(io::Output &lines, const ProgramName &program,
                         std::string_view what) noexcept {
-  lines.append(program);
+  lines.append(program.text);
   lines.append(": ");
   lines.append(what);
   lines.append("\nTry '");
-  lines.append(program);
+  lines.append(program.text);
   lines.append(" --help'.\n");
 }
 

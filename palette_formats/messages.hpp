@@ -17,33 +17,36 @@
 
 namespace snes_color::palette {
 
-// Every line below starts with the name of the program that says it, "snes-palette" or
-// another program that reads palettes, and a colon.
+// The program that says a line, by the name that starts it: "snes-palette", or another
+// program that reads palettes.
+struct ProgramName {
+  std::string_view text;
+};
 
 // WHERE of a message: the file's name as given, then the place of the failure in it.
 void append_where(io::Output &line, std::string_view file, const io::Failure &failure) noexcept;
 
 // "PROGRAM: WHERE: WHAT\n", WHERE being the file's name and the place of the failure.
-void append_error(io::Output &line, std::string_view program, std::string_view file,
+void append_error(io::Output &line, const ProgramName &program, std::string_view file,
                   const io::Failure &failure) noexcept;
 
 // "PROGRAM: FILE: warning: WHAT\n", with " (and N more such colours)" before the line end when
 // `more` is not 0.
-void append_warning(io::Output &lines, std::string_view program, std::string_view file,
-                    std::string_view what, std::size_t more) noexcept;
+void append_warning(io::Output &lines, const ProgramName &program, std::string_view file,
+                    const Message &what, std::size_t more) noexcept;
 
 // The warnings that the list noted while a palette file was read, a line each, unless there
 // are none.
-void append_warnings(io::Output &lines, std::string_view program, std::string_view file,
+void append_warnings(io::Output &lines, const ProgramName &program, std::string_view file,
                      const ColourList &list) noexcept;
 
 // The same about the `count` colours from the list's colour `first` on alone, the ones that
 // are written, numbered as in the input; a warning about the file as a whole stays.
-void append_warnings(io::Output &lines, std::string_view program, std::string_view file,
+void append_warnings(io::Output &lines, const ProgramName &program, std::string_view file,
                      const ColourList &list, std::size_t first, std::size_t count) noexcept;
 
 // "PROGRAM: WHAT\nTry 'PROGRAM --help'.\n"
-void append_usage_error(io::Output &lines, std::string_view program,
+void append_usage_error(io::Output &lines, const ProgramName &program,
                         std::string_view what) noexcept;
 
 namespace messages {

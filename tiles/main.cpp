@@ -40,7 +40,7 @@ namespace image = snes_color::image;
 enum Status : int { converted = 0, failed = 1, usage = 2 };
 
 // The name that every line the program says starts with.
-constexpr std::string_view program = "snes-tiles";
+constexpr palette::ProgramName program{"snes-tiles"};
 
 // The program's memory, all of it static: of each buffer only what a run reaches is touched.
 // The input buffer holds the longest line a palette's text format may have.
@@ -228,21 +228,22 @@ void append_warnings(Output &lines, std::string_view file, const Encoded &encode
     append_pixel(what, pixels.x2, pixels.y2);
     what.append(" are different colours that both become $");
     snes_color::append_hex(what, encoded.collision_word, 4);
-    palette::append_warning(lines, program, file, what.view(), encoded.more_collisions);
+    palette::append_warning(lines, program, file, what, encoded.more_collisions);
   }
   if (encoded.colours_changed) {
-    palette::append_warning(lines, program, file,
-                            packing == palette::Packing::round
-                                ? "colours were rounded to the console's 32 levels a component"
-                                : "colours were truncated to the console's 32 levels a "
-                                  "component (--round rounds them)",
-                            0);
+    palette::append_warning(
+        lines, program, file,
+        message(packing == palette::Packing::round
+                    ? "colours were rounded to the console's 32 levels a component"
+                    : "colours were truncated to the console's 32 levels a component (--round "
+                      "rounds them)"),
+        0);
   }
   if (!encoded.proven) {
     Message what = message("the packing into ");
     snes_color::append_count(what, encoded.palettes_used);
     what.append(" sub-palettes is not proven the fewest: the search stopped at its bound");
-    palette::append_warning(lines, program, file, what.view(), 0);
+    palette::append_warning(lines, program, file, what, 0);
   }
 }
 

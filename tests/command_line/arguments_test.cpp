@@ -168,7 +168,7 @@ TEST(read_number, takes_a_number_in_its_range_or_says_why_not) {
   for (const NumberErrorRow &row : number_error_rows) {
     std::uint64_t value = 42;
     const auto error =
-        snes_color::command_line::read_number("level", row.argument, row.least, row.most, value);
+        snes_color::command_line::read_number({"level"}, row.argument, row.least, row.most, value);
     if (row.error.empty()) {
       EXPECT_FALSE(error) << row.argument;
       EXPECT_EQ(value, row.taken) << row.argument;
@@ -184,7 +184,7 @@ TEST(read_number, takes_a_number_in_its_range_or_says_why_not) {
 TEST(read_pair, takes_two_numbers_in_the_range_or_says_why_not) {
   Pair<std::int64_t> pair;
   EXPECT_FALSE(
-      snes_color::command_line::read_pair("origin", "-256,511", "X,Y", ',', -256, 511, pair));
+      snes_color::command_line::read_pair({"origin"}, "-256,511", {"X,Y", ','}, -256, 511, pair));
   EXPECT_EQ(pair.first, -256);
   EXPECT_EQ(pair.second, 511);
   const struct {
@@ -198,7 +198,7 @@ TEST(read_pair, takes_two_numbers_in_the_range_or_says_why_not) {
   };
   for (const auto &[argument, error] : refused) {
     const auto found =
-        snes_color::command_line::read_pair("origin", argument, "X,Y", ',', -256, 511, pair);
+        snes_color::command_line::read_pair({"origin"}, argument, {"X,Y", ','}, -256, 511, pair);
     ASSERT_TRUE(found) << argument;
     EXPECT_EQ(found->view(), error);
   }
@@ -206,11 +206,11 @@ TEST(read_pair, takes_two_numbers_in_the_range_or_says_why_not) {
 
 TEST(read_colour, takes_rrggbb_or_says_why_not) {
   snes_color::RgbColor colour{};
-  EXPECT_FALSE(snes_color::command_line::read_colour("backdrop", "#102030", colour));
+  EXPECT_FALSE(snes_color::command_line::read_colour({"backdrop"}, "#102030", colour));
   EXPECT_EQ(colour.red, 0x10);
   EXPECT_EQ(colour.green, 0x20);
   EXPECT_EQ(colour.blue, 0x30);
-  const auto error = snes_color::command_line::read_colour("backdrop", "12345", colour);
+  const auto error = snes_color::command_line::read_colour({"backdrop"}, "12345", colour);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->view(),
             R"(invalid colour "12345" for --backdrop: RRGGBB expected, 6 hex digits)");
@@ -218,10 +218,10 @@ TEST(read_colour, takes_rrggbb_or_says_why_not) {
 
 TEST(read_format, takes_a_name_of_the_palette_formats_or_lists_them) {
   const snes_color::palette::Format *format = nullptr;
-  EXPECT_FALSE(snes_color::command_line::read_format("from", "gpl", format));
+  EXPECT_FALSE(snes_color::command_line::read_format({"from"}, "gpl", format));
   ASSERT_NE(format, nullptr);
   EXPECT_EQ(format->name, "gpl");
-  const auto error = snes_color::command_line::read_format("from", "GIMP", format);
+  const auto error = snes_color::command_line::read_format({"from"}, "GIMP", format);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->view(), R"(unknown format "GIMP" for --from; the formats are )" +
                                std::string(snes_color::palette::format_names().view()));

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,28 +49,28 @@ constexpr OptionRow<Settings> rows[] = {
      .help = "print no warnings"},
     {.name = "level",
      .letter = 'l',
+     .modes = writing,
      .argument = takes("N"),
      .take = store::number<&Settings::level, 1, 9>,
-     .modes = writing,
      .help = "how hard to try, 1 to 9"},
     {.name = "level-name",
+     .modes = writing,
      .argument = takes("NAME"),
      .take = store::text<&Settings::output>,
-     .modes = writing,
      .help = "a name for the level"},
     {.name = "dither",
      .letter = 'D',
+     .modes = writing,
      .argument = may_take("METHOD", "ordered"),
      .take = store::choice<&Settings::method, methods>,
-     .modes = writing,
      .rules = {needs("level", "there is nothing to dither at level 0")},
      .help = "dither, ordered (the default) or by diffusion; a text long enough to be wrapped "
              "onto a second line and a third one, each of them indented by two"},
     {.name = "input",
      .letter = 'i',
+     .modes = reading,
      .argument = takes("FILE"),
      .take = store::file<&Settings::input>,
-     .modes = reading,
      .rules = {excludes("output", "the input is read in place"),
                excludes("colour-of-the-background", "the input has its own")},
      .help = "the file to read"},
@@ -115,12 +117,12 @@ TEST(option_table, makes_the_short_options_and_the_long_ones_of_getopt_long) {
     EXPECT_EQ(table.long_options[at].has_arg, expected[at].has_arg) << expected[at].name;
     EXPECT_EQ(table.long_options[at].flag, nullptr);
     EXPECT_EQ(table.long_options[at].val, expected[at].value) << expected[at].name;
-    EXPECT_EQ(table.row_of_value(expected[at].value), at);
+    EXPECT_EQ(command_line::row_of_value(table, expected[at].value), at);
   }
   EXPECT_EQ(table.long_options.back().name, nullptr);
   EXPECT_EQ(table.long_options.back().val, 0);
-  EXPECT_FALSE(table.row_of_value('x'));
-  EXPECT_FALSE(table.row_of_value(command_line::first_long_only_value + 9));
+  EXPECT_FALSE(command_line::row_of_value(table, 'x'));
+  EXPECT_FALSE(command_line::row_of_value(table, command_line::first_long_only_value + 9));
 }
 
 // Tables that cannot be read as they stand.
@@ -151,9 +153,8 @@ public:
   explicit CommandLine(const std::vector<std::string> &words) {
     words_.emplace_back("program");
     words_.insert(words_.end(), words.begin(), words.end());
-    for (std::string &word : words_) {
-      pointers_.push_back(word.data());
-    }
+    std::transform(words_.begin(), words_.end(), std::back_inserter(pointers_),
+                   [](std::string &word) { return word.data(); });
     pointers_.push_back(nullptr);
   }
   int argc() const { return static_cast<int>(words_.size()); }
