@@ -165,16 +165,19 @@ private:
   std::vector<char *> pointers_;
 };
 
+// A command line read by the table, with its words, which the settings' texts point into (a
+// vector's elements stay where they are when it is moved).
 struct Read {
-  std::string error; // empty when read
-  Settings settings;
-  GivenOptions given;
-  std::vector<std::string> operands;
+  CommandLine line;
+  std::string error{}; // empty when read
+  Settings settings{};
+  GivenOptions given{};
+  std::vector<std::string> operands{};
 };
 
 Read read(const std::vector<std::string> &words) {
-  CommandLine line(words);
-  Read result;
+  Read result{.line = CommandLine(words)};
+  CommandLine &line = result.line;
   if (const auto error = command_line::read_options(line.argc(), line.argv(), table,
                                                     result.settings, result.given)) {
     result.error = std::string(error->view());
