@@ -62,10 +62,11 @@ struct ParsedCommandLine {
   Message error;
 };
 
-// Reads the arguments with getopt_long in the GNU manner (options and the operand in any
-// order, "--" ends the options), then checks that the options go together: each belongs to
-// the direction asked for and suits the bpp or mode 7. argv is reordered as getopt_long does.
-// Can be called more than once.
+// Reads the arguments by the option table with getopt_long in the GNU manner (options and the
+// operand in any order, "--" ends the options), then checks that the options go together:
+// each belongs to the direction asked for, suits the bpp or mode 7, and has what its row
+// needs and nothing that it excludes. argv is reordered as getopt_long does. Can be called
+// more than once.
 ParsedCommandLine parse_command_line(int argc, char **argv) noexcept;
 
 // The --help text.
