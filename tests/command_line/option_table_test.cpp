@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -33,6 +33,7 @@ struct Settings {
   NamedFile input;
   std::string_view output = "-";
   snes_color::RgbColor colour{};
+  command_line::Pair<std::int32_t> origin;
 };
 
 using store = command_line::Store<Settings>;
@@ -87,6 +88,10 @@ constexpr OptionRow<Settings> rows[] = {
      .argument = takes("RRGGBB"),
      .take = store::colour<&Settings::colour>,
      .help = "a name at the column, and a short text"},
+    {.name = "origin",
+     .argument = takes("X,Y"),
+     .take = store::pair<&Settings::origin, ',', -256, 511>,
+     .help = "the origin, -256 to 511 each"},
     {.name = "help", .letter = 'h', .help = "print this help and exit"},
 };
 
@@ -109,6 +114,7 @@ TEST(option_table, makes_the_short_options_and_the_long_ones_of_getopt_long) {
       {"output", required_argument, 'o'},
       {"colour-of-the-background", required_argument, command_line::first_long_only_value + 6},
       {"colour-key", required_argument, command_line::first_long_only_value + 7},
+      {"origin", required_argument, command_line::first_long_only_value + 8},
       {"help", no_argument, 'h'},
   };
   ASSERT_EQ(table.long_options.size(), std::size(expected) + 1);
@@ -122,7 +128,7 @@ TEST(option_table, makes_the_short_options_and_the_long_ones_of_getopt_long) {
   EXPECT_EQ(table.long_options.back().name, nullptr);
   EXPECT_EQ(table.long_options.back().val, 0);
   EXPECT_FALSE(command_line::row_of_value(table, 'x'));
-  EXPECT_FALSE(command_line::row_of_value(table, command_line::first_long_only_value + 9));
+  EXPECT_FALSE(command_line::row_of_value(table, command_line::first_long_only_value + 10));
 }
 
 // Tables that cannot be read as they stand.
@@ -223,6 +229,19 @@ TEST(read_options, gives_an_optional_argument_only_after_an_equals_sign) {
   EXPECT_EQ(read({"--dither="}).error, R"(invalid method "": ordered or diffusion expected)");
 }
 
+TEST(read_options, takes_a_pair_of_signed_numbers_as_its_own_word_too) {
+  for (const std::vector<std::string> &words : std::vector<std::vector<std::string>>{
+           {"--origin=-8,300"}, {"--origin", "-8,300"}, {"--ori", "-8,300"}}) {
+    const Read result = read(words);
+    EXPECT_EQ(result.error, "") << words.back();
+    EXPECT_EQ(result.settings.origin.first, -8);
+    EXPECT_EQ(result.settings.origin.second, 300);
+  }
+  EXPECT_EQ(read({"--origin", "600,0"}).error, "--origin must be from -256 to 511 each");
+  EXPECT_EQ(read({"--origin", "8x0"}).error,
+            R"(invalid pair "8x0" for --origin: X,Y expected, two whole numbers in decimal)");
+}
+
 TEST(read_options, stops_at_the_first_usage_error) {
   const struct {
     std::vector<std::string> words;
@@ -302,6 +321,7 @@ TEST(append_options_help, lays_out_a_line_an_option_from_the_column) {
             "      --colour-of-the-background=RRGGBB\n"
             "                          a name past the column, its text on the next line\n"
             "      --colour-key=RRGGBB  a name at the column, and a short text\n"
+            "      --origin=X,Y        the origin, -256 to 511 each\n"
             "  -h, --help              print this help and exit\n");
 }
 
