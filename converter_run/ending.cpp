@@ -20,14 +20,14 @@ void tell(const io::Output &lines) noexcept { platform::write_standard_error(lin
 
 Status Ending::usage_error(std::string_view what) const noexcept {
   io::Output text = message_lines();
-  palette::append_usage_error(text, what, program_);
+  palette::append_usage_error(text, program_, what);
   tell(text);
   return usage;
 }
 
 Status Ending::error(std::string_view file, const io::Failure &failure) const noexcept {
   io::Output line = message_lines();
-  palette::append_error(line, file, failure, program_);
+  palette::append_error(line, program_, file, failure);
   tell(line);
   return failed;
 }

@@ -7,6 +7,7 @@
 
 #include "converter_files.hpp"
 #include "failure.hpp"
+#include "messages.hpp"
 #include "output.hpp"
 #include "text.hpp"
 
@@ -25,7 +26,7 @@ void tell(const io::Output &lines) noexcept;
 // fail: a line that standard error does not take is lost.
 class Ending {
 public:
-  explicit constexpr Ending(std::string_view program) noexcept : program_(program) {}
+  explicit constexpr Ending(palette::ProgramName program) noexcept : program_(program) {}
 
   // "PROGRAM: WHAT" and "Try 'PROGRAM --help'.": usage.
   Status usage_error(std::string_view what) const noexcept;
@@ -47,7 +48,7 @@ public:
   Status write_text_to_standard_output(const io::Output &text) const noexcept;
 
 private:
-  std::string_view program_;
+  palette::ProgramName program_;
 };
 
 } // namespace snes_color::converter_run

@@ -24,6 +24,9 @@ using snes_color::SnesColor;
 namespace io = snes_color::io;
 namespace platform = snes_color::platform;
 
+// The name that every line the program says starts with.
+constexpr ProgramName program{"snes-palette"};
+
 // The program's memory, all of it static: of each buffer only what a run reaches is touched.
 // The input buffer holds the longest line a text format may have; the output buffer the
 // largest file a palette of 65,536 colours can make, with room for long names.
@@ -32,7 +35,7 @@ char output_buffer[std::size_t{16} << 20];
 char name_buffer[4096];
 SnesColor selected_words[max_colours];
 ColourList list;
-constexpr Ending ending("snes-palette");
+constexpr Ending ending(program);
 
 Status run(int argc, char **argv) noexcept {
   const ParsedCommandLine parsed = parse_command_line(argc, argv);
@@ -117,7 +120,7 @@ Status run(int argc, char **argv) noexcept {
   }
   if (!options.quiet) {
     io::Output lines = message_lines();
-    append_warnings(lines, input_name, list, selection.first, selection.kept);
+    append_warnings(lines, program, input_name, list, selection.first, selection.kept);
     tell(lines);
   }
   return converted;

@@ -38,6 +38,9 @@ namespace io = snes_color::io;
 namespace platform = snes_color::platform;
 namespace image = snes_color::image;
 
+// The name that every line the program says starts with.
+constexpr palette::ProgramName program{"snes-tiles"};
+
 // The program's memory, all of it static: of each buffer only what a run reaches is touched.
 // The input buffer holds the longest line a palette's text format may have.
 char input_buffer[io::max_line_length + 65536];
@@ -47,7 +50,7 @@ char name_buffer[4096];
 std::uint8_t tile_buffer[max_decoded_tiles * 64];
 std::uint8_t map_buffer[std::size_t{16} * 16 * 2048];
 palette::ColourList list;
-constexpr Ending ending("snes-tiles");
+constexpr Ending ending(program);
 
 // Opens the file, or standard input for "-", and runs `read` over it; the file is closed
 // before anything is written, since the output may be the input itself.
@@ -161,49 +164,39 @@ std::string_view bytes_of(std::span<const std::uint8_t> bytes) noexcept {
   return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
 }
 
-// "snes-tiles: FILE: warning: ", which every warning starts with.
-void append_warning_start(Output &lines, std::string_view file) noexcept {
-  lines.append("snes-tiles: ");
-  snes_color::append_name(lines, file);
-  lines.append(": warning: ");
+void append_pixel(Message &text, std::uint32_t x, std::uint32_t y) noexcept {
+  snes_color::append_decimal(text, x);
+  text.append(",");
+  snes_color::append_decimal(text, y);
 }
 
-void append_pixel(Output &lines, std::uint32_t x, std::uint32_t y) noexcept {
-  snes_color::append_decimal(lines, x);
-  lines.append(",");
-  snes_color::append_decimal(lines, y);
-}
-
+// The warnings of encoding the picture, as snes-palette words its own.
 void append_warnings(Output &lines, std::string_view file, const Encoded &encoded,
                      palette::Packing packing) noexcept {
   if (encoded.collision) {
     const PixelPair &pixels = encoded.collision_pixels;
-    append_warning_start(lines, file);
-    lines.append("pixels ");
-    append_pixel(lines, pixels.x1, pixels.y1);
-    lines.append(" and ");
-    append_pixel(lines, pixels.x2, pixels.y2);
-    lines.append(" are different colours that both become $");
-    snes_color::append_hex(lines, encoded.collision_word, 4);
-    if (encoded.more_collisions != 0) {
-      lines.append(" (and ");
-      snes_color::append_count(lines, encoded.more_collisions);
-      lines.append(encoded.more_collisions == 1 ? " more such colour)" : " more such colours)");
-    }
-    lines.append("\n");
+    Message what = message("pixels ");
+    append_pixel(what, pixels.x1, pixels.y1);
+    what.append(" and ");
+    append_pixel(what, pixels.x2, pixels.y2);
+    what.append(" are different colours that both become $");
+    snes_color::append_hex(what, encoded.collision_word, 4);
+    palette::append_warning(lines, program, file, what, encoded.more_collisions);
   }
   if (encoded.colours_changed) {
-    append_warning_start(lines, file);
-    lines.append(packing == palette::Packing::round
-                     ? "colours were rounded to the console's 32 levels a component\n"
-                     : "colours were truncated to the console's 32 levels a component (--round "
-                       "rounds them)\n");
+    palette::append_warning(
+        lines, program, file,
+        message(packing == palette::Packing::round
+                    ? "colours were rounded to the console's 32 levels a component"
+                    : "colours were truncated to the console's 32 levels a component (--round "
+                      "rounds them)"),
+        0);
   }
   if (!encoded.proven) {
-    append_warning_start(lines, file);
-    lines.append("the packing into ");
-    snes_color::append_count(lines, encoded.palettes_used);
-    lines.append(" sub-palettes is not proven the fewest: the search stopped at its bound\n");
+    Message what = message("the packing into ");
+    snes_color::append_count(what, encoded.palettes_used);
+    what.append(" sub-palettes is not proven the fewest: the search stopped at its bound");
+    palette::append_warning(lines, program, file, what, 0);
   }
 }
 
@@ -222,8 +215,8 @@ EncodeSettings encode_settings(const Options &options) noexcept {
   settings.dedup = options.dedup;
   settings.keep_indices = options.keep_indices;
   settings.with_map = options.map.given;
-  settings.has_colour_zero = options.has_colour_zero;
-  settings.colour_zero = options.colour_zero;
+  settings.has_colour_zero = options.colour_zero.has_value();
+  settings.colour_zero = options.colour_zero.value_or(snes_color::RgbColor{});
   settings.backdrop = options.backdrop;
   settings.packing = options.packing;
   return settings;
@@ -406,6 +399,12 @@ Status decode(const Options &options) noexcept {
   platform::Reason why;
   if (!platform::write_output(to_standard_output, options.output.data(), output.view(), why)) {
     return ending.write_error(options.output, why);
+  }
+  // What reading the palette noticed, as snes-palette says it of the same file.
+  if (!options.quiet && options.palette.given) {
+    Output lines = message_lines();
+    palette::append_warnings(lines, program, options.palette.path, list);
+    tell(lines);
   }
   return converted;
 }
