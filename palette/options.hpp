@@ -9,6 +9,7 @@
 #include "format_choice.hpp"
 #include "formats.hpp"
 #include "output.hpp"
+#include "parsed.hpp"
 #include "selection.hpp"
 #include "text.hpp"
 
@@ -26,12 +27,7 @@ struct Options : ConversionFiles, SelectionRequest {
   std::string_view directive = ".word";
 };
 
-struct ParsedCommandLine {
-  bool ok = false;
-  Options options;
-  // With ok false: the usage error, without the program's name.
-  Message error;
-};
+using ParsedCommandLine = command_line::Parsed<Options>;
 
 // Reads the arguments by the option table with getopt_long in the GNU manner (options and the
 // input in any order, "--" ends the options). argv is reordered as getopt_long does. Can be

@@ -12,6 +12,7 @@
 #include "formats.hpp"
 #include "named_file.hpp"
 #include "output.hpp"
+#include "parsed.hpp"
 #include "picture_size.hpp"
 #include "text.hpp"
 #include "tile_format.hpp"
@@ -55,12 +56,7 @@ struct Options {
   bool quiet = false;
 };
 
-struct ParsedCommandLine {
-  bool ok = false;
-  Options options;
-  // With ok false: the usage error, without the program's name.
-  Message error;
-};
+using ParsedCommandLine = command_line::Parsed<Options>;
 
 // Reads the arguments by the option table with getopt_long in the GNU manner (options and the
 // operand in any order, "--" ends the options), then checks that the options go together:
