@@ -26,7 +26,11 @@
 // depends on the input and the budget alone. Ties go to the lower sub-palette, the lower colour.
 #include "palette_search.hpp"
 
+#include "tile_grouping.hpp"
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace snes_color::reduction {
@@ -80,15 +84,19 @@ public:
     const std::size_t count = tiles_.tiles;
     return owner_.allocate(count) && cost_.allocate(count) && second_.allocate(count) &&
            second_owner_.allocate(count) && members_.allocate(count) &&
-           saved_owner_.allocate(count) && seed_distance_.allocate(tiles_.entries);
+           saved_costs_.allocate(count * max_sub_palettes) && seed_distance_.allocate(tiles_.entries) &&
+           costs_.allocate(count * max_sub_palettes);
   }
 
-  void run(PaletteChoice &choice) noexcept {
-    start();
+  bool run(PaletteChoice &choice) noexcept {
+    if (!start()) {
+      return false;
+    }
     improve();
     choice.count = count_;
     std::copy(palettes_, palettes_ + count_, choice.palettes);
     choice.cost = total_;
+    return true;
   }
 
 private:
@@ -293,16 +301,31 @@ private:
     }
   }
 
-  // Every tile to its best sub-palette; the cost of the next best noted. Returns E.
+  // Every tile to its best sub-palette; the cost of the next best noted. Returns E. The costs
+  // under a sub-palette whose colours have not changed since they were last computed are kept.
   std::uint64_t assign() noexcept {
+    bool changed[max_sub_palettes] = {};
+    for (std::size_t p = 0; p < count_; ++p) {
+      changed[p] = !known_[p] || known_palettes_[p].size != palettes_[p].size ||
+                   !std::equal(palettes_[p].words, palettes_[p].words + palettes_[p].size,
+                               known_palettes_[p].words);
+      known_[p] = true;
+      known_palettes_[p].size = palettes_[p].size;
+      std::copy(palettes_[p].words, palettes_[p].words + palettes_[p].size,
+                known_palettes_[p].words);
+    }
     std::uint64_t total = 0;
     for (std::size_t tile = 0; tile < tiles_.tiles; ++tile) {
       std::uint64_t best = no_cost;
       std::uint64_t next = no_cost;
       std::uint8_t chosen = 0;
       std::uint8_t runner = 0;
+      std::uint64_t *const costs = costs_.data() + tile * max_sub_palettes;
       for (std::size_t p = 0; p < count_; ++p) {
-        const std::uint64_t cost = cost_of(tile, palettes_[p]);
+        if (changed[p]) {
+          costs[p] = cost_of(tile, palettes_[p]);
+        }
+        const std::uint64_t cost = costs[p];
         if (cost < best) {
           next = best;
           runner = chosen;
@@ -403,7 +426,20 @@ private:
     }
   }
 
-  void start() noexcept {
+  bool start() noexcept {
+    if (most_ > 1) {
+      if (!group_tiles(tiles_, words_, colours_, most_, budget_, owner_.data(), palettes_,
+                       count_)) {
+        return false;
+      }
+      list_members();
+      for (std::size_t p = 0; p < count_ && !budget_.exhausted(); ++p) {
+        jump(p, refit(p, 12), 4);
+      }
+      total_ = alternate(8);
+      if (std::getenv("RDEBUG")) std::fprintf(stderr, "after grouping+alternate: %llu spent %llu\n", static_cast<unsigned long long>(total_), static_cast<unsigned long long>(budget_.spent()));
+      return true;
+    }
     count_ = 1;
     std::fill(owner_.data(), owner_.data() + tiles_.tiles, std::uint8_t{0});
     list_members();
@@ -421,6 +457,7 @@ private:
       total_ = alternate(3);
     }
     total_ = alternate(8);
+    return true;
   }
 
   struct Saved {
@@ -429,17 +466,26 @@ private:
     std::uint64_t total = 0;
   };
 
+  // The state before a move, and the costs that were known then, so that undoing it costs
+  // no distances.
   void save(Saved &saved) noexcept {
+    assign();
     std::copy(palettes_, palettes_ + count_, saved.palettes);
     saved.count = count_;
     saved.total = total_;
-    std::copy(owner_.data(), owner_.data() + tiles_.tiles, saved_owner_.data());
+    std::copy(costs_.data(), costs_.data() + costs_.size(), saved_costs_.data());
   }
   void restore(const Saved &saved) noexcept {
     std::copy(saved.palettes, saved.palettes + saved.count, palettes_);
     count_ = saved.count;
     total_ = saved.total;
-    std::copy(saved_owner_.data(), saved_owner_.data() + tiles_.tiles, owner_.data());
+    std::copy(saved_costs_.data(), saved_costs_.data() + costs_.size(), costs_.data());
+    for (std::size_t p = 0; p < count_; ++p) {
+      known_[p] = true;
+      known_palettes_[p].size = palettes_[p].size;
+      std::copy(palettes_[p].words, palettes_[p].words + palettes_[p].size,
+                known_palettes_[p].words);
+    }
     assign();
   }
 
@@ -486,6 +532,7 @@ private:
       }
       split(p, q);
       const std::uint64_t total = alternate(6);
+      if (std::getenv("RDEBUG")) std::fprintf(stderr, "split-merge q=%zu p=%zu: %llu -> %llu\n", q, p, static_cast<unsigned long long>(saved.total), static_cast<unsigned long long>(total));
       if (total < saved.total) {
         total_ = total;
         failures = 0;
@@ -498,6 +545,7 @@ private:
       jump(p, refit(p, 4), 4);
     }
     total_ = alternate(4);
+    if (std::getenv("RDEBUG")) std::fprintf(stderr, "end: %llu spent %llu\n", static_cast<unsigned long long>(total_), static_cast<unsigned long long>(budget_.spent()));
   }
 
   const TileColours &tiles_;
@@ -515,8 +563,15 @@ private:
   HeapArray<std::uint8_t> second_owner_;
   HeapArray<std::uint32_t> members_;
   std::size_t member_start_[max_sub_palettes + 1] = {};
-  HeapArray<std::uint8_t> saved_owner_;
+  HeapArray<std::uint64_t> saved_costs_;
   HeapArray<std::uint32_t> seed_distance_;
+  // Each tile's cost under each sub-palette as it was when last computed.
+  HeapArray<std::uint64_t> costs_;
+  bool known_[max_sub_palettes] = {};
+  struct KnownWords {
+    std::uint32_t size = 0;
+    SnesColor words[max_colours] = {};
+  } known_palettes_[max_sub_palettes];
   ColourSums sums_[max_colours] = {};
 };
 
@@ -524,10 +579,31 @@ private:
 
 std::uint64_t tile_cost(const TileColours &tiles, std::size_t tile,
                         const SubPalette &palette) noexcept {
+  // A colour at a time over the tile's entries, so that the loop runs over them eight at a time
+  // in 16-bit lanes; every difference fits 16 bits and every squared distance 31.
+  const std::size_t first = tiles.first[tile];
+  const std::size_t count = tiles.first[tile + 1] - first;
+  const std::int16_t *const l = tiles.l.data() + first;
+  const std::int16_t *const a = tiles.a.data() + first;
+  const std::int16_t *const b = tiles.b.data() + first;
+  std::int32_t best[console::tile_cells];
+  std::fill(best, best + count, std::numeric_limits<std::int32_t>::max());
+  for (std::size_t c = 0; c < palette.size; ++c) {
+    const auto cl = static_cast<std::int16_t>(palette.l[c]);
+    const auto ca = static_cast<std::int16_t>(palette.a[c]);
+    const auto cb = static_cast<std::int16_t>(palette.b[c]);
+    for (std::size_t e = 0; e < count; ++e) {
+      const auto dl = static_cast<std::int16_t>(l[e] - cl);
+      const auto da = static_cast<std::int16_t>(a[e] - ca);
+      const auto db = static_cast<std::int16_t>(b[e] - cb);
+      const std::int32_t gap = dl * dl + da * da + db * db;
+      best[e] = gap < best[e] ? gap : best[e];
+    }
+  }
   std::uint64_t cost = 0;
-  for (std::size_t e = tiles.first[tile]; e < tiles.first[tile + 1]; ++e) {
-    const Point x{tiles.l[e], tiles.a[e], tiles.b[e]};
-    cost += std::uint64_t{tiles.weight[e]} * static_cast<std::uint64_t>(nearest_distance(palette, x));
+  const std::uint32_t *const weight = tiles.weight.data() + first;
+  for (std::size_t e = 0; e < count; ++e) {
+    cost += std::uint64_t{weight[e]} * static_cast<std::uint32_t>(best[e]);
   }
   return cost;
 }
@@ -539,8 +615,7 @@ bool search_palettes(const TileColours &tiles, const WordPoints &words, std::siz
   if (!search.allocate()) {
     return false;
   }
-  search.run(choice);
-  return true;
+  return search.run(choice);
 }
 
 } // namespace snes_color::reduction

@@ -14,7 +14,9 @@ bool gather_tile_colours(const image::Picture &picture, const Transparency &tran
                          const DistinctTiles &tiles, std::size_t max_entries,
                          TileColours &colours) noexcept {
   const std::size_t most = std::max<std::size_t>(max_entries, console::tile_cells);
-  const std::size_t stride = (tiles.count * console::tile_cells + most - 1) / most;
+  const std::size_t stride =
+      std::max((tiles.count * console::tile_cells + most - 1) / most,
+               (tiles.count + max_searched_tiles - 1) / max_searched_tiles);
   const std::size_t searched = stride == 0 ? 0 : (tiles.count + stride - 1) / stride;
   if (!colours.distinct.allocate(searched) || !colours.first.allocate(searched + 1) ||
       !colours.l.allocate(searched * console::tile_cells) ||

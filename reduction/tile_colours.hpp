@@ -16,6 +16,9 @@
 
 namespace snes_color::reduction {
 
+// The most tiles searched.
+inline constexpr std::size_t max_searched_tiles = 8192;
+
 struct TileColours {
   std::size_t tiles = 0;
   std::size_t entries = 0;
@@ -33,7 +36,7 @@ struct TileColours {
 void points_of(const TileCells &cells, Point *points) noexcept;
 
 // Gathers the entries of the distinct tiles (all of them when they hold at most `max_entries`
-// pixels, else every n-th). False when memory cannot be had.
+// pixels and are at most max_searched_tiles, else every n-th). False when memory cannot be had.
 bool gather_tile_colours(const image::Picture &picture, const Transparency &transparency,
                          const DistinctTiles &tiles, std::size_t max_entries,
                          TileColours &colours) noexcept;
