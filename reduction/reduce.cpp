@@ -237,18 +237,9 @@ bool store_tiles(const ReduceSettings &settings, const DistinctTiles &tiles, con
   return true;
 }
 
-} // namespace
-
-io::ReadOutcome reduce_picture(const image::Picture &picture, const ReduceSettings &settings,
-                               Reduced &reduced) noexcept {
-  reduced = Reduced{};
-  const unsigned k = settings.colours;
-  if ((k != 4 && k != 16 && k != 256) || picture.width % console::tile_side != 0 ||
-      picture.height % console::tile_side != 0) {
-    return failure_of_file(message("cannot reduce to these colours and sizes"));
-  }
-  const std::size_t most =
-      k == 256 ? 1u : std::clamp<std::size_t>(settings.palettes, 1, max_sub_palettes);
+// Everything but the merging, whose memory is given back before it.
+io::ReadOutcome reduce_tiles(const image::Picture &picture, const ReduceSettings &settings,
+                             std::size_t most, Reduced &reduced) noexcept {
   DistinctTiles tiles;
   WordPoints words;
   Palettes palettes;
@@ -266,21 +257,36 @@ io::ReadOutcome reduce_picture(const image::Picture &picture, const ReduceSettin
       !(settings.given.empty() ? number_chosen(settings, tiles, palettes, drawn, reduced)
                                : write_given(settings, tiles, palettes, drawn, reduced)) ||
       !store_tiles(settings, tiles, drawn, reduced)) {
-    reduced = Reduced{};
-    return out_of_memory();
-  }
-  if (settings.dedup && settings.max_tiles != 0 && reduced.stored_tiles > settings.max_tiles) {
-    if (const io::ReadOutcome failure = merge_tiles(picture, settings, settings.max_tiles, reduced)) {
-      reduced = Reduced{};
-      return failure;
-    }
-  }
-  if (!measure_loss(picture, settings.transparency, reduced.palette.span(), k,
-                    reduced.tiles.span(), reduced.indices.span(), reduced.loss)) {
-    reduced = Reduced{};
     return out_of_memory();
   }
   return std::nullopt;
+}
+
+} // namespace
+
+io::ReadOutcome reduce_picture(const image::Picture &picture, const ReduceSettings &settings,
+                               Reduced &reduced) noexcept {
+  reduced = Reduced{};
+  const unsigned k = settings.colours;
+  if ((k != 4 && k != 16 && k != 256) || picture.width % console::tile_side != 0 ||
+      picture.height % console::tile_side != 0 || (!settings.given.empty() && settings.given.size() < k)) {
+    return failure_of_file(message("cannot reduce to these colours and sizes"));
+  }
+  const std::size_t most =
+      k == 256 ? 1u : std::clamp<std::size_t>(settings.palettes, 1, max_sub_palettes);
+  io::ReadOutcome failure = reduce_tiles(picture, settings, most, reduced);
+  if (!failure && settings.dedup && settings.max_tiles != 0 &&
+      reduced.stored_tiles > settings.max_tiles) {
+    failure = merge_tiles(picture, settings, settings.max_tiles, reduced);
+  }
+  if (!failure && !measure_loss(picture, settings.transparency, reduced.palette.span(), k,
+                                reduced.tiles.span(), reduced.indices.span(), reduced.loss)) {
+    failure = out_of_memory();
+  }
+  if (failure) {
+    reduced = Reduced{};
+  }
+  return failure;
 }
 
 bool measure_loss(const image::Picture &picture, const Transparency &transparency,

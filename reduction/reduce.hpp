@@ -25,7 +25,7 @@ namespace snes_color::reduction {
 // The work the search may spend by default, in distances of a pixel entry to a colour for each
 // entry, colour and sub-palette of the picture: about 1.2 billion instructions for a 256x224
 // photograph at 4 bpp and 8 sub-palettes.
-inline constexpr std::uint64_t default_work_per_entry = 11;
+inline constexpr std::uint64_t default_work_per_entry = 8;
 
 struct ReduceSettings {
   unsigned colours = 16;         // K: 4, 16 or 256 (colour 0 of each sub-palette transparent)

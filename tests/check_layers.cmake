@@ -16,10 +16,11 @@ set(layers
     "search:io"
     "palette_formats:color text io"
     "image:color text io"
+    "reduction:color text io search image console"
     "dialogue:color text platform"
     "palette:color text platform io palette_formats"
-    "tile_conversion:color text io search palette_formats image console"
-    "tiles:color text platform io search palette_formats image console tile_conversion")
+    "tile_conversion:color text io search palette_formats image console reduction"
+    "tiles:color text platform io search palette_formats image console reduction tile_conversion")
 
 set(folders)
 foreach(layer IN LISTS layers)
