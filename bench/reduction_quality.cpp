@@ -4,7 +4,7 @@
 //
 //   reduction_quality LIST            every picture of LIST ("FILE BPP SUB-PALETTES" a line,
 //                                     FILE relative to LIST's folder), floors and all
-//   reduction_quality --reduce FILE BPP SUB-PALETTES [ordered|diffusion]
+//   reduction_quality --reduce FILE BPP SUB-PALETTES [none|ordered|diffusion [MAX-TILES]]
 //                                     one reduction alone (for callgrind and peak memory): its
 //                                     error and a digest of its bytes, which must be the same
 //                                     on every platform
@@ -168,7 +168,8 @@ private:
       bool moved = false;
       for (std::size_t c = 0; c < k; ++c) {
         if (weights[c] > 0) {
-          const Colour3 mean{sums[c].l / weights[c], sums[c].a / weights[c], sums[c].b / weights[c]};
+          const Colour3 mean{sums[c].l / weights[c], sums[c].a / weights[c],
+                             sums[c].b / weights[c]};
           moved = moved || gap(mean, centres[c]) > 1e-12;
           centres[c] = mean;
         }
@@ -211,7 +212,9 @@ std::vector<Weighted> weighted(std::vector<std::uint32_t> cells) {
 }
 
 // 100 times the root of the mean.
-double error_of(double sum, double pixels) { return pixels == 0 ? 0 : 100 * std::sqrt(sum / pixels); }
+double error_of(double sum, double pixels) {
+  return pixels == 0 ? 0 : 100 * std::sqrt(sum / pixels);
+}
 
 struct FloorPair {
   double tiles = 0;
@@ -277,14 +280,18 @@ std::uint64_t digest(const reduction::Reduced &reduced) {
   };
   for (std::size_t i = 0; i < reduced.palette.size(); ++i) {
     const SnesColor word = reduced.palette[i];
-    const unsigned char bytes[2] = {static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8)};
+    const unsigned char bytes[2] = {static_cast<unsigned char>(word),
+                                    static_cast<unsigned char>(word >> 8)};
     add(bytes, 2);
   }
   for (std::size_t i = 0; i < reduced.tiles.size(); ++i) {
     const reduction::TilePlacement p = reduced.tiles[i];
-    const unsigned char bytes[6] = {static_cast<unsigned char>(p.stored), static_cast<unsigned char>(p.stored >> 8),
-                                    static_cast<unsigned char>(p.stored >> 16), static_cast<unsigned char>(p.stored >> 24),
-                                    p.flip, p.palette};
+    const unsigned char bytes[6] = {static_cast<unsigned char>(p.stored),
+                                    static_cast<unsigned char>(p.stored >> 8),
+                                    static_cast<unsigned char>(p.stored >> 16),
+                                    static_cast<unsigned char>(p.stored >> 24),
+                                    p.flip,
+                                    p.palette};
     add(bytes, 6);
   }
   add(reduced.indices.data(), reduced.indices.size());
@@ -300,15 +307,17 @@ std::string error_text(const reduction::Loss &loss) {
   return sink.text;
 }
 
-int reduce_one(const char *path, unsigned bpp, std::size_t palettes, Dithering dithering) {
+int reduce_one(const char *path, unsigned bpp, std::size_t palettes, Dithering dithering,
+               std::size_t max_tiles) {
   image::Picture picture;
   if (!read_picture(path, picture)) {
     std::fprintf(stderr, "reduction_quality: %s: cannot read\n", path);
     return 1;
   }
   reduction::Reduced reduced;
-  if (const io::ReadOutcome failure =
-          reduction::reduce_picture(picture, settings_for(bpp, palettes, dithering), reduced)) {
+  reduction::ReduceSettings settings = settings_for(bpp, palettes, dithering);
+  settings.max_tiles = max_tiles;
+  if (const io::ReadOutcome failure = reduction::reduce_picture(picture, settings, reduced)) {
     std::fprintf(stderr, "reduction_quality: %s: failed\n", path);
     return 1;
   }
@@ -369,15 +378,19 @@ int bench(const char *list_path) {
 int main(int argc, char **argv) {
   if (argc >= 5 && std::strcmp(argv[1], "--reduce") == 0) {
     Dithering dithering = Dithering::none;
-    if (argc >= 6) {
-      dithering = std::strcmp(argv[5], "diffusion") == 0 ? Dithering::diffusion : Dithering::ordered;
+    if (argc >= 6 && std::strcmp(argv[5], "none") != 0) {
+      dithering =
+          std::strcmp(argv[5], "diffusion") == 0 ? Dithering::diffusion : Dithering::ordered;
     }
+    const std::size_t max_tiles = argc >= 7 ? std::strtoull(argv[6], nullptr, 10) : 0;
     return reduce_one(argv[2], static_cast<unsigned>(std::atoi(argv[3])),
-                      static_cast<std::size_t>(std::atoi(argv[4])), dithering);
+                      static_cast<std::size_t>(std::atoi(argv[4])), dithering, max_tiles);
   }
   if (argc == 2) {
     return bench(argv[1]);
   }
-  std::fprintf(stderr, "usage: reduction_quality LIST | --reduce FILE BPP SUB-PALETTES [DITHERING]\n");
+  std::fprintf(
+      stderr,
+      "usage: reduction_quality LIST | --reduce FILE BPP SUB-PALETTES [DITHERING [MAX-TILES]]\n");
   return 2;
 }

@@ -37,9 +37,10 @@ SnesColor starting_word(const Point &target) noexcept {
   std::int64_t responses[3] = {};
   for (unsigned row = 0; row < 3; ++row) {
     // Roots in units of 2^-14, so that their cubes (2^-42) stay within 64 bits.
-    const std::int64_t root = (to_roots[row][0] * coordinates[0] + to_roots[row][1] * coordinates[1] +
-                               to_roots[row][2] * coordinates[2]) >>
-                              16;
+    const std::int64_t root =
+        (to_roots[row][0] * coordinates[0] + to_roots[row][1] * coordinates[1] +
+         to_roots[row][2] * coordinates[2]) >>
+        16;
     responses[row] = root * root * root;
   }
   unsigned levels[3] = {};

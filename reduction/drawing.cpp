@@ -60,7 +60,8 @@ TwoNearest two_nearest(const SubPalette &palette, const Point &x) noexcept {
   return found;
 }
 
-std::uint32_t ordered_colour(const SubPalette &palette, const Point &x, unsigned threshold) noexcept {
+std::uint32_t ordered_colour(const SubPalette &palette, const Point &x,
+                             unsigned threshold) noexcept {
   const TwoNearest near = two_nearest(palette, x);
   if (near.first == near.second) {
     return near.first;

@@ -99,8 +99,8 @@ public:
     while (alive > limit) {
       const std::size_t made = round(alive - limit);
       if (made == 0) {
-        return io::failure_of_file(message(
-            "the tiles differ in their transparent pixels in more than ", limit, " ways"));
+        return io::failure_of_file(
+            message("the tiles differ in their transparent pixels in more than ", limit, " ways"));
       }
       alive -= made;
     }
@@ -178,7 +178,8 @@ private:
           const std::int64_t value = counts[b] == 0 ? 0 : sums[b][c] / counts[b];
           // L from 0 to 16,384 to -128..127; a and b, within about +-5,200, likewise.
           const std::int64_t centred = c == 0 ? value - 8192 : value;
-          looks_[s].block[b * 3 + c] = static_cast<std::int8_t>(std::clamp<std::int64_t>(centred / 64, -128, 127));
+          looks_[s].block[b * 3 + c] =
+              static_cast<std::int8_t>(std::clamp<std::int64_t>(centred / 64, -128, 127));
         }
       }
       const auto unit = [&](std::int64_t sum, std::int64_t low) {
@@ -218,9 +219,8 @@ private:
           break;
         }
         const std::uint64_t lighter = std::min(groups_[g].weight, groups_[h].weight);
-        const std::uint64_t cost =
-            lighter * static_cast<std::uint64_t>(
-                          look_distance(looks_[groups_[g].tile], looks_[groups_[h].tile]));
+        const std::uint64_t cost = lighter * static_cast<std::uint64_t>(look_distance(
+                                                 looks_[groups_[g].tile], looks_[groups_[h].tile]));
         if (cost < best.cost) {
           best = Pair{cost, g, h};
         }

@@ -1,6 +1,7 @@
 // The sub-palette search. It minimises
 //
-//   E = sum over searched tiles t, over their entries e: w(e) min over colours c of s(t): |x(e) - c|^2
+//   E = sum over searched tiles t, over their entries e: w(e) min over colours c of s(t): |x(e) -
+//   c|^2
 //
 // (x the entry's colour in Oklab, w its pixels times the tile's repeats, s(t) the tile's
 // sub-palette), choosing the sub-palettes' colours among the 32,768 words and every tile's
@@ -29,8 +30,6 @@
 #include "tile_grouping.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace snes_color::reduction {
@@ -84,8 +83,8 @@ public:
     const std::size_t count = tiles_.tiles;
     return owner_.allocate(count) && cost_.allocate(count) && second_.allocate(count) &&
            second_owner_.allocate(count) && members_.allocate(count) &&
-           saved_costs_.allocate(count * max_sub_palettes) && seed_distance_.allocate(tiles_.entries) &&
-           costs_.allocate(count * max_sub_palettes);
+           saved_costs_.allocate(count * max_sub_palettes) &&
+           seed_distance_.allocate(tiles_.entries) && costs_.allocate(count * max_sub_palettes);
   }
 
   bool run(PaletteChoice &choice) noexcept {
@@ -437,7 +436,6 @@ private:
         jump(p, refit(p, 12), 4);
       }
       total_ = alternate(8);
-      if (std::getenv("RDEBUG")) std::fprintf(stderr, "after grouping+alternate: %llu spent %llu\n", static_cast<unsigned long long>(total_), static_cast<unsigned long long>(budget_.spent()));
       return true;
     }
     count_ = 1;
@@ -532,7 +530,6 @@ private:
       }
       split(p, q);
       const std::uint64_t total = alternate(6);
-      if (std::getenv("RDEBUG")) std::fprintf(stderr, "split-merge q=%zu p=%zu: %llu -> %llu\n", q, p, static_cast<unsigned long long>(saved.total), static_cast<unsigned long long>(total));
       if (total < saved.total) {
         total_ = total;
         failures = 0;
@@ -545,7 +542,6 @@ private:
       jump(p, refit(p, 4), 4);
     }
     total_ = alternate(4);
-    if (std::getenv("RDEBUG")) std::fprintf(stderr, "end: %llu spent %llu\n", static_cast<unsigned long long>(total_), static_cast<unsigned long long>(budget_.spent()));
   }
 
   const TileColours &tiles_;

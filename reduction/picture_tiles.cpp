@@ -19,12 +19,11 @@ TileCells tile_cells_of(const image::Picture &picture, const Transparency &trans
 
 bool find_distinct_tiles(const image::Picture &picture, const Transparency &transparency,
                          bool flips, DistinctTiles &tiles) noexcept {
-  const std::size_t count = std::size_t{picture.width / console::tile_side} *
-                            (picture.height / console::tile_side);
+  const std::size_t count =
+      std::size_t{picture.width / console::tile_side} * (picture.height / console::tile_side);
   return find_distinct_tiles(
       count, flips,
-      [&](std::size_t tile) noexcept { return tile_cells_of(picture, transparency, tile); },
-      tiles);
+      [&](std::size_t tile) noexcept { return tile_cells_of(picture, transparency, tile); }, tiles);
 }
 
 } // namespace snes_color::reduction

@@ -61,9 +61,9 @@ bool choose(const image::Picture &picture, const ReduceSettings &settings, std::
   }
   const std::size_t k = settings.colours - 1u;
   const std::uint64_t work =
-      settings.work != 0 ? settings.work
-                         : default_work_per_entry * std::max<std::size_t>(colours.entries, 1) *
-                               most * k;
+      settings.work != 0
+          ? settings.work
+          : default_work_per_entry * std::max<std::size_t>(colours.entries, 1) * most * k;
   search::Budget budget(work);
   PaletteChoice choice;
   if (!search_palettes(colours, words, k, most, budget, choice)) {
@@ -113,7 +113,8 @@ bool draw_tiles(const image::Picture &picture, const ReduceSettings &settings,
 std::array<std::uint8_t, tile_cells> shown_indices(const DistinctTiles &tiles, const Drawn &drawn,
                                                    std::size_t tile) noexcept {
   const TileMatch match = tiles.matches[tile];
-  const std::uint8_t *const canonical = drawn.indices.data() + std::size_t{match.distinct} * tile_cells;
+  const std::uint8_t *const canonical =
+      drawn.indices.data() + std::size_t{match.distinct} * tile_cells;
   std::array<std::uint8_t, tile_cells> shown{};
   for (std::size_t cell = 0; cell < tile_cells; ++cell) {
     shown[cell] = canonical[flipped_cell(cell, match.flip)];
@@ -269,7 +270,8 @@ io::ReadOutcome reduce_picture(const image::Picture &picture, const ReduceSettin
   reduced = Reduced{};
   const unsigned k = settings.colours;
   if ((k != 4 && k != 16 && k != 256) || picture.width % console::tile_side != 0 ||
-      picture.height % console::tile_side != 0 || (!settings.given.empty() && settings.given.size() < k)) {
+      picture.height % console::tile_side != 0 ||
+      (!settings.given.empty() && settings.given.size() < k)) {
     return failure_of_file(message("cannot reduce to these colours and sizes"));
   }
   const std::size_t most =

@@ -28,13 +28,13 @@ namespace snes_color::reduction {
 inline constexpr std::uint64_t default_work_per_entry = 8;
 
 struct ReduceSettings {
-  unsigned colours = 16;         // K: 4, 16 or 256 (colour 0 of each sub-palette transparent)
-  std::size_t palettes = 8;      // P: at most this many sub-palettes, 1 to 8 (K 256: 1)
+  unsigned colours = 16;    // K: 4, 16 or 256 (colour 0 of each sub-palette transparent)
+  std::size_t palettes = 8; // P: at most this many sub-palettes, 1 to 8 (K 256: 1)
   Dithering dithering = Dithering::none;
-  bool flips = true;             // tiles that are the same flipped are repeats (not mode 7)
-  bool dedup = true;             // false: every picture tile stored, in order
-  std::size_t max_tiles = 0;     // at most this many stored tiles (0: no limit), by merging
-  SnesColor backdrop = 0;        // colour 0 of every chosen sub-palette
+  bool flips = true;         // tiles that are the same flipped are repeats (not mode 7)
+  bool dedup = true;         // false: every picture tile stored, in order
+  std::size_t max_tiles = 0; // at most this many stored tiles (0: no limit), by merging
+  SnesColor backdrop = 0;    // colour 0 of every chosen sub-palette
   Transparency transparency;
   // The sub-palettes given (--use-palette), K words each, colour 0 of each never given to an
   // opaque pixel; empty: chosen from the picture.

@@ -6,7 +6,8 @@ namespace snes_color::reduction {
 
 void points_of(const TileCells &cells, Point *points) noexcept {
   for (std::size_t cell = 0; cell < cells.size(); ++cell) {
-    points[cell] = is_opaque(cells[cell]) ? search_point(oklab_of(colour_of(cells[cell]))) : Point{};
+    points[cell] =
+        is_opaque(cells[cell]) ? search_point(oklab_of(colour_of(cells[cell]))) : Point{};
   }
 }
 
@@ -14,9 +15,8 @@ bool gather_tile_colours(const image::Picture &picture, const Transparency &tran
                          const DistinctTiles &tiles, std::size_t max_entries,
                          TileColours &colours) noexcept {
   const std::size_t most = std::max<std::size_t>(max_entries, console::tile_cells);
-  const std::size_t stride =
-      std::max((tiles.count * console::tile_cells + most - 1) / most,
-               (tiles.count + max_searched_tiles - 1) / max_searched_tiles);
+  const std::size_t stride = std::max((tiles.count * console::tile_cells + most - 1) / most,
+                                      (tiles.count + max_searched_tiles - 1) / max_searched_tiles);
   const std::size_t searched = stride == 0 ? 0 : (tiles.count + stride - 1) / stride;
   if (!colours.distinct.allocate(searched) || !colours.first.allocate(searched + 1) ||
       !colours.l.allocate(searched * console::tile_cells) ||

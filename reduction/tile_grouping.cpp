@@ -29,10 +29,12 @@ std::uint64_t ward(const Representative &x, const Representative &y) noexcept {
   return harmonic * static_cast<std::uint64_t>(distance(x.at, y.at));
 }
 
-std::int32_t weighted_mean(std::int64_t x, std::uint64_t wx, std::int64_t y, std::uint64_t wy) noexcept {
+std::int32_t weighted_mean(std::int64_t x, std::uint64_t wx, std::int64_t y,
+                           std::uint64_t wy) noexcept {
   const auto total = static_cast<std::int64_t>(wx + wy);
   const std::int64_t sum = x * static_cast<std::int64_t>(wx) + y * static_cast<std::int64_t>(wy);
-  return static_cast<std::int32_t>(sum >= 0 ? (sum + total / 2) / total : -((-sum + total / 2) / total));
+  return static_cast<std::int32_t>(sum >= 0 ? (sum + total / 2) / total
+                                            : -((-sum + total / 2) / total));
 }
 
 Representative merged(const Representative &x, const Representative &y) noexcept {
@@ -231,7 +233,8 @@ private:
     Representative piece[2 * most_representatives];
     std::size_t size = 0;
     for (std::size_t e = tiles_.first[t]; e < tiles_.first[t + 1]; ++e) {
-      piece[size++] = Representative{Point{tiles_.l[e], tiles_.a[e], tiles_.b[e]}, tiles_.weight[e]};
+      piece[size++] =
+          Representative{Point{tiles_.l[e], tiles_.a[e], tiles_.b[e]}, tiles_.weight[e]};
       if (size == 2 * most_representatives) {
         ward_reduce(piece, size, keep_, budget_);
         size = keep_;
@@ -298,8 +301,8 @@ private:
         }
         const std::int32_t gap = distance(mean, mean_of(h));
         std::size_t place = found;
-        while (place > 0 && (best_gap[place - 1] > gap ||
-                             (best_gap[place - 1] == gap && best[place - 1] > h))) {
+        while (place > 0 &&
+               (best_gap[place - 1] > gap || (best_gap[place - 1] == gap && best[place - 1] > h))) {
           if (place < neighbours) {
             best[place] = best[place - 1];
             best_gap[place] = best_gap[place - 1];

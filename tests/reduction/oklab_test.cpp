@@ -43,7 +43,8 @@ static_assert(square_root(99) == 9 && square_root(100) == 10);
 
 TEST(oklab_table, each_linear_value_rounds_as_double_computes_it) {
   for (unsigned v = 0; v < 256; ++v) {
-    EXPECT_EQ(linear_of_component[v], static_cast<std::uint32_t>(std::llround(linear(v) * 1073741824.0)))
+    EXPECT_EQ(linear_of_component[v],
+              static_cast<std::uint32_t>(std::llround(linear(v) * 1073741824.0)))
         << v;
   }
 }

@@ -48,7 +48,8 @@ Picture photograph(std::uint32_t width, std::uint32_t height, unsigned seed) {
   return picture_of(width, height, [&](std::uint32_t x, std::uint32_t y) {
     const double noise = static_cast<double>(random() % 41) - 20.0;
     const double disc = std::hypot(x - width * 0.6, y - height * 0.4) < height * 0.3 ? 90.0 : 0.0;
-    const auto alpha = static_cast<std::uint8_t>(x + y < 12 ? 0 : (x + y < 16 ? 127 + (x + y) : 255));
+    const auto alpha =
+        static_cast<std::uint8_t>(x + y < 12 ? 0 : (x + y < 16 ? 127 + (x + y) : 255));
     return Rgba{byte(x * 255.0 / width + noise), byte(y * 200.0 / height + disc + noise / 2),
                 byte(120 + disc - noise), alpha};
   });
@@ -72,7 +73,8 @@ Rgba pixel_of(const Picture &picture, std::size_t tile, std::size_t cell) {
 // Everything a result must be, whatever the picture: transparency kept, every tile in one of at
 // most P sub-palettes of K colours with colour 0 the backdrop, stored tiles each used, and the
 // loss what the measure makes of it.
-void expect_well_formed(const Picture &picture, const ReduceSettings &settings, const Reduced &reduced) {
+void expect_well_formed(const Picture &picture, const ReduceSettings &settings,
+                        const Reduced &reduced) {
   const std::size_t k = settings.colours;
   ASSERT_EQ(reduced.tiles.size(), std::size_t{picture.width / 8} * (picture.height / 8));
   ASSERT_EQ(reduced.palette.size(), reduced.palettes * k);
@@ -185,7 +187,8 @@ TEST(reduce_picture, gives_repeats_and_flipped_repeats_the_same_tile) {
       EXPECT_EQ(reduced.tiles[tile].palette, reduced.tiles[0].palette);
       const unsigned flip = tile == 4 ? 0u : static_cast<unsigned>(tile);
       for (std::size_t cell = 0; cell < 64; ++cell) {
-        EXPECT_EQ(shown_index(reduced, tile, cell), shown_index(reduced, 0, flipped_cell(cell, flip)))
+        EXPECT_EQ(shown_index(reduced, tile, cell),
+                  shown_index(reduced, 0, flipped_cell(cell, flip)))
             << static_cast<int>(dithering) << " " << tile << " " << cell;
       }
     }
@@ -254,8 +257,8 @@ TEST(reduce_picture, fails_where_transparency_allows_no_merge) {
 
 // The squared distances (the measure's) of a tile's opaque pixels to their nearest colours of
 // sub-palette p of `words`.
-std::uint64_t brute_tile_cost(const Picture &picture, std::size_t tile, const std::vector<SnesColor> &words,
-                              std::size_t p, unsigned k) {
+std::uint64_t brute_tile_cost(const Picture &picture, std::size_t tile,
+                              const std::vector<SnesColor> &words, std::size_t p, unsigned k) {
   std::uint64_t cost = 0;
   for (std::size_t cell = 0; cell < 64; ++cell) {
     const Rgba pixel = pixel_of(picture, tile, cell);
