@@ -20,13 +20,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "colour_space.hpp"
 #include "input.hpp"
 #include "png_picture.hpp"
 #include "reduce.hpp"
+#include "tile_flip.hpp"
+
+// Only Windows tells binary files from text, by a flag of open() that it alone has.
+#ifdef O_BINARY
+constexpr int binary_file = O_BINARY;
+#else
+constexpr int binary_file = 0;
+#endif
 
 namespace {
 
@@ -43,7 +55,9 @@ double linear(unsigned v) {
 }
 
 Colour3 oklab(RgbColor colour) {
-  const double r = linear(colour.red), g = linear(colour.green), b = linear(colour.blue);
+  const double r = linear(colour.red);
+  const double g = linear(colour.green);
+  const double b = linear(colour.blue);
   const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
   const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
   const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
@@ -80,7 +94,9 @@ public:
         words_, reduction::Point{static_cast<std::int32_t>(std::lround(x.l * 16384)),
                                  static_cast<std::int32_t>(std::lround(x.a * 16384)),
                                  static_cast<std::int32_t>(std::lround(x.b * 16384))});
-    const int r0 = word & 31, g0 = (word >> 5) & 31, b0 = word >> 10;
+    const int r0 = word & 31;
+    const int g0 = (word >> 5) & 31;
+    const int b0 = word >> 10;
     Colour3 best = shown_[word];
     double best_gap = gap(best, x);
     for (int r = std::max(0, r0 - 2); r <= std::min(31, r0 + 2); ++r) {
@@ -115,79 +131,84 @@ public:
   }
 
 private:
-  double kmeans_once(const std::vector<Weighted> &points, std::size_t k, unsigned seed) const {
-    std::mt19937_64 random(seed);
+  // k-means++ seeds: each next one drawn with a chance in proportion to weight times squared
+  // distance to the seeds so far.
+  static std::vector<Colour3> seeds(const std::vector<Weighted> &points, std::size_t k,
+                                    std::mt19937_64 &random) {
     std::vector<Colour3> centres;
-    std::vector<double> nearest(points.size(), INFINITY);
-    double total = 0;
-    for (const Weighted &p : points) {
-      total += p.weight;
-    }
+    std::vector<double> nearest(points.size(), 1.0);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    auto pick = [&](bool by_distance) {
+    while (centres.size() < k) {
       double sum = 0;
       for (std::size_t i = 0; i < points.size(); ++i) {
-        sum += points[i].weight * (by_distance ? nearest[i] : 1.0);
+        sum += points[i].weight * nearest[i];
       }
       double at = unit(random) * sum;
+      std::size_t chosen = points.size() - 1;
       for (std::size_t i = 0; i < points.size(); ++i) {
-        at -= points[i].weight * (by_distance ? nearest[i] : 1.0);
+        at -= points[i].weight * nearest[i];
         if (at <= 0) {
-          return i;
+          chosen = i;
+          break;
         }
       }
-      return points.size() - 1;
-    };
-    while (centres.size() < k) {
-      const Colour3 c = points[pick(!centres.empty())].at;
+      const Colour3 c = points[chosen].at;
+      const bool first = centres.empty();
       centres.push_back(c);
       for (std::size_t i = 0; i < points.size(); ++i) {
-        nearest[i] = std::min(nearest[i], gap(points[i].at, c));
+        nearest[i] = first ? gap(points[i].at, c) : std::min(nearest[i], gap(points[i].at, c));
       }
     }
-    std::vector<std::size_t> owner(points.size());
-    for (int round = 0; round < 40; ++round) {
-      std::vector<Colour3> sums(k);
-      std::vector<double> weights(k);
-      for (std::size_t i = 0; i < points.size(); ++i) {
-        std::size_t chosen = 0;
-        double least = INFINITY;
-        for (std::size_t c = 0; c < k; ++c) {
-          const double d = gap(points[i].at, centres[c]);
-          if (d < least) {
-            least = d;
-            chosen = c;
-          }
-        }
-        owner[i] = chosen;
-        sums[chosen].l += points[i].weight * points[i].at.l;
-        sums[chosen].a += points[i].weight * points[i].at.a;
-        sums[chosen].b += points[i].weight * points[i].at.b;
-        weights[chosen] += points[i].weight;
+    return centres;
+  }
+
+  static std::size_t nearest_centre(const Colour3 &x, const std::vector<Colour3> &centres) {
+    std::size_t chosen = 0;
+    double least = INFINITY;
+    for (std::size_t c = 0; c < centres.size(); ++c) {
+      const double d = gap(x, centres[c]);
+      if (d < least) {
+        least = d;
+        chosen = c;
       }
-      bool moved = false;
-      for (std::size_t c = 0; c < k; ++c) {
-        if (weights[c] > 0) {
-          const Colour3 mean{sums[c].l / weights[c], sums[c].a / weights[c],
-                             sums[c].b / weights[c]};
-          moved = moved || gap(mean, centres[c]) > 1e-12;
-          centres[c] = mean;
-        }
+    }
+    return chosen;
+  }
+
+  // One step of Lloyd's method; false when no centre moved.
+  static bool lloyd_step(const std::vector<Weighted> &points, std::vector<Colour3> &centres) {
+    std::vector<Colour3> sums(centres.size());
+    std::vector<double> weights(centres.size());
+    for (const Weighted &p : points) {
+      const std::size_t c = nearest_centre(p.at, centres);
+      sums[c].l += p.weight * p.at.l;
+      sums[c].a += p.weight * p.at.a;
+      sums[c].b += p.weight * p.at.b;
+      weights[c] += p.weight;
+    }
+    bool moved = false;
+    for (std::size_t c = 0; c < centres.size(); ++c) {
+      if (weights[c] > 0) {
+        const Colour3 mean{sums[c].l / weights[c], sums[c].a / weights[c], sums[c].b / weights[c]};
+        moved = moved || gap(mean, centres[c]) > 1e-12;
+        centres[c] = mean;
       }
-      if (!moved) {
-        break;
-      }
+    }
+    return moved;
+  }
+
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the centres, then a seed.
+  double kmeans_once(const std::vector<Weighted> &points, std::size_t k, unsigned seed) const {
+    std::mt19937_64 random(seed);
+    std::vector<Colour3> centres = seeds(points, k, random);
+    for (int round = 0; round < 40 && lloyd_step(points, centres); ++round) {
     }
     for (Colour3 &c : centres) {
       c = snapped(c);
     }
     double sum = 0;
     for (const Weighted &p : points) {
-      double least = INFINITY;
-      for (const Colour3 &c : centres) {
-        least = std::min(least, gap(p.at, c));
-      }
-      sum += p.weight * least;
+      sum += p.weight * gap(p.at, centres[nearest_centre(p.at, centres)]);
     }
     return sum;
   }
@@ -238,26 +259,69 @@ FloorPair floors_of(const Floors &floors, const image::Picture &picture, std::si
     all.insert(all.end(), opaque.begin(), opaque.end());
     tile_sum += floors.kmeans(weighted(opaque), k);
   }
-  const double pixels = static_cast<double>(all.size());
+  const auto pixels = static_cast<double>(all.size());
   const double whole_sum = floors.kmeans(weighted(all), k * palettes);
   return {error_of(tile_sum, pixels), error_of(whole_sum, pixels)};
 }
 
+// The whole file at `path`; false when it cannot be read.
+// The error of a result computed again in doubles, from the picture and the words its tiles name.
+double double_error(const image::Picture &picture, const reduction::Reduced &reduced,
+                    unsigned colours) {
+  const reduction::Transparency transparency;
+  double sum = 0;
+  double pixels = 0;
+  for (std::size_t tile = 0; tile < reduced.tiles.size(); ++tile) {
+    const auto cells = reduction::tile_cells_of(picture, transparency, tile);
+    const reduction::TilePlacement placement = reduced.tiles[tile];
+    for (std::size_t cell = 0; cell < cells.size(); ++cell) {
+      if (reduction::is_opaque(cells[cell])) {
+        const std::uint8_t index = reduced.indices[std::size_t{placement.stored} * 64 +
+                                                   console::flipped_cell(cell, placement.flip)];
+        const SnesColor word = reduced.palette[std::size_t{placement.palette} * colours + index];
+        sum += gap(oklab(reduction::colour_of(cells[cell])), oklab(snes_to_rgb_full_range(word)));
+        pixels += 1;
+      }
+    }
+  }
+  return error_of(sum, pixels);
+}
+
+bool read_file(const std::string &path, std::string &bytes) {
+  const int descriptor = open(path.c_str(), O_RDONLY | binary_file);
+  if (descriptor < 0) {
+    return false;
+  }
+  char piece[1 << 16];
+  bool read_whole = true;
+  for (;;) {
+    const auto got = read(descriptor, piece, sizeof piece);
+    if (got <= 0) {
+      read_whole = got == 0;
+      break;
+    }
+    bytes.append(piece, static_cast<std::size_t>(got));
+  }
+  close(descriptor);
+  return read_whole;
+}
+
+// A PNG read a piece at a time from its file, as the program reads one.
 bool read_picture(const std::string &path, image::Picture &picture) {
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+  const int descriptor = open(path.c_str(), O_RDONLY | binary_file);
+  if (descriptor < 0) {
     return false;
   }
   std::vector<char> buffer(std::size_t{1} << 16);
+  int source = descriptor;
   io::Input input(
-      [](void *source, char *into, std::size_t capacity) noexcept -> std::ptrdiff_t {
-        auto *f = static_cast<std::FILE *>(source);
-        const std::size_t got = std::fread(into, 1, capacity, f);
-        return std::ferror(f) ? -1 : static_cast<std::ptrdiff_t>(got);
+      [](void *from, char *into, std::size_t capacity) noexcept -> std::ptrdiff_t {
+        const auto got = read(*static_cast<int *>(from), into, static_cast<unsigned>(capacity));
+        return static_cast<std::ptrdiff_t>(got);
       },
-      file, buffer.data(), buffer.size());
+      &source, buffer.data(), buffer.size());
   const io::ReadOutcome failure = image::read_png_picture(input, picture, image::PictureLimits{});
-  std::fclose(file);
+  close(descriptor);
   return !failure;
 }
 
@@ -299,12 +363,16 @@ std::uint64_t digest(const reduction::Reduced &reduced) {
 }
 
 std::string error_text(const reduction::Loss &loss) {
-  struct Sink {
-    std::string text;
-    void append(std::string_view part) noexcept { text.append(part); }
+  class Sink {
+  public:
+    void append(std::string_view part) noexcept { text_.append(part); }
+    const std::string &text() const noexcept { return text_; }
+
+  private:
+    std::string text_;
   } sink;
   reduction::append_error(sink, loss);
-  return sink.text;
+  return sink.text();
 }
 
 int reduce_one(const char *path, unsigned bpp, std::size_t palettes, Dithering dithering,
@@ -328,8 +396,8 @@ int reduce_one(const char *path, unsigned bpp, std::size_t palettes, Dithering d
 }
 
 int bench(const char *list_path) {
-  std::FILE *list = std::fopen(list_path, "r");
-  if (list == nullptr) {
+  std::string list;
+  if (!read_file(list_path, list)) {
     std::fprintf(stderr, "reduction_quality: %s: cannot read\n", list_path);
     return 1;
   }
@@ -338,15 +406,18 @@ int bench(const char *list_path) {
   const Floors floors;
   std::printf("%-14s %3s %2s %7s %7s %7s %6s\n", "picture", "bpp", "P", "tiles", "whole", "error",
               "ratio");
-  char name[256];
-  unsigned bpp = 0;
-  std::size_t palettes = 0;
   double ratios = 0;
   double worst = 0;
   unsigned count = 0;
-  while (std::fscanf(list, "%255s %u %zu", name, &bpp, &palettes) == 3) {
+  double most_apart = 0;
+  std::istringstream lines(list);
+  std::string name;
+  unsigned bpp = 0;
+  std::size_t palettes = 0;
+  while (lines >> name >> bpp >> palettes) {
     image::Picture picture;
-    const std::string path = folder + "/" + name;
+    std::string path = folder;
+    path.append("/").append(name);
     if (!read_picture(path, picture)) {
       std::fprintf(stderr, "reduction_quality: %s: cannot read\n", path.c_str());
       return 1;
@@ -360,16 +431,18 @@ int bench(const char *list_path) {
     const FloorPair floor = floors_of(floors, picture, settings.colours - 1u, settings.palettes);
     const double error = static_cast<double>(reduction::error_hundredths(reduced.loss)) / 100.0;
     const double ratio = error / std::max(floor.tiles, floor.whole);
+    most_apart =
+        std::max(most_apart, std::fabs(error - double_error(picture, reduced, settings.colours)));
     ratios += ratio;
     worst = std::max(worst, ratio);
     ++count;
-    std::printf("%-14s %3u %2zu %7.2f %7.2f %7.2f %6.3f\n", name, bpp, settings.palettes,
+    std::printf("%-14s %3u %2zu %7.2f %7.2f %7.2f %6.3f\n", name.c_str(), bpp, settings.palettes,
                 floor.tiles, floor.whole, error, ratio);
     std::fflush(stdout);
   }
-  std::fclose(list);
-  std::printf("%u pictures: ratio %.3f on average, %.3f at worst\n", count,
-              count == 0 ? 0.0 : ratios / count, worst);
+  std::printf("%u pictures: ratio %.3f on average, %.3f at worst; the error printed at most "
+              "%.4f from its computation in doubles\n",
+              count, count == 0 ? 0.0 : ratios / count, worst, most_apart);
   return 0;
 }
 
@@ -383,8 +456,9 @@ int main(int argc, char **argv) {
           std::strcmp(argv[5], "diffusion") == 0 ? Dithering::diffusion : Dithering::ordered;
     }
     const std::size_t max_tiles = argc >= 7 ? std::strtoull(argv[6], nullptr, 10) : 0;
-    return reduce_one(argv[2], static_cast<unsigned>(std::atoi(argv[3])),
-                      static_cast<std::size_t>(std::atoi(argv[4])), dithering, max_tiles);
+    return reduce_one(argv[2], static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)),
+                      static_cast<std::size_t>(std::strtoul(argv[4], nullptr, 10)), dithering,
+                      max_tiles);
   }
   if (argc == 2) {
     return bench(argv[1]);

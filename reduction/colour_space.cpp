@@ -74,7 +74,6 @@ SnesColor nearest_word(const WordPoints &words, const Point &target) noexcept {
   SnesColor best = starting_word(target);
   std::int32_t best_distance = distance(words[best], target);
   for (bool moved = true; moved;) {
-    moved = false;
     const int centre[3] = {best & 31, (best >> 5) & 31, best >> 10};
     const SnesColor from = best;
     for (int dr = -1; dr <= 1; ++dr) {

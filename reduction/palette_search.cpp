@@ -58,6 +58,7 @@ private:
 };
 
 // The nearest integer to sum / weight, weight not 0.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sum, then its weight.
 std::int32_t rounded_mean(std::int64_t sum, std::uint64_t weight) noexcept {
   const auto w = static_cast<std::int64_t>(weight);
   const std::int64_t half = w / 2;
@@ -74,6 +75,7 @@ struct ColourSums {
 
 class Search {
 public:
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): colours, then sub-palettes.
   Search(const TileColours &tiles, const WordPoints &words, std::size_t colours,
          std::size_t palettes, Budget &budget) noexcept
       : tiles_(tiles), words_(words), colours_(static_cast<std::uint32_t>(colours)),
@@ -174,6 +176,7 @@ private:
 
   // Lloyd's method on sub-palette p over its listed tiles, from its colours; the best palette
   // seen is kept. Returns its cost.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, then a count.
   std::uint64_t refit(std::size_t p, unsigned rounds) noexcept {
     SubPalette &palette = palettes_[p];
     SubPalette best = palette;
@@ -214,6 +217,7 @@ private:
 
   // Jumps: the colour that costs least to lose goes to the worst-served pixel, and Lloyd's
   // steps follow; kept while the cost falls.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, its cost, a count.
   std::uint64_t jump(std::size_t p, std::uint64_t cost, unsigned tries) noexcept {
     SubPalette &palette = palettes_[p];
     for (unsigned attempt = 0; attempt < tries && !budget_.exhausted(); ++attempt) {
@@ -242,61 +246,63 @@ private:
   }
 
   // k-means++ seeds for sub-palette p from its listed tiles' entries.
-  void seed(std::size_t p) noexcept {
-    SubPalette &palette = palettes_[p];
-    palette.size = colours_;
-    std::uint64_t total = 0;
+  // The entry at `pick` along the entries of sub-palette p's tiles, each as long as its weight
+  // (`first`) or its weight times its squared distance to the seeds so far.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, then a length.
+  std::size_t entry_at(std::size_t p, std::uint64_t pick, bool first) const noexcept {
     for (std::size_t m = member_start_[p]; m < member_start_[p + 1]; ++m) {
       const std::size_t tile = members_[m];
       for (std::size_t e = tiles_.first[tile]; e < tiles_.first[tile + 1]; ++e) {
-        seed_distance_[e] = std::numeric_limits<std::uint32_t>::max();
-        total += tiles_.weight[e];
-      }
-    }
-    if (total == 0) {
-      for (std::uint32_t c = 0; c < colours_; ++c) {
-        palette.set(c, 0, words_[0]);
-      }
-      return;
-    }
-    std::uint64_t pick = random_.below(total);
-    for (std::uint32_t c = 0; c < colours_; ++c) {
-      // The entry at `pick` along the members' entries, each as long as its weight (the first
-      // seed) or its weight times its squared distance to the seeds so far.
-      std::size_t chosen = tiles_.entries;
-      for (std::size_t m = member_start_[p]; m < member_start_[p + 1] && chosen == tiles_.entries;
-           ++m) {
-        const std::size_t tile = members_[m];
-        for (std::size_t e = tiles_.first[tile]; e < tiles_.first[tile + 1]; ++e) {
-          const std::uint64_t length =
-              tiles_.weight[e] * (c == 0 ? std::uint64_t{1} : std::uint64_t{seed_distance_[e]});
-          if (pick < length) {
-            chosen = e;
-            break;
-          }
-          pick -= length;
+        const std::uint64_t length =
+            tiles_.weight[e] * (first ? std::uint64_t{1} : std::uint64_t{seed_distance_[e]});
+        if (pick < length) {
+          return e;
         }
+        pick -= length;
       }
+    }
+    return tiles_.entries;
+  }
+
+  // Brings each entry's squared distance to the seeds so far down to colour c's; returns the
+  // sum of weight times distance, or with `first` of the weights alone.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, then a colour.
+  std::uint64_t note_seed(std::size_t p, std::uint32_t c, bool first) noexcept {
+    const SubPalette &palette = palettes_[p];
+    std::uint64_t total = 0;
+    for (std::size_t m = member_start_[p]; m < member_start_[p + 1]; ++m) {
+      const std::size_t tile = members_[m];
+      budget_.spend(tiles_.first[tile + 1] - tiles_.first[tile]);
+      for (std::size_t e = tiles_.first[tile]; e < tiles_.first[tile + 1]; ++e) {
+        if (first) {
+          seed_distance_[e] = std::numeric_limits<std::uint32_t>::max();
+          total += tiles_.weight[e];
+          continue;
+        }
+        const auto gap = static_cast<std::uint32_t>(distance(palette.point(c), entry_point(e)));
+        seed_distance_[e] = std::min(seed_distance_[e], gap);
+        total += tiles_.weight[e] * std::uint64_t{seed_distance_[e]};
+      }
+    }
+    return total;
+  }
+
+  // k-means++ seeds for sub-palette p from its listed tiles' entries; where every pixel has its
+  // colour, the rest repeat the first.
+  void seed(std::size_t p) noexcept {
+    SubPalette &palette = palettes_[p];
+    palette.size = colours_;
+    std::uint64_t total = note_seed(p, 0, true);
+    for (std::uint32_t c = 0; c < colours_; ++c) {
+      if (total == 0) {
+        const SnesColor word = c == 0 ? SnesColor{0} : palette.words[0];
+        palette.set(c, word, words_[word]);
+        continue;
+      }
+      const std::size_t chosen = entry_at(p, random_.below(total), c == 0);
       const SnesColor word = nearest_word(words_, entry_point(chosen));
       palette.set(c, word, words_[word]);
-      total = 0;
-      for (std::size_t m = member_start_[p]; m < member_start_[p + 1]; ++m) {
-        const std::size_t tile = members_[m];
-        budget_.spend(tiles_.first[tile + 1] - tiles_.first[tile]);
-        for (std::size_t e = tiles_.first[tile]; e < tiles_.first[tile + 1]; ++e) {
-          const auto gap = static_cast<std::uint32_t>(distance(palette.point(c), entry_point(e)));
-          seed_distance_[e] = std::min(seed_distance_[e], gap);
-          total += tiles_.weight[e] * std::uint64_t{seed_distance_[e]};
-        }
-      }
-      if (total == 0) {
-        // Every pixel has its colour: the rest repeat the first.
-        for (std::uint32_t rest = c + 1; rest < colours_; ++rest) {
-          palette.set(rest, palette.words[0], palette.point(0));
-        }
-        return;
-      }
-      pick = random_.below(total);
+      total = note_seed(p, c, false);
     }
   }
 

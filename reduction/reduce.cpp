@@ -122,31 +122,46 @@ std::array<std::uint8_t, tile_cells> shown_indices(const DistinctTiles &tiles, c
   return shown;
 }
 
-// Numbers the chosen sub-palettes in order of their first tile and their colours in order of
-// first appearance, and writes them out, colour 0 the backdrop and unused colours black.
-bool number_chosen(const ReduceSettings &settings, const DistinctTiles &tiles,
-                   const Palettes &palettes, Drawn &drawn, Reduced &reduced) noexcept {
-  constexpr std::uint8_t unnumbered = 0xFF;
-  std::array<std::uint8_t, max_sub_palettes> palette_number{};
-  palette_number.fill(unnumbered);
-  std::array<std::array<std::uint16_t, max_colours + 1>, max_sub_palettes> colour_number{};
-  std::array<std::uint16_t, max_sub_palettes> colours_numbered{};
-  std::size_t numbered = 0;
+constexpr std::uint8_t unnumbered = 0xFF;
+
+// The numbers of the chosen sub-palettes, in order of their first tile, and of their colours,
+// in order of first appearance (0: none, index 0 stays 0).
+struct Numbering {
+  std::array<std::uint8_t, max_sub_palettes> palette{};
+  std::array<std::array<std::uint16_t, max_colours + 1>, max_sub_palettes> colour{};
+  std::size_t palettes = 0;
+};
+
+void number_by_appearance(const DistinctTiles &tiles, const Drawn &drawn,
+                          Numbering &numbering) noexcept {
+  numbering.palette.fill(unnumbered);
+  std::array<std::uint16_t, max_sub_palettes> colours{};
   for (std::size_t tile = 0; tile < tiles.picture_tiles; ++tile) {
     const std::uint32_t distinct = tiles.matches[tile].distinct;
     if (drawn.has_colour[distinct] == 0) {
       continue;
     }
     const std::uint8_t p = drawn.palette[distinct];
-    if (palette_number[p] == unnumbered) {
-      palette_number[p] = static_cast<std::uint8_t>(numbered++);
+    if (numbering.palette[p] == unnumbered) {
+      numbering.palette[p] = static_cast<std::uint8_t>(numbering.palettes++);
     }
     for (const std::uint8_t index : shown_indices(tiles, drawn, tile)) {
-      if (index != 0 && colour_number[p][index] == 0) {
-        colour_number[p][index] = ++colours_numbered[p];
+      if (index != 0 && numbering.colour[p][index] == 0) {
+        numbering.colour[p][index] = ++colours[p];
       }
     }
   }
+}
+
+// Numbers the chosen sub-palettes and their colours by first appearance, and writes them out,
+// colour 0 the backdrop and unused colours black.
+bool number_chosen(const ReduceSettings &settings, const DistinctTiles &tiles,
+                   const Palettes &palettes, Drawn &drawn, Reduced &reduced) noexcept {
+  Numbering numbering;
+  number_by_appearance(tiles, drawn, numbering);
+  const auto &palette_number = numbering.palette;
+  const auto &colour_number = numbering.colour;
+  const std::size_t numbered = numbering.palettes;
   const std::size_t count = std::max<std::size_t>(numbered, 1);
   const std::size_t k = settings.colours;
   if (!reduced.palette.allocate(count * k)) {

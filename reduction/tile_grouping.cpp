@@ -44,69 +44,96 @@ Representative merged(const Representative &x, const Representative &y) noexcept
                         x.weight + y.weight};
 }
 
-// Ward's merging of `count` representatives down to `keep`, in place, each step the cheapest
-// pair (found through each one's nearest, which Ward's increase lets one keep: a merge never
-// brings a third nearer to the merged pair than it was to the nearer of the two). Returns what
-// the merges add, and leaves the survivors first. Steps: about count^2.
+// The representatives being merged, with every pair's increase kept, so that a merge
+// recomputes only the merged one's, and each one's nearest.
+class WardSet {
+public:
+  WardSet(Representative *set, std::size_t count) noexcept : set_(set), count_(count) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      alive_[i] = true;
+      for (std::size_t j = 0; j < i; ++j) {
+        pair_[i][j] = pair_[j][i] = ward(set_[i], set_[j]);
+      }
+    }
+    for (std::size_t i = 0; i < count_; ++i) {
+      find_nearest(i);
+    }
+  }
+
+  // Merges the cheapest pair; returns what it adds.
+  std::uint64_t merge_cheapest() noexcept {
+    std::size_t i = count_;
+    for (std::size_t x = 0; x < count_; ++x) {
+      if (alive_[x] && (i == count_ || gap(x) < gap(i))) {
+        i = x;
+      }
+    }
+    const std::size_t j = nearest_[i];
+    const std::uint64_t added = pair_[i][j];
+    set_[i] = merged(set_[i], set_[j]);
+    alive_[j] = false;
+    for (std::size_t x = 0; x < count_; ++x) {
+      if (alive_[x] && x != i) {
+        pair_[i][x] = pair_[x][i] = ward(set_[i], set_[x]);
+      }
+    }
+    for (std::size_t x = 0; x < count_; ++x) {
+      if (alive_[x] && (x == i || nearest_[x] == i || nearest_[x] == j)) {
+        find_nearest(x);
+      }
+    }
+    return added;
+  }
+
+  // Moves the survivors to the front.
+  void compact() const noexcept {
+    std::size_t kept = 0;
+    for (std::size_t x = 0; x < count_; ++x) {
+      if (alive_[x]) {
+        set_[kept++] = set_[x];
+      }
+    }
+  }
+
+private:
+  static constexpr std::size_t most = 2 * most_representatives;
+
+  std::uint64_t gap(std::size_t x) const noexcept { return pair_[x][nearest_[x]]; }
+
+  void find_nearest(std::size_t i) noexcept {
+    std::uint64_t least = no_cost;
+    for (std::size_t j = 0; j < count_; ++j) {
+      if (j != i && alive_[j] && pair_[i][j] < least) {
+        least = pair_[i][j];
+        nearest_[i] = j;
+      }
+    }
+  }
+
+  Representative *set_;
+  std::size_t count_;
+  std::uint64_t pair_[most][most] = {};
+  std::size_t nearest_[most] = {};
+  bool alive_[most] = {};
+};
+
+// Ward's merging of `count` representatives (at most 64) down to `keep`, in place, each step the
+// cheapest pair (found through each one's nearest, which Ward's increase lets one keep: a merge
+// never brings a third nearer to the merged pair than it was to the nearer of the two). Returns
+// what the merges add, and leaves the survivors first. Steps: about count^2.
 std::uint64_t ward_reduce(Representative *set, std::size_t count, std::size_t keep,
                           Budget &budget) noexcept {
   if (count <= keep) {
     return 0;
   }
-  constexpr std::size_t most = 2 * most_representatives;
-  // The increases of every pair, kept, so that a merge recomputes only the merged one's.
-  std::uint64_t pair[most][most];
-  std::size_t nearest[most] = {};
-  bool alive[most] = {};
-  const auto find_nearest = [&](std::size_t i) {
-    std::uint64_t least = no_cost;
-    for (std::size_t j = 0; j < count; ++j) {
-      if (j != i && alive[j] && pair[i][j] < least) {
-        least = pair[i][j];
-        nearest[i] = j;
-      }
-    }
-  };
-  for (std::size_t i = 0; i < count; ++i) {
-    alive[i] = true;
-    for (std::size_t j = 0; j < i; ++j) {
-      pair[i][j] = pair[j][i] = ward(set[i], set[j]);
-    }
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    find_nearest(i);
-  }
+  WardSet ward_set(set, count);
   budget.spend(count * count);
   std::uint64_t added = 0;
   for (std::size_t left = count; left > keep; --left) {
-    std::size_t i = count;
-    for (std::size_t x = 0; x < count; ++x) {
-      if (alive[x] && (i == count || pair[x][nearest[x]] < pair[i][nearest[i]])) {
-        i = x;
-      }
-    }
-    const std::size_t j = nearest[i];
-    added += pair[i][j];
-    set[i] = merged(set[i], set[j]);
-    alive[j] = false;
-    for (std::size_t x = 0; x < count; ++x) {
-      if (alive[x] && x != i) {
-        pair[i][x] = pair[x][i] = ward(set[i], set[x]);
-      }
-    }
-    for (std::size_t x = 0; x < count; ++x) {
-      if (alive[x] && (x == i || nearest[x] == i || nearest[x] == j)) {
-        find_nearest(x);
-      }
-    }
+    added += ward_set.merge_cheapest();
     budget.spend(count * 2u);
   }
-  std::size_t kept = 0;
-  for (std::size_t x = 0; x < count; ++x) {
-    if (alive[x]) {
-      set[kept++] = set[x];
-    }
-  }
+  ward_set.compact();
   return added;
 }
 
@@ -266,7 +293,62 @@ private:
                  static_cast<std::int32_t>(b / total)};
   }
 
+  // Puts group h, at `gap`, among the `found` nearest so far, ordered by gap then number, at
+  // most `neighbours` of them. Returns how many there are.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the list, then the one to put in.
+  static std::size_t keep_nearest(std::uint32_t *best, std::int32_t *best_gap, std::size_t found,
+                                  std::uint32_t h, std::int32_t gap) noexcept {
+    std::size_t place = found;
+    while (place > 0 &&
+           (best_gap[place - 1] > gap || (best_gap[place - 1] == gap && best[place - 1] > h))) {
+      if (place < neighbours) {
+        best[place] = best[place - 1];
+        best_gap[place] = best_gap[place - 1];
+      }
+      --place;
+    }
+    if (place < neighbours) {
+      best[place] = h;
+      best_gap[place] = gap;
+      found = std::min(found + 1, neighbours);
+    }
+    return found;
+  }
+
+  // The Z-order code of a mean colour, 10 bits a coordinate.
+  static std::uint32_t code_of(const Point &mean) noexcept {
+    const auto unit = [](std::int32_t v, std::int32_t low) {
+      return static_cast<std::uint32_t>(std::clamp((v - low) / 24, 0, 1023));
+    };
+    return spread_bits(unit(mean.l, 0)) << 2u | spread_bits(unit(mean.a, -12000)) << 1u |
+           spread_bits(unit(mean.b, -12000));
+  }
+
   // Each live group's nearest few by mean colour, among its neighbours in Z-order.
+  // The nearest few by mean colour of the group at `at` of the order, among those around it.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a place, then the count.
+  void note_neighbours(std::size_t at, std::size_t live) noexcept {
+    const std::uint32_t g = order_[at];
+    const Point mean = mean_of(g);
+    std::uint32_t best[neighbours] = {};
+    std::int32_t best_gap[neighbours] = {};
+    std::size_t found = 0;
+    const std::size_t from = at > window ? at - window : 0;
+    const std::size_t to = std::min(live, at + window + 1);
+    for (std::size_t other = from; other < to; ++other) {
+      const std::uint32_t h = order_[other];
+      if (h == g) {
+        continue;
+      }
+      found = keep_nearest(best, best_gap, found, h, distance(mean, mean_of(h)));
+    }
+    budget_.spend(to - from);
+    std::copy(best, best + found, near_.data() + std::size_t{g} * neighbours);
+    near_count_[g] = static_cast<std::uint8_t>(found);
+  }
+
+  // The analyser loses the members' ownership of their memory here.
+  // NOLINTBEGIN(clang-analyzer-unix.Malloc)
   void find_neighbours() noexcept {
     const std::size_t n = tiles_.tiles;
     std::size_t live = 0;
@@ -275,51 +357,17 @@ private:
       if (alive_[g] == 0) {
         continue;
       }
-      const Point mean = mean_of(g);
-      const auto unit = [](std::int32_t v, std::int32_t low) {
-        return static_cast<std::uint32_t>(std::clamp((v - low) / 24, 0, 1023));
-      };
-      codes_[g] = spread_bits(unit(mean.l, 0)) << 2u | spread_bits(unit(mean.a, -12000)) << 1u |
-                  spread_bits(unit(mean.b, -12000));
+      codes_[g] = code_of(mean_of(g));
       order_[live++] = static_cast<std::uint32_t>(g);
     }
     std::sort(order_.data(), order_.data() + live, [&](std::uint32_t x, std::uint32_t y) {
       return codes_[x] != codes_[y] ? codes_[x] < codes_[y] : x < y;
     });
     for (std::size_t at = 0; at < live; ++at) {
-      const std::uint32_t g = order_[at];
-      const Point mean = mean_of(g);
-      std::uint32_t best[neighbours] = {};
-      std::int32_t best_gap[neighbours] = {};
-      std::size_t found = 0;
-      const std::size_t from = at > window ? at - window : 0;
-      const std::size_t to = std::min(live, at + window + 1);
-      for (std::size_t other = from; other < to; ++other) {
-        const std::uint32_t h = order_[other];
-        if (h == g) {
-          continue;
-        }
-        const std::int32_t gap = distance(mean, mean_of(h));
-        std::size_t place = found;
-        while (place > 0 &&
-               (best_gap[place - 1] > gap || (best_gap[place - 1] == gap && best[place - 1] > h))) {
-          if (place < neighbours) {
-            best[place] = best[place - 1];
-            best_gap[place] = best_gap[place - 1];
-          }
-          --place;
-        }
-        if (place < neighbours) {
-          best[place] = h;
-          best_gap[place] = gap;
-          found = std::min(found + 1, neighbours);
-        }
-      }
-      budget_.spend(to - from);
-      std::copy(best, best + found, near_.data() + std::size_t{g} * neighbours);
-      near_count_[g] = static_cast<std::uint8_t>(found);
+      note_neighbours(at, live);
     }
   }
+  // NOLINTEND(clang-analyzer-unix.Malloc)
 
   // The cost of merging groups x and y, and the representatives the merge would have.
   std::uint64_t merge_cost(std::size_t x, std::size_t y, Representative *set,
@@ -361,7 +409,7 @@ private:
     for (const std::uint32_t g : {x, y}) {
       for (std::size_t c = 0; c < near_count_[g]; ++c) {
         const std::uint32_t h = near_[std::size_t{g} * neighbours + c];
-        const std::uint32_t root = static_cast<std::uint32_t>(find(h));
+        const auto root = static_cast<std::uint32_t>(find(h));
         if (root != x && std::find(around, around + count, root) == around + count) {
           around[count++] = root;
         }
@@ -407,6 +455,7 @@ private:
 
 } // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): colours, then sub-palettes.
 bool group_tiles(const TileColours &tiles, const WordPoints &words, std::size_t colours,
                  std::size_t palettes, Budget &budget, std::uint8_t *owner,
                  SubPalette *palettes_out, std::size_t &count) noexcept {

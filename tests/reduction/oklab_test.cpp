@@ -15,6 +15,8 @@ using snes_color::RgbColor;
 using snes_color::SnesColor;
 using namespace snes_color::reduction;
 
+std::mt19937_64 seeded(std::uint64_t seed) { return std::mt19937_64{seed}; }
+
 double linear(unsigned v) {
   const double c = v / 255.0;
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -25,7 +27,9 @@ struct DoubleLab {
 };
 
 DoubleLab double_oklab(RgbColor colour) {
-  const double r = linear(colour.red), g = linear(colour.green), b = linear(colour.blue);
+  const double r = linear(colour.red);
+  const double g = linear(colour.green);
+  const double b = linear(colour.blue);
   const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
   const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
   const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
@@ -59,7 +63,7 @@ TEST(cube_root, is_the_floor_of_every_small_number_and_of_spread_large_ones) {
   for (std::uint64_t x = 0; x < 200000; ++x) {
     ASSERT_TRUE(is_floor_cube_root(x, cube_root(x))) << x;
   }
-  std::mt19937_64 random(7);
+  std::mt19937_64 random = seeded(7);
   for (int i = 0; i < 1000000; ++i) {
     const std::uint64_t x = random() >> (1 + random() % 63);
     ASSERT_TRUE(is_floor_cube_root(x, cube_root(x))) << x;
@@ -72,7 +76,7 @@ TEST(cube_root, is_the_floor_of_every_small_number_and_of_spread_large_ones) {
 }
 
 TEST(square_root, is_the_floor) {
-  std::mt19937_64 random(3);
+  std::mt19937_64 random = seeded(3);
   for (int i = 0; i < 100000; ++i) {
     const std::uint64_t x = random() >> (2 + random() % 62);
     const std::uint64_t r = square_root(x);
@@ -108,15 +112,19 @@ TEST(oklab_of, agrees_with_double_on_a_lattice_of_colours) {
   }
 }
 
-struct Sink {
-  std::string text;
-  void append(std::string_view part) noexcept { text.append(part); }
+class Sink {
+public:
+  void append(std::string_view part) noexcept { text_.append(part); }
+  const std::string &text() const noexcept { return text_; }
+
+private:
+  std::string text_;
 };
 
 std::string shown(const Loss &loss) {
   Sink sink;
   append_error(sink, loss);
-  return sink.text;
+  return sink.text();
 }
 
 TEST(loss, of_known_cases) {
@@ -137,7 +145,7 @@ TEST(loss, of_known_cases) {
 }
 
 TEST(loss, agrees_with_double_within_a_hundredth) {
-  std::mt19937 random(11);
+  std::mt19937_64 random = seeded(11);
   for (int picture = 0; picture < 20; ++picture) {
     Loss loss;
     double sum = 0;

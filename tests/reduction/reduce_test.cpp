@@ -39,12 +39,15 @@ Picture picture_of(std::uint32_t width, std::uint32_t height, const Colouring &c
   return picture;
 }
 
+std::mt19937 seeded(std::uint32_t seed) { return std::mt19937{seed}; }
+
 std::uint8_t byte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); }
 
 // Something like a photograph: gradients, a disc, noise from a fixed seed, and a transparent
 // corner with a soft edge.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): width, height, then a seed.
 Picture photograph(std::uint32_t width, std::uint32_t height, unsigned seed) {
-  std::mt19937 random(seed);
+  std::mt19937 random = seeded(seed);
   return picture_of(width, height, [&](std::uint32_t x, std::uint32_t y) {
     const double noise = static_cast<double>(random() % 41) - 20.0;
     const double disc = std::hypot(x - width * 0.6, y - height * 0.4) < height * 0.3 ? 90.0 : 0.0;
@@ -56,6 +59,7 @@ Picture photograph(std::uint32_t width, std::uint32_t height, unsigned seed) {
 }
 
 // The index of picture tile `tile`'s cell as it shows it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a tile, then a cell of it.
 std::uint8_t shown_index(const Reduced &reduced, std::size_t tile, std::size_t cell) {
   const TilePlacement placement = reduced.tiles[tile];
   return reduced.indices[std::size_t{placement.stored} * 64 + flipped_cell(cell, placement.flip)];
@@ -277,8 +281,8 @@ std::uint64_t brute_tile_cost(const Picture &picture, std::size_t tile,
 
 TEST(reduce_picture, gives_each_tile_the_given_sub_palette_that_shows_it_best) {
   const Picture picture = photograph(64, 48, 4);
-  std::vector<SnesColor> words(3 * 4);
-  std::mt19937 random(2);
+  std::vector<SnesColor> words(std::size_t{3} * 4);
+  std::mt19937 random = seeded(2);
   for (SnesColor &word : words) {
     word = static_cast<SnesColor>(random() & 0x7FFF);
   }
@@ -296,7 +300,9 @@ TEST(reduce_picture, gives_each_tile_the_given_sub_palette_that_shows_it_best) {
     const std::uint64_t cost = brute_tile_cost(picture, tile, words, chosen, 4);
     for (std::size_t p = 0; p < 3; ++p) {
       // The choice is made in the search's coarser units: it may lose only by their rounding.
-      EXPECT_LE(cost, brute_tile_cost(picture, tile, words, p, 4) * 1001 / 1000 + 64 * 16) << tile;
+      EXPECT_LE(cost,
+                brute_tile_cost(picture, tile, words, p, 4) * 1001 / 1000 + std::uint64_t{64} * 16)
+          << tile;
     }
     best.squared += cost;
   }
@@ -328,7 +334,7 @@ TEST(reduce_picture, gives_the_same_result_every_time) {
 TEST(reduce_picture, loses_nothing_where_the_tiles_fit) {
   // Four kinds of tile, each of 15 colours that are words' shown colours, repeated: four
   // sub-palettes hold them exactly.
-  std::mt19937 random(8);
+  std::mt19937 random = seeded(8);
   std::array<std::array<RgbColor, 15>, 4> kinds{};
   for (auto &kind : kinds) {
     for (RgbColor &colour : kind) {
