@@ -363,16 +363,9 @@ std::uint64_t digest(const reduction::Reduced &reduced) {
 }
 
 std::string error_text(const reduction::Loss &loss) {
-  class Sink {
-  public:
-    void append(std::string_view part) noexcept { text_.append(part); }
-    const std::string &text() const noexcept { return text_; }
-
-  private:
-    std::string text_;
-  } sink;
-  reduction::append_error(sink, loss);
-  return sink.text();
+  Text<16> text;
+  reduction::append_error(text, loss);
+  return std::string(text.view());
 }
 
 int reduce_one(const char *path, unsigned bpp, std::size_t palettes, Dithering dithering,

@@ -253,20 +253,7 @@ private:
     });
     std::size_t count = 0;
     for (std::size_t at = 0; at < live; ++at) {
-      const std::uint32_t g = order_[at];
-      Pair best{std::numeric_limits<std::uint64_t>::max(), 0, 0};
-      for (std::size_t other = at + 1; other < live && other <= at + partners_looked_at; ++other) {
-        const std::uint32_t h = order_[other];
-        if (groups_[h].mask != groups_[g].mask) {
-          break;
-        }
-        const std::uint64_t lighter = std::min(groups_[g].weight, groups_[h].weight);
-        const std::uint64_t cost = lighter * static_cast<std::uint64_t>(look_distance(
-                                                 looks_[groups_[g].tile], looks_[groups_[h].tile]));
-        if (cost < best.cost) {
-          best = Pair{cost, g, h};
-        }
-      }
+      const Pair best = best_partner(at, live);
       if (best.cost != std::numeric_limits<std::uint64_t>::max()) {
         pairs_[count++] = best;
       }

@@ -112,19 +112,10 @@ TEST(oklab_of, agrees_with_double_on_a_lattice_of_colours) {
   }
 }
 
-class Sink {
-public:
-  void append(std::string_view part) noexcept { text_.append(part); }
-  const std::string &text() const noexcept { return text_; }
-
-private:
-  std::string text_;
-};
-
 std::string shown(const Loss &loss) {
-  Sink sink;
-  append_error(sink, loss);
-  return sink.text();
+  snes_color::Text<16> text;
+  append_error(text, loss);
+  return std::string(text.view());
 }
 
 TEST(loss, of_known_cases) {
