@@ -48,6 +48,7 @@ Representative merged(const Representative &x, const Representative &y) noexcept
 // recomputes only the merged one's, and each one's nearest.
 class WardSet {
 public:
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): pair_ is written as it is read.
   WardSet(Representative *set, std::size_t count) noexcept : set_(set), count_(count) {
     for (std::size_t i = 0; i < count_; ++i) {
       alive_[i] = true;
@@ -112,7 +113,8 @@ private:
 
   Representative *set_;
   std::size_t count_;
-  std::uint64_t pair_[most][most] = {};
+  // Written before it is read, pair by pair: clearing its 32 KiB would cost more than the merging.
+  std::uint64_t pair_[most][most];
   std::size_t nearest_[most] = {};
   bool alive_[most] = {};
 };
