@@ -1,7 +1,6 @@
 // The sub-palette search. It minimises
 //
-//   E = sum over searched tiles t, over their entries e: w(e) min over colours c of s(t): |x(e) -
-//   c|^2
+//   E = sum over searched tiles t, entries e of t: w(e) min over colours c of s(t) |x(e) - c|^2
 //
 // (x the entry's colour in Oklab, w its pixels times the tile's repeats, s(t) the tile's
 // sub-palette), choosing the sub-palettes' colours among the 32,768 words and every tile's
@@ -16,11 +15,13 @@
 //   seen kept, since a snapped step need not fall.
 // - Jumps within a sub-palette: the colour whose removal costs least moves to the worst-served
 //   pixel, and Lloyd's steps follow (k-means' local search by swaps).
-// - The start is divisive: one sub-palette for the whole picture (k-means++ seeds, from a
-//   fixed-seed generator), then again and again the costliest sub-palette split in two, its
-//   worse-served tiles seeding the new one, and the two alternated over its tiles.
+// - A better start than colour groups: the tiles merged into P groups, the most alike first,
+//   by what one sub-palette serving both costs beyond two (tile_grouping.hpp), each group's
+//   sub-palette refitted and jumped, then alternated. With one sub-palette, k-means++ seeds
+//   (from a fixed-seed generator), Lloyd's steps and many jumps.
 // - Split and merge: the sub-palette whose tiles lose least by going to their next best
-//   sub-palette is emptied and re-made by splitting the costliest one; kept if E falls.
+//   sub-palette is emptied and re-made by splitting the costliest one in two (its worse-served
+//   half of tiles seeding the new one, the two alternated over its tiles); kept if E falls.
 //
 // Each step spends from the budget one unit per distance of an entry to a colour, and the
 // search stops where the budget runs out, with the best state it has reached, so the result
@@ -448,18 +449,8 @@ private:
     std::fill(owner_.data(), owner_.data() + tiles_.tiles, std::uint8_t{0});
     list_members();
     seed(0);
-    const std::uint64_t cost = refit(0, 20);
-    jump(0, cost, most_ == 1 ? 24u : 4u);
+    jump(0, refit(0, 20), 24);
     total_ = assign();
-    while (count_ < most_ && !budget_.exhausted()) {
-      const std::size_t p = costliest(count_);
-      if (p == count_) {
-        break;
-      }
-      split(p, count_);
-      ++count_;
-      total_ = alternate(3);
-    }
     total_ = alternate(8);
     return true;
   }

@@ -23,8 +23,8 @@
 namespace snes_color::reduction {
 
 // The work the search may spend by default, in distances of a pixel entry to a colour for each
-// entry, colour and sub-palette of the picture: about 1.2 billion instructions for a 256x224
-// photograph at 4 bpp and 8 sub-palettes.
+// entry, colour and sub-palette of the picture: with the grouping that starts it, at most about
+// 1.5 billion instructions for a 256x224 photograph at 4 bpp and 8 sub-palettes.
 inline constexpr std::uint64_t default_work_per_entry = 8;
 
 struct ReduceSettings {
