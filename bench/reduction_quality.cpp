@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -33,12 +34,14 @@
 #include "reduce.hpp"
 #include "tile_flip.hpp"
 
-// Only Windows tells binary files from text, by a flag of open() that it alone has.
+// A file opened to read its bytes as they are: on Windows, with the flag that only it has.
+int open_bytes(const std::string &path) {
 #ifdef O_BINARY
-constexpr int binary_file = O_BINARY;
+  return open(path.c_str(), O_RDONLY | O_BINARY);
 #else
-constexpr int binary_file = 0;
+  return open(path.c_str(), O_RDONLY);
 #endif
+}
 
 namespace {
 
@@ -117,11 +120,9 @@ public:
   double kmeans(const std::vector<Weighted> &points, std::size_t k) const {
     std::size_t distinct = points.size();
     if (distinct <= k) {
-      double sum = 0;
-      for (const Weighted &p : points) {
-        sum += p.weight * gap(p.at, snapped(p.at));
-      }
-      return sum;
+      return std::accumulate(points.begin(), points.end(), 0.0, [&](double sum, const Weighted &p) {
+        return sum + p.weight * gap(p.at, snapped(p.at));
+      });
     }
     double best = INFINITY;
     for (unsigned seed = 1; seed <= 3; ++seed) {
@@ -203,14 +204,11 @@ private:
     std::vector<Colour3> centres = seeds(points, k, random);
     for (int round = 0; round < 40 && lloyd_step(points, centres); ++round) {
     }
-    for (Colour3 &c : centres) {
-      c = snapped(c);
-    }
-    double sum = 0;
-    for (const Weighted &p : points) {
-      sum += p.weight * gap(p.at, centres[nearest_centre(p.at, centres)]);
-    }
-    return sum;
+    std::transform(centres.begin(), centres.end(), centres.begin(),
+                   [&](const Colour3 &c) { return snapped(c); });
+    return std::accumulate(points.begin(), points.end(), 0.0, [&](double sum, const Weighted &p) {
+      return sum + p.weight * gap(p.at, centres[nearest_centre(p.at, centres)]);
+    });
   }
 
   reduction::WordPoints words_;
@@ -288,7 +286,7 @@ double double_error(const image::Picture &picture, const reduction::Reduced &red
 }
 
 bool read_file(const std::string &path, std::string &bytes) {
-  const int descriptor = open(path.c_str(), O_RDONLY | binary_file);
+  const int descriptor = open_bytes(path);
   if (descriptor < 0) {
     return false;
   }
@@ -308,7 +306,7 @@ bool read_file(const std::string &path, std::string &bytes) {
 
 // A PNG read a piece at a time from its file, as the program reads one.
 bool read_picture(const std::string &path, image::Picture &picture) {
-  const int descriptor = open(path.c_str(), O_RDONLY | binary_file);
+  const int descriptor = open_bytes(path);
   if (descriptor < 0) {
     return false;
   }

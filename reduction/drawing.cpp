@@ -73,7 +73,8 @@ std::uint32_t ordered_colour(const SubPalette &palette, const Point &x,
   const std::int64_t db = c2.b - c1.b;
   const std::int64_t length = dl * dl + da * da + db * db;
   const std::int64_t along = (x.l - c1.l) * dl + (x.a - c1.a) * da + (x.b - c1.b) * db;
-  return 128 * along > (2 * std::int64_t{threshold} + 1) * length ? near.second : near.first;
+  const std::int64_t bar = (2 * static_cast<std::int64_t>(threshold) + 1) * length;
+  return 128 * along > bar ? near.second : near.first;
 }
 
 // The most a diffused error may carry a pixel's target outside the gamut's box.

@@ -89,15 +89,20 @@ constexpr std::uint64_t newton_cube_root(std::uint64_t x, std::uint64_t root) no
 // For t below 1,024: at least the cube root of t + 1, in units of 2^-8.
 inline constexpr unsigned start_bits = 10u;
 inline constexpr unsigned start_fraction_bits = 8u;
-inline constexpr auto cube_root_starts = [] {
-  std::array<std::uint16_t, std::size_t{1} << start_bits> starts{};
-  for (std::uint64_t t = 0; t < starts.size(); ++t) {
+inline constexpr std::size_t start_count = 1024u;
+using CubeRootStarts = std::array<std::uint16_t, start_count>;
+
+constexpr CubeRootStarts make_cube_root_starts() noexcept {
+  CubeRootStarts starts{};
+  for (std::uint64_t t = 0; t < start_count; ++t) {
     const std::uint64_t scaled = (t + 1u) << (3u * start_fraction_bits);
     const std::uint64_t floor = newton_cube_root(scaled, std::uint64_t{1} << 12u);
     starts[t] = static_cast<std::uint16_t>(floor * floor * floor == scaled ? floor : floor + 1u);
   }
   return starts;
-}();
+}
+inline constexpr CubeRootStarts cube_root_starts = make_cube_root_starts();
+static_assert(start_count == std::size_t{1} << start_bits);
 
 } // namespace detail
 

@@ -113,11 +113,10 @@ bool draw_tiles(const image::Picture &picture, const ReduceSettings &settings,
 std::array<std::uint8_t, tile_cells> shown_indices(const DistinctTiles &tiles, const Drawn &drawn,
                                                    std::size_t tile) noexcept {
   const TileMatch match = tiles.matches[tile];
-  const std::uint8_t *const canonical =
-      drawn.indices.data() + std::size_t{match.distinct} * tile_cells;
+  const std::size_t base = std::size_t{match.distinct} * tile_cells;
   std::array<std::uint8_t, tile_cells> shown{};
   for (std::size_t cell = 0; cell < tile_cells; ++cell) {
-    shown[cell] = canonical[flipped_cell(cell, match.flip)];
+    shown[cell] = drawn.indices[base + flipped_cell(cell, match.flip)];
   }
   return shown;
 }
@@ -171,10 +170,10 @@ bool number_chosen(const ReduceSettings &settings, const DistinctTiles &tiles,
     if (palette_number[p] == unnumbered) {
       continue;
     }
-    SnesColor *const words = reduced.palette.data() + std::size_t{palette_number[p]} * k;
+    const std::size_t base = static_cast<std::size_t>(palette_number[p]) * k;
     for (std::size_t index = 1; index < k; ++index) {
       if (colour_number[p][index] != 0) {
-        words[colour_number[p][index]] = palettes.palettes[p].words[index - 1];
+        reduced.palette[base + colour_number[p][index]] = palettes.palettes[p].words[index - 1];
       }
     }
   }
@@ -321,11 +320,11 @@ bool measure_loss(const image::Picture &picture, const Transparency &transparenc
   for (std::size_t tile = 0; tile < tiles.size(); ++tile) {
     const TilePlacement placement = tiles[tile];
     const TileCells cells = tile_cells_of(picture, transparency, tile);
-    const std::uint8_t *const stored = indices.data() + std::size_t{placement.stored} * tile_cells;
+    const std::size_t stored = static_cast<std::size_t>(placement.stored) * tile_cells;
     for (std::size_t cell = 0; cell < tile_cells; ++cell) {
       if (is_opaque(cells[cell])) {
-        const std::size_t at =
-            std::size_t{placement.palette} * colours + stored[flipped_cell(cell, placement.flip)];
+        const std::size_t at = std::size_t{placement.palette} * colours +
+                               indices[stored + flipped_cell(cell, placement.flip)];
         add_pixel(loss, colour_of(cells[cell]), at < shown.size() ? shown[at] : Lab{});
       }
     }

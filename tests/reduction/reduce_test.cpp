@@ -283,9 +283,8 @@ TEST(reduce_picture, gives_each_tile_the_given_sub_palette_that_shows_it_best) {
   const Picture picture = photograph(64, 48, 4);
   std::vector<SnesColor> words(std::size_t{3} * 4);
   std::mt19937 random = seeded(2);
-  for (SnesColor &word : words) {
-    word = static_cast<SnesColor>(random() & 0x7FFF);
-  }
+  std::generate(words.begin(), words.end(),
+                [&] { return static_cast<SnesColor>(random() & 0x7FFF); });
   ReduceSettings settings;
   settings.colours = 4;
   settings.given = words;
@@ -337,9 +336,9 @@ TEST(reduce_picture, loses_nothing_where_the_tiles_fit) {
   std::mt19937 random = seeded(8);
   std::array<std::array<RgbColor, 15>, 4> kinds{};
   for (auto &kind : kinds) {
-    for (RgbColor &colour : kind) {
-      colour = snes_color::snes_to_rgb_full_range(static_cast<SnesColor>(random() & 0x7FFF));
-    }
+    std::generate(kind.begin(), kind.end(), [&] {
+      return snes_color::snes_to_rgb_full_range(static_cast<SnesColor>(random() & 0x7FFF));
+    });
   }
   const Picture picture = picture_of(64, 32, [&](std::uint32_t x, std::uint32_t y) {
     const auto &kind = kinds[(x / 8 + y / 8) % 4];
