@@ -158,6 +158,8 @@ bool later(const Candidate &x, const Candidate &y) noexcept {
 // The groups' neighbours are looked for among this many on either side in the order of their
 // mean colours' Z-order codes, and this many of those kept.
 constexpr std::size_t window = 16;
+// The groups that are left when the merging turns to all their pairs, at most.
+constexpr std::size_t endgame_most = 64;
 constexpr std::size_t neighbours = 4;
 
 std::uint32_t spread_bits(std::uint32_t v) noexcept {
@@ -193,7 +195,8 @@ public:
         push(static_cast<std::uint32_t>(t), near_[t * neighbours + c]);
       }
     }
-    while (alive_count_ > groups) {
+    const std::size_t endgame = endgame_most - 1;
+    while (alive_count_ > std::max(groups, endgame)) {
       if (heap_size_ == 0) {
         // The neighbours ran out: look again among the groups that are left.
         find_neighbours();
@@ -214,7 +217,61 @@ public:
       }
       merge(top.first, top.second);
     }
+    finish_exhaustively(groups);
     return alive_count_;
+  }
+
+  // The last merges, the most telling, among all pairs of the groups that are left rather than
+  // among neighbours.
+  void finish_exhaustively(std::size_t groups) noexcept {
+    std::uint32_t live[endgame_most];
+    std::size_t count = 0;
+    for (std::size_t g = 0; g < tiles_.tiles && count < endgame_most; ++g) {
+      if (alive_[g] != 0) {
+        live[count++] = static_cast<std::uint32_t>(g);
+      }
+    }
+    if (count == endgame_most) {
+      return;
+    }
+    std::uint64_t cost[endgame_most][endgame_most];
+    Representative set[2 * most_representatives];
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        cost[i][j] = cost[j][i] = merge_cost(live[i], live[j], set, size);
+      }
+    }
+    while (count > groups) {
+      std::size_t bi = 1;
+      std::size_t bj = 0;
+      for (std::size_t i = 1; i < count; ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+          if (cost[i][j] < cost[bi][bj]) {
+            bi = i;
+            bj = j;
+          }
+        }
+      }
+      const std::uint32_t x = std::min(live[bi], live[bj]);
+      const std::uint32_t y = std::max(live[bi], live[bj]);
+      merge_only(x, y);
+      // The merged group in place of the first of the two; the last one in place of the other.
+      const std::size_t keep = live[bi] == x ? bi : bj;
+      const std::size_t drop = keep == bi ? bj : bi;
+      --count;
+      if (drop != count) {
+        live[drop] = live[count];
+        for (std::size_t j = 0; j < count; ++j) {
+          cost[drop][j] = cost[j][drop] = cost[count][j];
+        }
+      }
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j != keep) {
+          cost[keep][j] = cost[j][keep] = merge_cost(live[keep], live[j], set, size);
+        }
+      }
+    }
   }
 
   // The group of each tile, numbered from 0 in order of their first tile, and their
@@ -382,20 +439,49 @@ private:
     return cost;
   }
 
+  // What merging groups x and y costs, about: each representative of the one with fewer merged
+  // into its nearest of the other. Cheaper than Ward's merging of all of them by the square of
+  // their number, and good enough to choose among neighbours; the last merges are costed exactly.
+  std::uint64_t estimated_cost(std::size_t x, std::size_t y) noexcept {
+    if (sizes_[x] + sizes_[y] <= keep_) {
+      return 0;
+    }
+    if (sizes_[x] > sizes_[y]) {
+      std::swap(x, y);
+    }
+    const Representative *const from = sets_.data() + x * keep_;
+    const Representative *const into = sets_.data() + y * keep_;
+    // Only as many as the pair holds beyond keep_ need to go.
+    std::uint64_t least[most_representatives] = {};
+    for (std::size_t i = 0; i < sizes_[x]; ++i) {
+      least[i] = no_cost;
+      for (std::size_t j = 0; j < sizes_[y]; ++j) {
+        least[i] = std::min(least[i], ward(from[i], into[j]));
+      }
+    }
+    budget_.spend(std::size_t{sizes_[x]} * sizes_[y]);
+    const std::size_t going = sizes_[x] + sizes_[y] - keep_;
+    std::sort(least, least + sizes_[x]);
+    std::uint64_t cost = 0;
+    for (std::size_t i = 0; i < going; ++i) {
+      cost += least[i];
+    }
+    return cost;
+  }
+
   void push(std::uint32_t x, std::uint32_t y) noexcept {
     if (x == y || alive_[x] == 0 || alive_[y] == 0 || heap_size_ == heap_.size()) {
       return;
     }
-    Representative set[2 * most_representatives];
-    std::size_t size = 0;
-    const std::uint64_t cost = merge_cost(x, y, set, size);
+    const std::uint64_t cost = estimated_cost(x, y);
     const std::uint32_t first = std::min(x, y);
     const std::uint32_t second = std::max(x, y);
     heap_[heap_size_++] = Candidate{cost, first, second, version_[first], version_[second]};
     std::push_heap(heap_.data(), heap_.data() + heap_size_, later);
   }
 
-  void merge(std::uint32_t x, std::uint32_t y) noexcept {
+  // Makes groups x and y one, in x.
+  void merge_only(std::uint32_t x, std::uint32_t y) noexcept {
     Representative set[2 * most_representatives];
     std::size_t size = 0;
     merge_cost(x, y, set, size);
@@ -405,6 +491,10 @@ private:
     alive_[y] = 0;
     ++version_[x];
     --alive_count_;
+  }
+
+  void merge(std::uint32_t x, std::uint32_t y) noexcept {
+    merge_only(x, y);
     // The merged group's neighbours: both groups' own.
     std::uint32_t around[2 * neighbours] = {};
     std::size_t count = 0;
