@@ -157,10 +157,10 @@ bool later(const Candidate &x, const Candidate &y) noexcept {
 
 // The groups' neighbours are looked for among this many on either side in the order of their
 // mean colours' Z-order codes, and this many of those kept.
-constexpr std::size_t window = 16;
+constexpr std::size_t window = 32;
 // The groups that are left when the merging turns to all their pairs, at most.
 constexpr std::size_t endgame_most = 64;
-constexpr std::size_t neighbours = 4;
+constexpr std::size_t neighbours = 8;
 
 std::uint32_t spread_bits(std::uint32_t v) noexcept {
   std::uint32_t spread = 0;
