@@ -221,57 +221,71 @@ public:
     return alive_count_;
   }
 
+  // The groups left for the last merges and what merging each pair costs.
+  struct Endgame {
+    std::uint32_t live[endgame_most] = {};
+    std::size_t count = 0;
+    std::uint64_t cost[endgame_most][endgame_most] = {};
+  };
+
   // The last merges, the most telling, among all pairs of the groups that are left rather than
   // among neighbours.
   void finish_exhaustively(std::size_t groups) noexcept {
-    std::uint32_t live[endgame_most];
-    std::size_t count = 0;
-    for (std::size_t g = 0; g < tiles_.tiles && count < endgame_most; ++g) {
+    Endgame game;
+    for (std::size_t g = 0; g < tiles_.tiles && game.count < endgame_most; ++g) {
       if (alive_[g] != 0) {
-        live[count++] = static_cast<std::uint32_t>(g);
+        game.live[game.count++] = static_cast<std::uint32_t>(g);
       }
     }
-    if (count == endgame_most) {
+    if (game.count == endgame_most) {
       return;
     }
-    std::uint64_t cost[endgame_most][endgame_most];
+    for (std::size_t i = 0; i < game.count; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        game.cost[i][j] = game.cost[j][i] = exact_cost(game.live[i], game.live[j]);
+      }
+    }
+    while (game.count > groups) {
+      const std::size_t kept = merge_cheapest(game);
+      for (std::size_t j = 0; j < game.count; ++j) {
+        if (j != kept) {
+          game.cost[kept][j] = game.cost[j][kept] = exact_cost(game.live[kept], game.live[j]);
+        }
+      }
+    }
+  }
+
+  // Merges the cheapest pair (ties to the first found); the merged group takes the place of
+  // the lower-numbered one and the last one that of the other. Returns the merged one's place.
+  std::size_t merge_cheapest(Endgame &game) noexcept {
+    std::size_t bi = 1;
+    std::size_t bj = 0;
+    for (std::size_t i = 1; i < game.count; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (game.cost[i][j] < game.cost[bi][bj]) {
+          bi = i;
+          bj = j;
+        }
+      }
+    }
+    const std::size_t keep = game.live[bi] < game.live[bj] ? bi : bj;
+    const std::size_t drop = keep == bi ? bj : bi;
+    merge_only(game.live[keep], game.live[drop]);
+    --game.count;
+    if (drop == game.count) {
+      return keep;
+    }
+    game.live[drop] = game.live[game.count];
+    for (std::size_t j = 0; j < game.count; ++j) {
+      game.cost[drop][j] = game.cost[j][drop] = game.cost[game.count][j];
+    }
+    return keep == game.count ? drop : keep;
+  }
+
+  std::uint64_t exact_cost(std::size_t x, std::size_t y) noexcept {
     Representative set[2 * most_representatives];
     std::size_t size = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      for (std::size_t j = 0; j < i; ++j) {
-        cost[i][j] = cost[j][i] = merge_cost(live[i], live[j], set, size);
-      }
-    }
-    while (count > groups) {
-      std::size_t bi = 1;
-      std::size_t bj = 0;
-      for (std::size_t i = 1; i < count; ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-          if (cost[i][j] < cost[bi][bj]) {
-            bi = i;
-            bj = j;
-          }
-        }
-      }
-      const std::uint32_t x = std::min(live[bi], live[bj]);
-      const std::uint32_t y = std::max(live[bi], live[bj]);
-      merge_only(x, y);
-      // The merged group in place of the first of the two; the last one in place of the other.
-      const std::size_t keep = live[bi] == x ? bi : bj;
-      const std::size_t drop = keep == bi ? bj : bi;
-      --count;
-      if (drop != count) {
-        live[drop] = live[count];
-        for (std::size_t j = 0; j < count; ++j) {
-          cost[drop][j] = cost[j][drop] = cost[count][j];
-        }
-      }
-      for (std::size_t j = 0; j < count; ++j) {
-        if (j != keep) {
-          cost[keep][j] = cost[j][keep] = merge_cost(live[keep], live[j], set, size);
-        }
-      }
-    }
+    return merge_cost(x, y, set, size);
   }
 
   // The group of each tile, numbered from 0 in order of their first tile, and their
