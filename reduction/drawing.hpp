@@ -25,6 +25,12 @@ enum class Dithering : std::uint8_t {
 std::uint64_t draw_tile(const TileCells &cells, const Point *points, const SubPalette &palette,
                         Dithering dithering, std::uint8_t *indices) noexcept;
 
+// What draw_tile() without dithering would return, without drawing: the sum of the opaque
+// pixels' squared distances to their nearest colours of `palette`, computed a colour at a time
+// over the 64 cells in 16-bit lanes. Cannot fail.
+std::uint64_t nearest_cost(const TileCells &cells, const Point *points,
+                           const SubPalette &palette) noexcept;
+
 } // namespace snes_color::reduction
 
 #endif // SNES_COLOR_REDUCTION_DRAWING_HPP

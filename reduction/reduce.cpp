@@ -95,7 +95,19 @@ bool draw_tiles(const image::Picture &picture, const ReduceSettings &settings,
     points_of(cells, points.data());
     std::uint8_t *const indices = drawn.indices.data() + tile * tile_cells;
     std::uint64_t best = 0;
-    for (std::size_t p = 0; p < palettes.count; ++p) {
+    if (settings.dithering == Dithering::none) {
+      // Without dithering the costs are known without drawing: only the chosen one is drawn.
+      for (std::size_t p = 0; p < palettes.count; ++p) {
+        const std::uint64_t cost = nearest_cost(cells, points.data(), palettes.palettes[p]);
+        if (p == 0 || cost < best) {
+          best = cost;
+          drawn.palette[tile] = static_cast<std::uint8_t>(p);
+        }
+      }
+      draw_tile(cells, points.data(), palettes.palettes[drawn.palette[tile]], Dithering::none,
+                indices);
+    }
+    for (std::size_t p = 0; p < palettes.count && settings.dithering != Dithering::none; ++p) {
       const std::uint64_t cost =
           draw_tile(cells, points.data(), palettes.palettes[p], settings.dithering, trial.data());
       if (p == 0 || cost < best) {
