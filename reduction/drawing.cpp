@@ -141,19 +141,7 @@ std::uint64_t nearest_cost(const TileCells &cells, const Point *points,
     b[cell] = static_cast<std::int16_t>(points[cell].b);
   }
   std::array<std::int32_t, tile_cells> best{};
-  best.fill(std::numeric_limits<std::int32_t>::max());
-  for (std::size_t c = 0; c < palette.size; ++c) {
-    const auto cl = static_cast<std::int16_t>(palette.l[c]);
-    const auto ca = static_cast<std::int16_t>(palette.a[c]);
-    const auto cb = static_cast<std::int16_t>(palette.b[c]);
-    for (std::size_t cell = 0; cell < tile_cells; ++cell) {
-      const auto dl = static_cast<std::int16_t>(l[cell] - cl);
-      const auto da = static_cast<std::int16_t>(a[cell] - ca);
-      const auto db = static_cast<std::int16_t>(b[cell] - cb);
-      const std::int32_t gap = dl * dl + da * da + db * db;
-      best[cell] = gap < best[cell] ? gap : best[cell];
-    }
-  }
+  nearest_distances(palette, l.data(), a.data(), b.data(), tile_cells, best.data());
   std::uint64_t cost = 0;
   for (std::size_t cell = 0; cell < tile_cells; ++cell) {
     cost += is_opaque(cells[cell]) ? static_cast<std::uint32_t>(best[cell]) : 0u;

@@ -572,27 +572,11 @@ private:
 
 std::uint64_t tile_cost(const TileColours &tiles, std::size_t tile,
                         const SubPalette &palette) noexcept {
-  // A colour at a time over the tile's entries, so that the loop runs over them eight at a time
-  // in 16-bit lanes; every difference fits 16 bits and every squared distance 31.
   const std::size_t first = tiles.first[tile];
   const std::size_t count = tiles.first[tile + 1] - first;
-  const std::int16_t *const l = tiles.l.data() + first;
-  const std::int16_t *const a = tiles.a.data() + first;
-  const std::int16_t *const b = tiles.b.data() + first;
   std::int32_t best[console::tile_cells];
-  std::fill(best, best + count, std::numeric_limits<std::int32_t>::max());
-  for (std::size_t c = 0; c < palette.size; ++c) {
-    const auto cl = static_cast<std::int16_t>(palette.l[c]);
-    const auto ca = static_cast<std::int16_t>(palette.a[c]);
-    const auto cb = static_cast<std::int16_t>(palette.b[c]);
-    for (std::size_t e = 0; e < count; ++e) {
-      const auto dl = static_cast<std::int16_t>(l[e] - cl);
-      const auto da = static_cast<std::int16_t>(a[e] - ca);
-      const auto db = static_cast<std::int16_t>(b[e] - cb);
-      const std::int32_t gap = dl * dl + da * da + db * db;
-      best[e] = gap < best[e] ? gap : best[e];
-    }
-  }
+  nearest_distances(palette, tiles.l.data() + first, tiles.a.data() + first, tiles.b.data() + first,
+                    count, best);
   std::uint64_t cost = 0;
   const std::uint32_t *const weight = tiles.weight.data() + first;
   for (std::size_t e = 0; e < count; ++e) {

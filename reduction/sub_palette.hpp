@@ -5,6 +5,7 @@
 #ifndef SNES_COLOR_REDUCTION_SUB_PALETTE_HPP
 #define SNES_COLOR_REDUCTION_SUB_PALETTE_HPP
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -59,6 +60,28 @@ inline std::int32_t nearest_distance(const SubPalette &palette, const Point &x) 
     best = gap < best ? gap : best;
   }
   return best;
+}
+
+// For each of `count` points (at most 64, laid out apart in 16-bit coordinates) the squared
+// distance to its nearest colour of `palette`, into `best`: a colour at a time over the points,
+// so that the loop runs over them eight at a time in 16-bit lanes (every difference fits 16 bits
+// and every squared distance 31). Cannot fail.
+inline void nearest_distances(const SubPalette &palette, const std::int16_t *l,
+                              const std::int16_t *a, const std::int16_t *b, std::size_t count,
+                              std::int32_t *best) noexcept {
+  std::fill(best, best + count, std::numeric_limits<std::int32_t>::max());
+  for (std::size_t c = 0; c < palette.size; ++c) {
+    const auto cl = static_cast<std::int16_t>(palette.l[c]);
+    const auto ca = static_cast<std::int16_t>(palette.a[c]);
+    const auto cb = static_cast<std::int16_t>(palette.b[c]);
+    for (std::size_t e = 0; e < count; ++e) {
+      const auto dl = static_cast<std::int16_t>(l[e] - cl);
+      const auto da = static_cast<std::int16_t>(a[e] - ca);
+      const auto db = static_cast<std::int16_t>(b[e] - cb);
+      const std::int32_t gap = dl * dl + da * da + db * db;
+      best[e] = gap < best[e] ? gap : best[e];
+    }
+  }
 }
 
 inline Nearest nearest_colour(const SubPalette &palette, const Point &x) noexcept {
