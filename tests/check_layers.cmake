@@ -17,11 +17,12 @@ set(layers
     "palette_formats:color text io"
     "command_line:color text io palette_formats"
     "image:color text io"
+    "reduction:color text io search image console"
     "dialogue:color text platform"
     "converter_run:color text platform io palette_formats"
     "palette:color text platform io palette_formats command_line converter_run"
-    "tile_conversion:color text io search palette_formats image console"
-    "tiles:color text platform io search palette_formats command_line image console tile_conversion converter_run")
+    "tile_conversion:color text io search palette_formats image console reduction"
+    "tiles:color text platform io search palette_formats command_line image console reduction tile_conversion converter_run")
 
 set(folders)
 foreach(layer IN LISTS layers)

@@ -1,0 +1,598 @@
+// The sub-palette search. It minimises
+//
+//   E = sum over searched tiles t, entries e of t: w(e) min over colours c of s(t) |x(e) - c|^2
+//
+// (x the entry's colour in Oklab, w its pixels times the tile's repeats, s(t) the tile's
+// sub-palette), choosing the sub-palettes' colours among the 32,768 words and every tile's
+// sub-palette together. Both halves of the alternation that everyone starts from (each tile to
+// its best sub-palette; each sub-palette refitted to its tiles' pixels) only ever lower E, so it
+// stalls in the first local minimum it meets; the search leaves such minima by larger moves
+// and keeps a move only when E falls:
+//
+// - Refitting is Lloyd's method on the words: each pixel to its nearest colour, each colour to
+//   the word nearest to its pixels' mean (which is the best word for them: their cost is their
+//   spread plus their weight times the word's squared distance to the mean), the best palette
+//   seen kept, since a snapped step need not fall.
+// - Jumps within a sub-palette: the colour whose removal costs least moves to the worst-served
+//   pixel, and Lloyd's steps follow (k-means' local search by swaps).
+// - A better start than colour groups: the tiles merged into P groups, the most alike first,
+//   by what one sub-palette serving both costs beyond two (tile_grouping.hpp), each group's
+//   sub-palette refitted and jumped, then alternated. With one sub-palette, k-means++ seeds
+//   (from a fixed-seed generator), Lloyd's steps and many jumps.
+// - Split and merge: the sub-palette whose tiles lose least by going to their next best
+//   sub-palette is emptied and re-made by splitting the costliest one in two (its worse-served
+//   half of tiles seeding the new one, the two alternated over its tiles); kept if E falls.
+//
+// Each step spends from the budget one unit per distance of an entry to a colour, and the
+// search stops where the budget runs out, with the best state it has reached, so the result
+// depends on the input and the budget alone. Ties go to the lower sub-palette, the lower colour.
+#include "palette_search.hpp"
+
+#include "tile_grouping.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace snes_color::reduction {
+
+namespace {
+
+using search::Budget;
+
+constexpr std::uint64_t no_cost = std::numeric_limits<std::uint64_t>::max();
+
+// SplitMix64: the seeds of k-means++ from a fixed start, so that every run draws the same.
+class Random {
+public:
+  std::uint64_t next() noexcept {
+    state_ += 0x9E3779B97F4A7C15u;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30u)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27u)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31u);
+  }
+  // A number below `bound`, which is not 0.
+  std::uint64_t below(std::uint64_t bound) noexcept { return next() % bound; }
+
+private:
+  std::uint64_t state_ = 0x5EED0F5A1E77E5u;
+};
+
+// The nearest integer to sum / weight, weight not 0.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sum, then its weight.
+std::int32_t rounded_mean(std::int64_t sum, std::uint64_t weight) noexcept {
+  const auto w = static_cast<std::int64_t>(weight);
+  const std::int64_t half = w / 2;
+  return static_cast<std::int32_t>(sum >= 0 ? (sum + half) / w : -((-sum + half) / w));
+}
+
+struct ColourSums {
+  std::int64_t l = 0;
+  std::int64_t a = 0;
+  std::int64_t b = 0;
+  std::uint64_t weight = 0;
+  std::uint64_t removal = 0; // what the pixels nearest to it would lose without it
+};
+
+class Search {
+public:
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): colours, then sub-palettes.
+  Search(const TileColours &tiles, const WordPoints &words, std::size_t colours,
+         std::size_t palettes, Budget &budget) noexcept
+      : tiles_(tiles), words_(words), colours_(static_cast<std::uint32_t>(colours)),
+        most_(palettes), budget_(budget) {}
+
+  bool allocate() noexcept {
+    const std::size_t count = tiles_.tiles;
+    return owner_.allocate(count) && cost_.allocate(count) && second_.allocate(count) &&
+           second_owner_.allocate(count) && members_.allocate(count) &&
+           saved_costs_.allocate(count * max_sub_palettes) &&
+           seed_distance_.allocate(tiles_.entries) && costs_.allocate(count * max_sub_palettes);
+  }
+
+  bool run(PaletteChoice &choice) noexcept {
+    if (!start()) {
+      return false;
+    }
+    improve();
+    choice.count = count_;
+    std::copy(palettes_, palettes_ + count_, choice.palettes);
+    choice.cost = total_;
+    return true;
+  }
+
+private:
+  std::uint64_t cost_of(std::size_t tile, const SubPalette &palette) noexcept {
+    budget_.spend((tiles_.first[tile + 1] - tiles_.first[tile]) * std::uint64_t{palette.size});
+    return tile_cost(tiles_, tile, palette);
+  }
+
+  Point entry_point(std::size_t entry) const noexcept {
+    return Point{tiles_.l[entry], tiles_.a[entry], tiles_.b[entry]};
+  }
+
+  // Lists the tiles of each sub-palette apart: members_[member_start_[p] ...].
+  void list_members() noexcept {
+    std::fill(member_start_, member_start_ + max_sub_palettes + 1, std::size_t{0});
+    for (std::size_t tile = 0; tile < tiles_.tiles; ++tile) {
+      ++member_start_[owner_[tile] + 1u];
+    }
+    for (std::size_t p = 0; p < max_sub_palettes; ++p) {
+      member_start_[p + 1] += member_start_[p];
+    }
+    std::size_t next[max_sub_palettes] = {};
+    std::copy(member_start_, member_start_ + max_sub_palettes, next);
+    for (std::size_t tile = 0; tile < tiles_.tiles; ++tile) {
+      members_[next[owner_[tile]]++] = static_cast<std::uint32_t>(tile);
+    }
+  }
+
+  // One pass of Lloyd's method over the tiles of sub-palette p: the pixels' cost, and per
+  // colour the sums of its pixels; `worst` the entry that its colour serves worst.
+  std::uint64_t gather(std::size_t p, ColourSums *sums, std::size_t &worst) noexcept {
+    const SubPalette &palette = palettes_[p];
+    std::fill(sums, sums + palette.size, ColourSums{});
+    std::uint64_t cost = 0;
+    std::uint64_t worst_cost = 0;
+    worst = tiles_.entries;
+    for (std::size_t m = member_start_[p]; m < member_start_[p + 1]; ++m) {
+      const std::size_t tile = members_[m];
+      budget_.spend((tiles_.first[tile + 1] - tiles_.first[tile]) * std::uint64_t{palette.size});
+      for (std::size_t e = tiles_.first[tile]; e < tiles_.first[tile + 1]; ++e) {
+        const Point x = entry_point(e);
+        std::int32_t best = std::numeric_limits<std::int32_t>::max();
+        std::int32_t next = best;
+        std::uint32_t chosen = 0;
+        for (std::uint32_t c = 0; c < palette.size; ++c) {
+          const std::int32_t gap = distance(palette.point(c), x);
+          if (gap < best) {
+            next = best;
+            best = gap;
+            chosen = c;
+          } else if (gap < next) {
+            next = gap;
+          }
+        }
+        const std::uint64_t w = tiles_.weight[e];
+        ColourSums &sum = sums[chosen];
+        sum.l += static_cast<std::int64_t>(w) * x.l;
+        sum.a += static_cast<std::int64_t>(w) * x.a;
+        sum.b += static_cast<std::int64_t>(w) * x.b;
+        sum.weight += w;
+        if (next != std::numeric_limits<std::int32_t>::max()) {
+          sum.removal += w * static_cast<std::uint64_t>(next - best);
+        } else {
+          sum.removal = no_cost;
+        }
+        const std::uint64_t served = w * static_cast<std::uint64_t>(best);
+        cost += served;
+        if (served > worst_cost) {
+          worst_cost = served;
+          worst = e;
+        }
+      }
+    }
+    return cost;
+  }
+
+  // Lloyd's method on sub-palette p over its listed tiles, from its colours; the best palette
+  // seen is kept. Returns its cost.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, then a count.
+  std::uint64_t refit(std::size_t p, unsigned rounds) noexcept {
+    SubPalette &palette = palettes_[p];
+    SubPalette best = palette;
+    std::uint64_t best_cost = no_cost;
+    for (unsigned round = 0; round < rounds; ++round) {
+      std::size_t worst = 0;
+      const std::uint64_t cost = gather(p, sums_, worst);
+      if (cost >= best_cost) {
+        break;
+      }
+      best_cost = cost;
+      best = palette;
+      bool moved = false;
+      bool reseeded = false;
+      for (std::uint32_t c = 0; c < palette.size; ++c) {
+        const ColourSums &sum = sums_[c];
+        SnesColor word = palette.words[c];
+        if (sum.weight != 0) {
+          word = nearest_word(words_, Point{rounded_mean(sum.l, sum.weight),
+                                            rounded_mean(sum.a, sum.weight),
+                                            rounded_mean(sum.b, sum.weight)});
+        } else if (!reseeded && worst != tiles_.entries) {
+          word = nearest_word(words_, entry_point(worst));
+          reseeded = true;
+        }
+        if (word != palette.words[c]) {
+          palette.set(c, word, words_[word]);
+          moved = true;
+        }
+      }
+      if (!moved || budget_.exhausted()) {
+        break;
+      }
+    }
+    palette = best;
+    return best_cost;
+  }
+
+  // Jumps: the colour that costs least to lose goes to the worst-served pixel, and Lloyd's
+  // steps follow; kept while the cost falls.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, its cost, a count.
+  std::uint64_t jump(std::size_t p, std::uint64_t cost, unsigned tries) noexcept {
+    SubPalette &palette = palettes_[p];
+    for (unsigned attempt = 0; attempt < tries && !budget_.exhausted(); ++attempt) {
+      std::size_t worst = 0;
+      gather(p, sums_, worst);
+      if (worst == tiles_.entries || palette.size < 2) {
+        break;
+      }
+      std::uint32_t cheapest = 0;
+      for (std::uint32_t c = 1; c < palette.size; ++c) {
+        if (sums_[c].removal < sums_[cheapest].removal) {
+          cheapest = c;
+        }
+      }
+      const SubPalette saved = palette;
+      const SnesColor word = nearest_word(words_, entry_point(worst));
+      palette.set(cheapest, word, words_[word]);
+      const std::uint64_t moved = refit(p, 6);
+      if (moved >= cost) {
+        palette = saved;
+        break;
+      }
+      cost = moved;
+    }
+    return cost;
+  }
+
+  // k-means++ seeds for sub-palette p from its listed tiles' entries.
+  // The entry at `pick` along the entries of sub-palette p's tiles, each as long as its weight
+  // (`first`) or its weight times its squared distance to the seeds so far.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, then a length.
+  std::size_t entry_at(std::size_t p, std::uint64_t pick, bool first) const noexcept {
+    for (std::size_t m = member_start_[p]; m < member_start_[p + 1]; ++m) {
+      const std::size_t tile = members_[m];
+      for (std::size_t e = tiles_.first[tile]; e < tiles_.first[tile + 1]; ++e) {
+        const std::uint64_t length =
+            tiles_.weight[e] * (first ? std::uint64_t{1} : std::uint64_t{seed_distance_[e]});
+        if (pick < length) {
+          return e;
+        }
+        pick -= length;
+      }
+    }
+    return tiles_.entries;
+  }
+
+  // Brings each entry's squared distance to the seeds so far down to colour c's; returns the
+  // sum of weight times distance, or with `first` of the weights alone.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, then a colour.
+  std::uint64_t note_seed(std::size_t p, std::uint32_t c, bool first) noexcept {
+    const SubPalette &palette = palettes_[p];
+    std::uint64_t total = 0;
+    for (std::size_t m = member_start_[p]; m < member_start_[p + 1]; ++m) {
+      const std::size_t tile = members_[m];
+      budget_.spend(tiles_.first[tile + 1] - tiles_.first[tile]);
+      for (std::size_t e = tiles_.first[tile]; e < tiles_.first[tile + 1]; ++e) {
+        if (first) {
+          seed_distance_[e] = std::numeric_limits<std::uint32_t>::max();
+          total += tiles_.weight[e];
+          continue;
+        }
+        const auto gap = static_cast<std::uint32_t>(distance(palette.point(c), entry_point(e)));
+        seed_distance_[e] = std::min(seed_distance_[e], gap);
+        total += tiles_.weight[e] * std::uint64_t{seed_distance_[e]};
+      }
+    }
+    return total;
+  }
+
+  // k-means++ seeds for sub-palette p from its listed tiles' entries; where every pixel has its
+  // colour, the rest repeat the first.
+  void seed(std::size_t p) noexcept {
+    SubPalette &palette = palettes_[p];
+    palette.size = colours_;
+    std::uint64_t total = note_seed(p, 0, true);
+    for (std::uint32_t c = 0; c < colours_; ++c) {
+      if (total == 0) {
+        const SnesColor word = c == 0 ? SnesColor{0} : palette.words[0];
+        palette.set(c, word, words_[word]);
+        continue;
+      }
+      const std::size_t chosen = entry_at(p, random_.below(total), c == 0);
+      const SnesColor word = nearest_word(words_, entry_point(chosen));
+      palette.set(c, word, words_[word]);
+      total = note_seed(p, c, false);
+    }
+  }
+
+  // Every tile to its best sub-palette; the cost of the next best noted. Returns E. The costs
+  // under a sub-palette whose colours have not changed since they were last computed are kept.
+  std::uint64_t assign() noexcept {
+    bool changed[max_sub_palettes] = {};
+    for (std::size_t p = 0; p < count_; ++p) {
+      changed[p] = !known_[p] || known_palettes_[p].size != palettes_[p].size ||
+                   !std::equal(palettes_[p].words, palettes_[p].words + palettes_[p].size,
+                               known_palettes_[p].words);
+      known_[p] = true;
+      known_palettes_[p].size = palettes_[p].size;
+      std::copy(palettes_[p].words, palettes_[p].words + palettes_[p].size,
+                known_palettes_[p].words);
+    }
+    std::uint64_t total = 0;
+    for (std::size_t tile = 0; tile < tiles_.tiles; ++tile) {
+      std::uint64_t best = no_cost;
+      std::uint64_t next = no_cost;
+      std::uint8_t chosen = 0;
+      std::uint8_t runner = 0;
+      std::uint64_t *const costs = costs_.data() + tile * max_sub_palettes;
+      for (std::size_t p = 0; p < count_; ++p) {
+        if (changed[p]) {
+          costs[p] = cost_of(tile, palettes_[p]);
+        }
+        const std::uint64_t cost = costs[p];
+        if (cost < best) {
+          next = best;
+          runner = chosen;
+          best = cost;
+          chosen = static_cast<std::uint8_t>(p);
+        } else if (cost < next) {
+          next = cost;
+          runner = static_cast<std::uint8_t>(p);
+        }
+      }
+      owner_[tile] = chosen;
+      cost_[tile] = best;
+      second_[tile] = next;
+      second_owner_[tile] = runner;
+      total += best;
+    }
+    list_members();
+    return total;
+  }
+
+  // Alternates assigning and refitting until E stops falling. Returns E.
+  std::uint64_t alternate(unsigned rounds) noexcept {
+    std::uint64_t total = assign();
+    for (unsigned round = 0; round < rounds && !budget_.exhausted(); ++round) {
+      for (std::size_t p = 0; p < count_; ++p) {
+        refit(p, 4);
+      }
+      const std::uint64_t next = assign();
+      if (next >= total) {
+        total = next;
+        break;
+      }
+      total = next;
+    }
+    return total;
+  }
+
+  std::uint64_t palette_cost(std::size_t p) const noexcept {
+    std::uint64_t cost = 0;
+    for (std::size_t m = member_start_[p]; m < member_start_[p + 1]; ++m) {
+      cost += cost_[members_[m]];
+    }
+    return cost;
+  }
+
+  // The costliest sub-palette with tiles of some cost, or count_ when none.
+  std::size_t costliest(std::size_t except) const noexcept {
+    std::size_t chosen = count_;
+    std::uint64_t most = 0;
+    for (std::size_t p = 0; p < count_; ++p) {
+      const std::uint64_t cost = palette_cost(p);
+      if (p != except && cost > most && member_start_[p + 1] - member_start_[p] > 1) {
+        most = cost;
+        chosen = p;
+      }
+    }
+    return chosen;
+  }
+
+  // Splits sub-palette p's tiles with sub-palette q: the worse-served half of them (by cost a
+  // pixel) seed q, then the two are alternated over p's tiles.
+  void split(std::size_t p, std::size_t q) noexcept {
+    const std::size_t begin = member_start_[p];
+    const std::size_t end = member_start_[p + 1];
+    std::uint32_t *const list = members_.data();
+    const auto per_pixel = [&](std::uint32_t tile) {
+      std::uint64_t pixels = 0;
+      for (std::size_t e = tiles_.first[tile]; e < tiles_.first[tile + 1]; ++e) {
+        pixels += tiles_.weight[e];
+      }
+      return pixels == 0 ? 0u : cost_[tile] / pixels;
+    };
+    // Worse-served first; ties by tile.
+    std::sort(list + begin, list + end, [&](std::uint32_t x, std::uint32_t y) {
+      const std::uint64_t cx = per_pixel(x);
+      const std::uint64_t cy = per_pixel(y);
+      return cx != cy ? cx > cy : x < y;
+    });
+    const std::size_t half = begin + (end - begin + 1) / 2;
+    for (std::size_t m = begin; m < half; ++m) {
+      owner_[list[m]] = static_cast<std::uint8_t>(q);
+    }
+    list_members();
+    seed(q);
+    refit(q, 8);
+    for (unsigned round = 0; round < 4 && !budget_.exhausted(); ++round) {
+      for (std::size_t tile = 0; tile < tiles_.tiles; ++tile) {
+        if (owner_[tile] == p || owner_[tile] == q) {
+          const std::uint64_t in_p = cost_of(tile, palettes_[p]);
+          const std::uint64_t in_q = cost_of(tile, palettes_[q]);
+          owner_[tile] = static_cast<std::uint8_t>(in_q < in_p ? q : p);
+          cost_[tile] = std::min(in_p, in_q);
+        }
+      }
+      list_members();
+      refit(p, 4);
+      refit(q, 4);
+    }
+  }
+
+  bool start() noexcept {
+    if (most_ > 1) {
+      if (!group_tiles(tiles_, words_, colours_, most_, budget_, owner_.data(), palettes_,
+                       count_)) {
+        return false;
+      }
+      list_members();
+      for (std::size_t p = 0; p < count_ && !budget_.exhausted(); ++p) {
+        jump(p, refit(p, 12), 4);
+      }
+      total_ = alternate(8);
+      return true;
+    }
+    count_ = 1;
+    std::fill(owner_.data(), owner_.data() + tiles_.tiles, std::uint8_t{0});
+    list_members();
+    seed(0);
+    jump(0, refit(0, 20), 24);
+    total_ = assign();
+    total_ = alternate(8);
+    return true;
+  }
+
+  struct Saved {
+    SubPalette palettes[max_sub_palettes];
+    std::size_t count = 0;
+    std::uint64_t total = 0;
+  };
+
+  // The state before a move, and the costs that were known then, so that undoing it costs
+  // no distances.
+  void save(Saved &saved) noexcept {
+    assign();
+    std::copy(palettes_, palettes_ + count_, saved.palettes);
+    saved.count = count_;
+    saved.total = total_;
+    std::copy(costs_.data(), costs_.data() + costs_.size(), saved_costs_.data());
+  }
+  void restore(const Saved &saved) noexcept {
+    std::copy(saved.palettes, saved.palettes + saved.count, palettes_);
+    count_ = saved.count;
+    total_ = saved.total;
+    std::copy(saved_costs_.data(), saved_costs_.data() + costs_.size(), costs_.data());
+    for (std::size_t p = 0; p < count_; ++p) {
+      known_[p] = true;
+      known_palettes_[p].size = palettes_[p].size;
+      std::copy(palettes_[p].words, palettes_[p].words + palettes_[p].size,
+                known_palettes_[p].words);
+    }
+    assign();
+  }
+
+  // What emptying sub-palette q costs: each of its tiles to its next best.
+  std::uint64_t removal_cost(std::size_t q) const noexcept {
+    std::uint64_t loss = 0;
+    for (std::size_t m = member_start_[q]; m < member_start_[q + 1]; ++m) {
+      const std::uint32_t tile = members_[m];
+      loss += second_[tile] == no_cost ? no_cost / max_sub_palettes : second_[tile] - cost_[tile];
+    }
+    return loss;
+  }
+
+  void improve() noexcept {
+    if (count_ < 2) {
+      return;
+    }
+    Saved saved;
+    unsigned failures = 0;
+    while (!budget_.exhausted() && failures < count_) {
+      // The sub-palettes in order of what emptying them costs; the failures-th is tried.
+      std::size_t order[max_sub_palettes] = {};
+      std::uint64_t loss[max_sub_palettes] = {};
+      for (std::size_t p = 0; p < count_; ++p) {
+        order[p] = p;
+        loss[p] = removal_cost(p);
+      }
+      std::sort(order, order + count_, [&](std::size_t x, std::size_t y) {
+        return loss[x] != loss[y] ? loss[x] < loss[y] : x < y;
+      });
+      const std::size_t q = order[failures];
+      save(saved);
+      for (std::size_t tile = 0; tile < tiles_.tiles; ++tile) {
+        if (owner_[tile] == q) {
+          owner_[tile] = second_owner_[tile];
+          cost_[tile] = second_[tile];
+        }
+      }
+      list_members();
+      const std::size_t p = costliest(q);
+      if (p == count_) {
+        restore(saved);
+        break;
+      }
+      split(p, q);
+      const std::uint64_t total = alternate(6);
+      if (total < saved.total) {
+        total_ = total;
+        failures = 0;
+      } else {
+        restore(saved);
+        ++failures;
+      }
+    }
+    for (std::size_t p = 0; p < count_ && !budget_.exhausted(); ++p) {
+      jump(p, refit(p, 4), 4);
+    }
+    total_ = alternate(4);
+  }
+
+  const TileColours &tiles_;
+  const WordPoints &words_;
+  std::uint32_t colours_;
+  std::size_t most_;
+  Budget &budget_;
+  Random random_;
+  SubPalette palettes_[max_sub_palettes];
+  std::size_t count_ = 0;
+  std::uint64_t total_ = 0;
+  HeapArray<std::uint8_t> owner_;
+  HeapArray<std::uint64_t> cost_;
+  HeapArray<std::uint64_t> second_;
+  HeapArray<std::uint8_t> second_owner_;
+  HeapArray<std::uint32_t> members_;
+  std::size_t member_start_[max_sub_palettes + 1] = {};
+  HeapArray<std::uint64_t> saved_costs_;
+  HeapArray<std::uint32_t> seed_distance_;
+  // Each tile's cost under each sub-palette as it was when last computed.
+  HeapArray<std::uint64_t> costs_;
+  bool known_[max_sub_palettes] = {};
+  struct KnownWords {
+    std::uint32_t size = 0;
+    SnesColor words[max_colours] = {};
+  } known_palettes_[max_sub_palettes];
+  ColourSums sums_[max_colours] = {};
+};
+
+} // namespace
+
+std::uint64_t tile_cost(const TileColours &tiles, std::size_t tile,
+                        const SubPalette &palette) noexcept {
+  const std::size_t first = tiles.first[tile];
+  const std::size_t count = tiles.first[tile + 1] - first;
+  std::int32_t best[console::tile_cells];
+  nearest_distances(palette, tiles.l.data() + first, tiles.a.data() + first, tiles.b.data() + first,
+                    count, best);
+  std::uint64_t cost = 0;
+  const std::uint32_t *const weight = tiles.weight.data() + first;
+  for (std::size_t e = 0; e < count; ++e) {
+    cost += std::uint64_t{weight[e]} * static_cast<std::uint32_t>(best[e]);
+  }
+  return cost;
+}
+
+bool search_palettes(const TileColours &tiles, const WordPoints &words, std::size_t colours,
+                     std::size_t palettes, Budget &budget, PaletteChoice &choice) noexcept {
+  Search search(tiles, words, std::clamp<std::size_t>(colours, 1, max_colours),
+                std::clamp<std::size_t>(palettes, 1, max_sub_palettes), budget);
+  if (!search.allocate()) {
+    return false;
+  }
+  return search.run(choice);
+}
+
+} // namespace snes_color::reduction
