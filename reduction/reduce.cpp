@@ -24,8 +24,18 @@ using console::flipped_cell;
 using console::tile_cells;
 using io::failure_of_file;
 
-// The search's entries at most: 2^19 entries of 10 bytes, so that a large picture is searched
-// on a part of its tiles within 5 MiB.
+// The entries the default work is counted for at least, a 256x224 picture's pixels: a small
+// picture is searched as long as a screen may be.
+constexpr std::size_t least_searched_entries = 256 * 224;
+
+// The colours in all (sub-palettes times colours) the default work is counted for at most, a
+// 4 bpp picture's eight sub-palettes: at 8 bpp a pass over the entries costs 255 distances each,
+// and the search needs no more passes there.
+constexpr std::size_t most_counted_colours = 8 * 15;
+
+// The search's entries at most: 2^19 entries of 10 bytes, held twice (by tile, and in one line
+// for each sub-palette), so that a large picture is searched on a part of its tiles within
+// 10 MiB.
 constexpr std::size_t max_search_entries = std::size_t{1} << 19u;
 
 io::Failure out_of_memory() noexcept {
@@ -61,9 +71,10 @@ bool choose(const image::Picture &picture, const ReduceSettings &settings, std::
   }
   const std::size_t k = settings.colours - 1u;
   const std::uint64_t work =
-      settings.work != 0
-          ? settings.work
-          : default_work_per_entry * std::max<std::size_t>(colours.entries, 1) * most * k;
+      settings.work != 0 ? settings.work
+                         : default_work_per_entry *
+                               std::max<std::size_t>(colours.entries, least_searched_entries) *
+                               std::min<std::size_t>(most * k, most_counted_colours);
   search::Budget budget(work);
   PaletteChoice choice;
   if (!search_palettes(colours, words, k, most, budget, choice)) {
