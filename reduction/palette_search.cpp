@@ -260,36 +260,61 @@ private:
     return moved;
   }
 
-  // Lloyd's method on sub-palette p over its listed tiles, from its colours, with the colours
-  // free to lie between words (a step snapped to words stalls wherever the means move by less
-  // than half a word), then each snapped to its nearest word; kept when that costs less than
-  // the palette did. Returns the palette's cost.
-  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, then a count.
-  std::uint64_t refit(std::size_t p, unsigned rounds, bool always = false) noexcept {
-    SubPalette &palette = palettes_[p];
-    std::size_t worst = 0;
-    const std::uint64_t cost = gather<false>(p, palette, sums_, worst);
-    SubPalette centres = palette;
+  // Lloyd's steps on `centres` over sub-palette p's tiles, from the sums of the pass just made
+  // (whose worst-served entry is `worst`), at most `rounds` of them.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, its centres, a count.
+  void lloyd_steps(std::size_t p, SubPalette &centres, unsigned rounds,
+                   std::size_t worst) noexcept {
     for (unsigned round = 0; round < rounds && move_to_means(centres, worst); ++round) {
       if (round + 1 == rounds || budget_.exhausted()) {
         break;
       }
       gather<false>(p, centres, sums_, worst);
     }
+  }
+
+  // `centres` with each colour snapped to its nearest word.
+  SubPalette snapped_to_words(const SubPalette &centres) const noexcept {
     SubPalette snapped = centres;
     for (std::uint32_t c = 0; c < snapped.size; ++c) {
       const SnesColor word = nearest_word(words_, centres.point(c));
       snapped.set(c, word, words_[word]);
     }
+    return snapped;
+  }
+
+  // Lloyd's method on sub-palette p over its listed tiles, from its colours, with the colours
+  // free to lie between words (a step snapped to words stalls wherever the means move by less
+  // than half a word), then each snapped to its nearest word; kept when that costs less than
+  // the palette did. Returns the palette's cost.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, then a count.
+  std::uint64_t refit(std::size_t p, unsigned rounds) noexcept {
+    const SubPalette &palette = palettes_[p];
+    std::size_t worst = 0;
+    const std::uint64_t cost = gather<false>(p, palette, sums_, worst);
+    SubPalette centres = palette;
+    lloyd_steps(p, centres, rounds, worst);
+    const SubPalette snapped = snapped_to_words(centres);
     if (std::equal(snapped.words, snapped.words + snapped.size, palette.words)) {
       return cost;
     }
     const std::uint64_t moved = gather<false>(p, snapped, sums_, worst);
-    if (!always && moved >= cost) {
+    if (moved >= cost) {
       return cost;
     }
-    palette = snapped;
+    palettes_[p] = snapped;
     return moved;
+  }
+
+  // Lloyd's steps on sub-palette p as refit() makes them, taken whatever they cost: the
+  // alternation's rounds go on from where the colours were snapped to.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, then a count.
+  void drift(std::size_t p, unsigned rounds) noexcept {
+    SubPalette centres = palettes_[p];
+    std::size_t worst = 0;
+    gather<false>(p, centres, sums_, worst);
+    lloyd_steps(p, centres, rounds, worst);
+    palettes_[p] = snapped_to_words(centres);
   }
 
   // Jumps: the colour that costs least to lose goes to the worst-served pixel, and Lloyd's
@@ -443,7 +468,7 @@ private:
     unsigned stale = 0;
     for (unsigned round = 0; round < rounds && !budget_.exhausted(); ++round) {
       for (std::size_t p = 0; p < count_; ++p) {
-        refit(p, 8, true);
+        drift(p, 8);
       }
       total_ = assign();
       if (total_ < best_.total) {
@@ -594,7 +619,7 @@ private:
       }
       if (attempt / count_ % 2 == 0) {
         seed(p);
-        refit(p, 8, true);
+        drift(p, 8);
       } else {
         jump(p, refit(p, 4), 2);
       }
