@@ -19,12 +19,16 @@ namespace snes_color::reduction {
 inline constexpr std::size_t max_colours = 255;
 inline constexpr std::size_t max_sub_palettes = 8;
 
+// A plain aggregate that the distance loops read field by field, with helpers to read and set a
+// colour as a whole.
 struct SubPalette {
+  // NOLINTBEGIN(misc-non-private-member-variables-in-classes): read directly by the loops.
   std::uint32_t size = 0; // colours, 1 to 255 (index i + 1 of the console's sub-palette)
   SnesColor words[max_colours + 1] = {};
   alignas(32) std::int32_t l[256] = {};
   alignas(32) std::int32_t a[256] = {};
   alignas(32) std::int32_t b[256] = {};
+  // NOLINTEND(misc-non-private-member-variables-in-classes)
 
   Point point(std::size_t colour) const noexcept { return Point{l[colour], a[colour], b[colour]}; }
   std::size_t padded() const noexcept { return (std::size_t{size} + 7u) & ~std::size_t{7}; }
@@ -66,6 +70,7 @@ inline std::int32_t nearest_distance(const SubPalette &palette, const Point &x) 
 // distance to its nearest colour of `palette`, into `best`: a colour at a time over the points,
 // so that the loop runs over them eight at a time in 16-bit lanes (every difference fits 16 bits
 // and every squared distance 31). Cannot fail.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the coordinates in their order, L a b.
 inline void nearest_distances(const SubPalette &palette, const std::int16_t *l,
                               const std::int16_t *a, const std::int16_t *b, std::size_t count,
                               std::int32_t *best) noexcept {
@@ -80,6 +85,44 @@ inline void nearest_distances(const SubPalette &palette, const std::int16_t *l,
       const auto db = static_cast<std::int16_t>(b[e] - cb);
       const std::int32_t gap = dl * dl + da * da + db * db;
       best[e] = gap < best[e] ? gap : best[e];
+    }
+  }
+}
+
+// For each of `count` points (at most 64, laid out apart in 16-bit coordinates) its nearest
+// colour of `palette` into `chosen` (ties to the lower colour) and the squared distance to it
+// into `best`, and with `Next` the squared distance to the next nearest into `next` (the
+// largest int32 where there is none): as nearest_distances(), a colour at a time over the
+// points, the choices made without branches so that the loop still runs over the points
+// several at a time. Cannot fail.
+template <bool Next>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the coordinates in their order, L a b.
+void nearest_colours(const SubPalette &palette, const std::int16_t *l, const std::int16_t *a,
+                     const std::int16_t *b, std::size_t count, std::int32_t *best,
+                     std::int32_t *chosen, std::int32_t *next) noexcept {
+  constexpr std::int32_t none = std::numeric_limits<std::int32_t>::max();
+  std::fill(best, best + count, none);
+  std::fill(chosen, chosen + count, 0);
+  if constexpr (Next) {
+    std::fill(next, next + count, none);
+  }
+  for (std::size_t c = 0; c < palette.size; ++c) {
+    const auto cl = static_cast<std::int16_t>(palette.l[c]);
+    const auto ca = static_cast<std::int16_t>(palette.a[c]);
+    const auto cb = static_cast<std::int16_t>(palette.b[c]);
+    const auto colour = static_cast<std::int32_t>(c);
+    for (std::size_t e = 0; e < count; ++e) {
+      const auto dl = static_cast<std::int16_t>(l[e] - cl);
+      const auto da = static_cast<std::int16_t>(a[e] - ca);
+      const auto db = static_cast<std::int16_t>(b[e] - cb);
+      const std::int32_t gap = dl * dl + da * da + db * db;
+      const std::int32_t was = best[e];
+      if constexpr (Next) {
+        const std::int32_t beyond = gap < was ? was : gap;
+        next[e] = beyond < next[e] ? beyond : next[e];
+      }
+      chosen[e] = gap < was ? colour : chosen[e];
+      best[e] = gap < was ? gap : was;
     }
   }
 }
