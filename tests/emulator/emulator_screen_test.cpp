@@ -13,6 +13,7 @@
 
 #include <snes_color.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -359,7 +360,7 @@ struct TableObject {
 // The 544 bytes of the object table: the objects first, every other entry hidden below the
 // screen, small, where no line shows it.
 std::string object_table(const std::vector<TableObject> &objects) {
-  std::string low(table_entries * 4, '\0');
+  std::string low(std::size_t{table_entries} * 4, '\0');
   std::string high(table_entries / 4, '\0');
   for (unsigned entry = 0; entry < table_entries; ++entry) {
     TableObject object;
@@ -368,10 +369,11 @@ std::string object_table(const std::vector<TableObject> &objects) {
       object = objects[entry];
     }
     const auto x = static_cast<unsigned>(object.x) & 0x1FFu;
-    low[entry * 4] = static_cast<char>(x & 0xFFu);
-    low[entry * 4 + 1] = static_cast<char>(object.y);
-    low[entry * 4 + 2] = static_cast<char>(object.tile & 0xFFu);
-    low[entry * 4 + 3] =
+    const std::size_t at = std::size_t{entry} * 4;
+    low[at] = static_cast<char>(x & 0xFFu);
+    low[at + 1] = static_cast<char>(object.y);
+    low[at + 2] = static_cast<char>(object.tile & 0xFFu);
+    low[at + 3] =
         static_cast<char>(object.tile >> 8u | object.sub_palette << 1u | 2u << 4u |
                           (object.horizontal ? 0x40u : 0u) | (object.vertical ? 0x80u : 0u));
     high[entry / 4] = static_cast<char>(static_cast<unsigned char>(high[entry / 4]) |
@@ -383,13 +385,17 @@ std::string object_table(const std::vector<TableObject> &objects) {
 // The screen the objects make over the backdrop: each object a square of tiles from its tile
 // on, 16 to a row of the table, flipped whole; an entry before another shows in front of it,
 // and index 0 shows what lies behind.
+// NOLINTBEGIN(bugprone-easily-swappable-parameters): the size pair's number, then a word.
 Screen screen_of_objects(const std::vector<TableObject> &objects,
                          const std::vector<std::array<unsigned, 64>> &tiles,
                          const std::vector<SnesColor> &palette, unsigned sizes,
                          SnesColor backdrop) {
+  // NOLINTEND(bugprone-easily-swappable-parameters)
   Screen screen;
   std::fill(screen.words.begin(), screen.words.end(), backdrop);
-  for (auto object = objects.rbegin(); object != objects.rend(); ++object) {
+  // The last first, so that an entry before it is drawn over it.
+  for (std::size_t at = objects.size(); at-- != 0;) {
+    const TableObject *const object = &objects[at];
     const unsigned side = object_sizes[sizes][object->large ? 1 : 0];
     for (unsigned y = 0; y < side; ++y) {
       for (unsigned x = 0; x < side; ++x) {
@@ -441,9 +447,8 @@ TEST_F(EmulatorScreen, shows_objects_as_their_tiles_flipped_whole) {
   std::vector<std::array<unsigned, 64>> tiles(table_tiles);
   std::string tile_data;
   for (auto &tile : tiles) {
-    for (unsigned &index : tile) {
-      index = dice.below(3) == 0 ? 0 : dice.below(16);
-    }
+    std::generate(tile.begin(), tile.end(),
+                  [&dice] { return dice.below(3) == 0 ? 0u : dice.below(16); });
     tile_data += planar_tile(tile, 4);
   }
   std::vector<SnesColor> palette(128);
