@@ -19,6 +19,7 @@ set(layers
     "dialogue:color text platform"
     "palette:color text platform io palette_formats"
     "tile_conversion:color text io search palette_formats image console"
+    "sprite_conversion:color text io search palette_formats image console tile_conversion"
     "tiles:color text platform io search palette_formats image console tile_conversion")
 
 set(folders)
