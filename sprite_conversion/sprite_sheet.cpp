@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "line_limits.hpp"
 #include "stored_objects.hpp"
 #include "text.hpp"
 
@@ -99,38 +100,6 @@ void frame_cells(const image::Picture &picture, FrameGrid grid, const tiles::Cel
   }
 }
 
-// The first line of a frame's cover that crosses more objects or slivers than the console shows.
-void check_lines(const FrameCover &cover, ObjectSizes sizes, FrameReport &report) noexcept {
-  // Lines from the highest box's top (at most 63 above the frame) to the lowest's bottom.
-  constexpr int above = 64;
-  std::array<std::int32_t, max_frame_side + 2 * above> objects{};
-  std::array<std::int32_t, max_frame_side + 2 * above> slivers{};
-  for (std::size_t at = 0; at < cover.count; ++at) {
-    const FrameObject object = cover.objects[at];
-    const auto side = static_cast<int>(side_of(sizes, object.large));
-    const auto from = static_cast<std::size_t>(object.y + above);
-    const auto to = static_cast<std::size_t>(object.y + side + above);
-    objects[from] += 1;
-    objects[to] -= 1;
-    slivers[from] += side / 8;
-    slivers[to] -= side / 8;
-  }
-  std::int32_t crossing = 0;
-  std::int32_t crossing_slivers = 0;
-  for (std::size_t line = 0; line < objects.size(); ++line) {
-    crossing += objects[line];
-    crossing_slivers += slivers[line];
-    if (static_cast<std::size_t>(crossing) > max_line_objects ||
-        static_cast<std::size_t>(crossing_slivers) > max_line_slivers) {
-      report.line_over = true;
-      report.line = static_cast<std::int16_t>(static_cast<int>(line) - above);
-      report.line_objects = static_cast<std::uint16_t>(crossing);
-      report.line_slivers = static_cast<std::uint16_t>(crossing_slivers);
-      return;
-    }
-  }
-}
-
 // Room for more objects of the sheet, as they come.
 bool make_room(HeapArray<ObjectInFrame> &objects, std::size_t count, std::size_t more) noexcept {
   if (count + more <= objects.size()) {
@@ -219,7 +188,13 @@ ReadOutcome cover_frames(const image::Picture &picture, const SheetSettings &set
       report.grid_cut_objects =
           static_cast<std::uint16_t>(cover.grid_cut_valid ? cover.grid_cut.objects : 0);
       report.proven = cover.proven;
-      check_lines(cover, settings.sizes, report);
+      if (const std::optional<LineLoad> line = first_crowded_line(
+              std::span<const FrameObject>(cover.objects.data(), cover.count), settings.sizes)) {
+        report.line_over = true;
+        report.line = static_cast<std::int16_t>(line->line);
+        report.line_objects = static_cast<std::uint16_t>(line->objects);
+        report.line_slivers = static_cast<std::uint16_t>(line->slivers);
+      }
       if (!make_room(covered.objects, covered.count, cover.count)) {
         return out_of_memory();
       }

@@ -31,8 +31,6 @@ inline constexpr int max_origin = 511;
 inline constexpr unsigned object_table_tiles = 512;
 // The console shows at most this many objects at once, so a metasprite holds no more.
 inline constexpr std::size_t max_frame_objects = 128;
-inline constexpr std::size_t max_line_objects = 32;
-inline constexpr std::size_t max_line_slivers = 34;
 
 struct SheetSettings {
   std::uint32_t frame_width = 0; // --frame; 0: the whole sheet is one frame
