@@ -32,8 +32,11 @@ struct Frame {
   std::vector<std::uint16_t> cells;
 
   Frame(std::uint32_t w, std::uint32_t h) : width(w), height(h), cells(std::size_t{w} * h, clear) {}
-  void set(std::uint32_t x, std::uint32_t y, std::uint16_t word = 1) { cells[y * width + x] = word; }
-  void fill(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, std::uint16_t word = 1) {
+  void set(std::uint32_t x, std::uint32_t y, std::uint16_t word = 1) {
+    cells[y * width + x] = word;
+  }
+  void fill(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+            std::uint16_t word = 1) {
     for (std::uint32_t row = y; row < y + h; ++row) {
       for (std::uint32_t column = x; column < x + w; ++column) {
         set(column, row, word);
@@ -60,8 +63,10 @@ void expect_valid(const Frame &frame, const FrameCover &cover, ObjectSizes sizes
     std::set<std::uint16_t> colours;
     for (int y = object.y; y < object.y + side; ++y) {
       for (int x = object.x; x < object.x + side; ++x) {
-        if (x >= 0 && y >= 0 && x < static_cast<int>(frame.width) && y < static_cast<int>(frame.height)) {
-          const std::size_t place = static_cast<std::size_t>(y) * frame.width + static_cast<std::size_t>(x);
+        if (x >= 0 && y >= 0 && x < static_cast<int>(frame.width) &&
+            y < static_cast<int>(frame.height)) {
+          const std::size_t place =
+              static_cast<std::size_t>(y) * frame.width + static_cast<std::size_t>(x);
           ++shown[place];
           if (frame.cells[place] != clear) {
             colours.insert(frame.cells[place]);
@@ -106,7 +111,8 @@ Optimum brute_force(const Frame &frame, ObjectSizes sizes) {
         std::set<std::uint16_t> colours;
         for (int py = std::max(y, 0); py < std::min(y + s, static_cast<int>(frame.height)); ++py) {
           for (int px = std::max(x, 0); px < std::min(x + s, static_cast<int>(frame.width)); ++px) {
-            const std::size_t place = static_cast<std::size_t>(py) * frame.width + static_cast<std::size_t>(px);
+            const std::size_t place =
+                static_cast<std::size_t>(py) * frame.width + static_cast<std::size_t>(px);
             if (frame.cells[place] != clear) {
               shown[place] = true;
               colours.insert(frame.cells[place]);
@@ -295,13 +301,15 @@ TEST(sprite_cover, reaching_the_bound_of_work_keeps_the_grid_cut_at_most) {
   FrameCover again;
   ASSERT_TRUE(cover_frame(frame.view(), rules, again));
   ASSERT_EQ(again.count, cover.count);
-  EXPECT_TRUE(std::equal(cover.objects.data(), cover.objects.data() + cover.count, again.objects.data()));
+  EXPECT_TRUE(
+      std::equal(cover.objects.data(), cover.objects.data() + cover.count, again.objects.data()));
 }
 
 TEST(line_limits, finds_the_first_line_over_32_objects_or_34_slivers) {
   std::vector<FrameObject> objects;
   for (int at = 0; at < 33; ++at) {
-    objects.push_back(FrameObject{static_cast<std::int16_t>(at), static_cast<std::int16_t>(at % 2 == 0 ? 4 : 6), false});
+    objects.push_back(FrameObject{static_cast<std::int16_t>(at),
+                                  static_cast<std::int16_t>(at % 2 == 0 ? 4 : 6), false});
   }
   auto load = snes_color::sprites::first_crowded_line(objects, {8, 16});
   ASSERT_TRUE(load.has_value());
