@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failure_text.hpp"
+
 namespace {
 
 using snes_color::SnesColor;
@@ -30,6 +32,7 @@ using snes_color::image::Rgba;
 using snes_color::sprites::convert_sheet;
 using snes_color::sprites::Sheet;
 using snes_color::sprites::SheetSettings;
+using snes_color::testing::failure_text;
 
 constexpr Rgba clear{0, 0, 0, 0};
 
@@ -51,17 +54,6 @@ Picture picture_of(std::uint32_t width, std::uint32_t height,
     }
   }
   return picture;
-}
-
-std::string failure_text(const snes_color::io::ReadOutcome &outcome) {
-  if (!outcome) {
-    return "";
-  }
-  std::string text;
-  if (outcome->place == snes_color::io::Place::pixel) {
-    text = std::to_string(outcome->at) + "," + std::to_string(outcome->y) + ": ";
-  }
-  return text + std::string(outcome->what.view());
 }
 
 Sheet converted(const Picture &picture, const SheetSettings &settings) {
