@@ -8,11 +8,12 @@
 #    the empty program's measured again beside each;
 #  - peak resident memory, the largest of PEAK_RUNS runs (default 20) under GNU time.
 # The runs: snes-color in each direction, replies from a pipe; snes-palette converting a
-# 256-colour GIMP palette to CGRAM data, and a 512-byte CGRAM dump to a PNG swatch. Then what
-# reading costs as the input grows: the instructions per input byte of the largest palette,
-# 65,536 colours, as hex, words and gpl, beyond a run on one colour, with one word written; the peak memory of
-# snes-color after 256 MiB of blanks; and the programs' stripped sizes. Builds the bench
-# preset first, into build/bench or BENCH_BUILD.
+# 256-colour GIMP palette to CGRAM data, and a 512-byte CGRAM dump to a PNG swatch, through
+# pipes, and the same palette named on the command line and put in place by -o, with its
+# warning, as a Makefile runs it. Then what reading costs as the input grows: the instructions
+# per input byte of the largest palette, 65,536 colours, as hex, words and gpl, beyond a run on
+# one colour, with one word written; the peak memory of snes-color after 256 MiB of blanks; and
+# the programs' stripped sizes. Builds the bench preset first, into build/bench or BENCH_BUILD.
 #
 #   bash bench/measure_run.sh
 #   RUNS=50 PEAK_RUNS=3 bash bench/measure_run.sh
@@ -64,15 +65,11 @@ empty_instructions=$(instructions "$scratch/nothing" "$empty")
 bare_instructions=$(BARE=1 instructions "$scratch/nothing" "$empty")
 empty_kib=$(peak_kib "$scratch/nothing" "$empty")
 
-# run NAME INPUT EXPECTED COMMAND...: checks that the command answers INPUT with output that
-# holds EXPECTED, then measures it beside the empty program.
-run() {
-  local name=$1 input=$2 expected=$3
-  shift 3
-  if ! "$@" <"$input" 2>/dev/null | grep -qaF -- "$expected"; then
-    echo "measure_run.sh: $name did not answer with $expected" >&2
-    exit 1
-  fi
+# measure NAME INPUT COMMAND...: the figures of the command, INPUT on its standard input, beside
+# the empty program's.
+measure() {
+  local name=$1 input=$2
+  shift 2
   echo "$name:"
   row "instructions" "$empty_instructions" "$(instructions "$input" "$@")" ""
   row "instructions, empty environment" "$bare_instructions" \
@@ -84,6 +81,18 @@ run() {
   last_kib=$(peak_kib "$input" "$@")
   row "peak resident memory" "$empty_kib" "$last_kib" " KiB" \
     "($(printf '%+d' $((last_kib - empty_kib))) KiB)"
+}
+
+# run NAME INPUT EXPECTED COMMAND...: checks that the command answers INPUT with output that
+# holds EXPECTED, then measures it.
+run() {
+  local name=$1 input=$2 expected=$3
+  shift 3
+  if ! "$@" <"$input" 2>/dev/null | grep -qaF -- "$expected"; then
+    echo "measure_run.sh: $name did not answer with $expected" >&2
+    exit 1
+  fi
+  measure "$name" "$input" "$@"
 }
 
 python3 - "$scratch" <<'PYTHON'
@@ -126,6 +135,16 @@ run "snes-palette, a 256-colour GIMP palette to bin" "$scratch/256.gpl" "" \
   "$palette" -q --from gpl --to bin
 run "snes-palette, a 512-byte CGRAM dump to png" "$scratch/cgram.bin" "PNG" \
   "$palette" -q --from bin --to png
+# As a Makefile runs it: the palette named, the output put in place over the last run's by -o,
+# and the warning told (two of the colours become one word).
+output=$scratch/256.bin
+if ! "$palette" "$scratch/256.gpl" -o "$output" </dev/null 2>"$scratch/warning" ||
+  [ "$(stat -c %s "$output")" != 512 ] || ! grep -q ": warning: colours " "$scratch/warning"; then
+  echo "measure_run.sh: -o did not write 512 bytes and warn: $(cat "$scratch/warning")" >&2
+  exit 1
+fi
+measure "snes-palette, the same GIMP palette to bin by -o, warning" "$scratch/nothing" \
+  "$palette" "$scratch/256.gpl" -o "$output"
 
 # --count 1 keeps the writing to one word, so that what grows is the reading alone.
 echo "snes-palette reading the largest palette, 65,536 colours, through a pipe (--count 1):"

@@ -16,30 +16,19 @@
 
 #include "heap_array.hpp"
 #include "packer.hpp"
+#include "reading/text_scanning.hpp"
 #include "whole_file.hpp"
 
 namespace {
 
 using snes_color::HeapArray;
 using snes_color::tiles::ColourSet;
+namespace text_scanning = snes_color::palette::text_scanning;
 
 void say(const char *text) noexcept {
   if (write(STDERR_FILENO, text, std::strlen(text)) < 0) {
     return;
   }
-}
-
-int hex_digit(char character) noexcept {
-  if (character >= '0' && character <= '9') {
-    return character - '0';
-  }
-  if (character >= 'a' && character <= 'f') {
-    return character - 'a' + 10;
-  }
-  if (character >= 'A' && character <= 'F') {
-    return character - 'A' + 10;
-  }
-  return -1;
 }
 
 // The sets of the text: their words one after the other in `words`, each set a span of them,
@@ -69,8 +58,8 @@ bool parse_sets(std::span<const char> text, HeapArray<std::uint16_t> &words,
     } else {
       unsigned word = 0;
       std::size_t digits = 0;
-      for (; at < text.size() && hex_digit(text[at]) >= 0; ++at, ++digits) {
-        word = word * 16u + static_cast<unsigned>(hex_digit(text[at]));
+      for (; at < text.size() && text_scanning::digit_value(text[at]) < 16u; ++at, ++digits) {
+        word = word * 16u + text_scanning::digit_value(text[at]);
       }
       if (digits == 0 || digits > 4 || word > 0x7FFFu) {
         return false;

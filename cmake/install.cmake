@@ -9,14 +9,14 @@ endif()
 
 include(CMakePackageConfigHelpers)
 
-install(TARGETS snes-color snes-palette snes-tiles RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(TARGETS ${SNES_COLOR_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 if(WIN32)
   # Beside bin\ in the .zip, as text files that open with a double click: the licence, and each
   # manual page as man shows it, rendered on the machine that builds.
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT licence)
   find_program(SNES_COLOR_MAN man REQUIRED)
   set(snes_color_pages)
-  foreach(program IN ITEMS snes-color snes-palette snes-tiles)
+  foreach(program IN LISTS SNES_COLOR_PROGRAMS)
     add_custom_command(
       OUTPUT ${PROJECT_BINARY_DIR}/man/${program}.txt
       COMMAND ${CMAKE_COMMAND} -DMAN=${SNES_COLOR_MAN} -DPAGE=${PROJECT_SOURCE_DIR}/man/${program}.1
@@ -36,7 +36,8 @@ else()
   # makes the same bytes.
   find_program(SNES_COLOR_GZIP gzip REQUIRED)
   set(snes_color_pages)
-  foreach(page IN ITEMS snes-color.1 snes-palette.1 snes-tiles.1)
+  foreach(program IN LISTS SNES_COLOR_PROGRAMS)
+    set(page ${program}.1)
     add_custom_command(
       OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.gz
       COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/${page}

@@ -1,4 +1,5 @@
-// PNG files as pictures: any PNG read into a Picture, and an indexed picture written as a PNG.
+// PNG files as pictures: any PNG read into a Picture, and an indexed or an RGBA picture written
+// as a PNG.
 #ifndef SNES_COLOR_IMAGE_PNG_PICTURE_HPP
 #define SNES_COLOR_IMAGE_PNG_PICTURE_HPP
 
@@ -54,6 +55,23 @@ std::size_t indexed_png_bound(std::uint32_t width, std::uint32_t height) noexcep
 // (a side of 0, a palette of none or of more than 256 colours, an index past the palette), or
 // an output too small, leaves the output overflowed.
 bool write_indexed_png(const IndexedPicture &picture, io::Output &output) noexcept;
+
+// A picture of colours to write: `width` x `height` pixels, row-major.
+struct RgbaPicture {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  const Rgba *pixels = nullptr;
+};
+
+// The most bytes write_rgba_png() can make of a picture of that size; the largest size_t when
+// it exceeds what a size_t holds.
+std::size_t rgba_png_bound(std::uint32_t width, std::uint32_t height) noexcept;
+
+// Writes the picture as a PNG of colour type 6 (RGBA), 8 bits a sample: IHDR, IDAT (zlib, every
+// row with filter None) and IEND, no other chunk. Returns false when memory for zlib cannot be
+// had. A picture that no PNG holds (a side of 0), or an output too small, leaves the output
+// overflowed.
+bool write_rgba_png(const RgbaPicture &picture, io::Output &output) noexcept;
 
 } // namespace snes_color::image
 

@@ -213,34 +213,37 @@ bool fits_a_png(const IndexedPicture &picture) noexcept {
   return bound > 128u ? indices_below<true>(indices, bound) : indices_below<false>(indices, bound);
 }
 
-void write_header(const IndexedPicture &picture, unsigned depth, Output &output) noexcept {
+void write_header(std::uint32_t width, std::uint32_t height, unsigned depth, unsigned colour_type,
+                  Output &output) noexcept {
   const std::size_t header = chunks::begin_chunk(output, "IHDR");
   Text<chunks::header_length> fields;
-  append_be32(fields, picture.width);
-  append_be32(fields, picture.height);
-  // Indexed; compression, filter and interlace methods 0.
-  for (const unsigned field : {depth, chunks::indexed, 0u, 0u, 0u}) {
+  append_be32(fields, width);
+  append_be32(fields, height);
+  // Compression, filter and interlace methods 0.
+  for (const unsigned field : {depth, colour_type, 0u, 0u, 0u}) {
     append_byte(fields, field);
   }
   output.append(fields.view());
   chunks::end_chunk(output, header);
-  const std::size_t palette = chunks::begin_chunk(output, "PLTE");
+}
+
+void write_palette(std::span<const RgbColor> palette, Output &output) noexcept {
+  const std::size_t chunk = chunks::begin_chunk(output, "PLTE");
   char entries[chunks::max_palette_entries * 3];
   std::size_t at = 0;
-  for (const RgbColor colour : picture.palette) {
+  for (const RgbColor colour : palette) {
     entries[at++] = static_cast<char>(colour.red);
     entries[at++] = static_cast<char>(colour.green);
     entries[at++] = static_cast<char>(colour.blue);
   }
   output.append({entries, at});
-  chunks::end_chunk(output, palette);
+  chunks::end_chunk(output, chunk);
 }
 
-} // namespace
-
-std::size_t indexed_png_bound(std::uint32_t width, std::uint32_t height) noexcept {
-  // The rows at bit depth 8, the most any palette takes.
-  const std::uint64_t rows = std::uint64_t{height} * (1u + row_data_bytes(width, 8));
+// The bytes of a PNG of that many rows of `row_bytes` each (the filter byte not counted),
+// whatever the rows hold, with `extra` bytes of chunks besides IHDR, the image data and IEND.
+std::size_t png_bound(std::uint64_t height, std::uint64_t row_bytes, std::uint64_t extra) noexcept {
+  const std::uint64_t rows = height * (1u + row_bytes);
   if (rows > ULONG_MAX / 2u) {
     return SIZE_MAX;
   }
@@ -248,9 +251,17 @@ std::size_t indexed_png_bound(std::uint32_t width, std::uint32_t height) noexcep
   const std::uint64_t image_chunks = compressed / max_image_chunk + 1u;
   const std::uint64_t chunk_overhead = 12;
   const std::uint64_t total = chunks::signature.size() + chunk_overhead + chunks::header_length +
-                              chunk_overhead + chunks::max_palette_entries * 3 +
-                              image_chunks * chunk_overhead + compressed + chunk_overhead;
+                              extra + image_chunks * chunk_overhead + compressed + chunk_overhead;
   return total > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(total);
+}
+
+} // namespace
+
+std::size_t indexed_png_bound(std::uint32_t width, std::uint32_t height) noexcept {
+  // The rows at bit depth 8, the most any palette takes, and a PLTE of 256 entries.
+  constexpr std::uint64_t chunk_overhead = 12;
+  return png_bound(height, row_data_bytes(width, 8),
+                   chunk_overhead + chunks::max_palette_entries * 3);
 }
 
 bool write_indexed_png(const IndexedPicture &picture, Output &output) noexcept {
@@ -264,7 +275,8 @@ bool write_indexed_png(const IndexedPicture &picture, Output &output) noexcept {
     return false;
   }
   output.append(chunks::signature);
-  write_header(picture, depth, output);
+  write_header(picture.width, picture.height, depth, chunks::indexed, output);
+  write_palette(picture.palette, output);
   ImageData image(output);
   z_stream &stream = deflater.stream();
   unsigned char rows[piece_size] = {};
@@ -292,6 +304,52 @@ bool write_indexed_png(const IndexedPicture &picture, Output &output) noexcept {
       x += count;
     }
     indices += picture.width;
+  }
+  image.deflate_rows(stream, rows, held);
+  image.finish(stream);
+  chunks::end_chunk(output, chunks::begin_chunk(output, "IEND"));
+  return true;
+}
+
+std::size_t rgba_png_bound(std::uint32_t width, std::uint32_t height) noexcept {
+  return png_bound(height, std::uint64_t{width} * 4u, 0);
+}
+
+bool write_rgba_png(const RgbaPicture &picture, Output &output) noexcept {
+  if (picture.width == 0 || picture.height == 0 || picture.width > 0x7FFFFFFFu ||
+      picture.height > 0x7FFFFFFFu || picture.pixels == nullptr) {
+    output.set_overflowed();
+    return true;
+  }
+  ZlibStream deflater(deflateEnd);
+  if (!deflater.opened(deflateInit(&deflater.stream(), compression_level))) {
+    return false;
+  }
+  output.append(chunks::signature);
+  write_header(picture.width, picture.height, 8, chunks::rgba, output);
+  ImageData image(output);
+  z_stream &stream = deflater.stream();
+  unsigned char rows[piece_size] = {};
+  std::size_t held = 0;
+  // Makes room for `bytes` more in the piece of rows, deflating what it holds when it is full.
+  const auto room_for = [&](std::size_t bytes) noexcept {
+    if (piece_size - held < bytes) {
+      image.deflate_rows(stream, rows, held);
+      held = 0;
+    }
+  };
+  const Rgba *pixel = picture.pixels;
+  for (std::uint32_t y = 0; y != picture.height && !output.overflowed(); ++y) {
+    room_for(1);
+    // Filter type None.
+    rows[held++] = 0;
+    for (std::uint32_t x = 0; x != picture.width; ++x, ++pixel) {
+      room_for(4);
+      rows[held++] = pixel->red;
+      rows[held++] = pixel->green;
+      rows[held++] = pixel->blue;
+      rows[held++] = pixel->alpha;
+    }
   }
   image.deflate_rows(stream, rows, held);
   image.finish(stream);

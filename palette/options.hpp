@@ -33,8 +33,9 @@ struct ParsedCommandLine {
   Message error;
 };
 
-// Reads the arguments with getopt_long in the GNU manner (options and the input in any order,
-// "--" ends the options). argv is reordered as getopt_long does. Can be called more than once.
+// Reads the arguments by the option table with getopt_long in the GNU manner (options and the
+// input in any order, "--" ends the options). argv is reordered as getopt_long does. Can be
+// called more than once.
 ParsedCommandLine parse_command_line(int argc, char **argv) noexcept;
 
 // The --help text, with the formats of the table.

@@ -1,5 +1,7 @@
 #include "colour_list.hpp"
 
+#include <algorithm>
+
 namespace snes_color::palette {
 
 io::Failure too_many_colours(io::Place place, std::uint64_t at) noexcept {
@@ -52,30 +54,35 @@ void ColourList::clear() noexcept {
   note_ = {};
 }
 
+namespace {
+
+// A colour as collision() compares it, never 0: its components and a mark above them.
+std::uint32_t colour_key(RgbColor rgb) noexcept {
+  return std::uint32_t{rgb.red} | std::uint32_t{rgb.green} << 8u | std::uint32_t{rgb.blue} << 16u |
+         std::uint32_t{1} << 24u;
+}
+
+} // namespace
+
 std::optional<Collision> ColourList::collision(std::size_t first,
                                                std::size_t count) const noexcept {
   const std::size_t end = first + count < size_ ? first + count : size_;
-  std::optional<Collision> found;
-  for (std::size_t index = first; index < end; ++index) {
-    if (added_as_word(index)) {
-      continue;
-    }
-    const RgbColor rgb = colours_[index];
-    const std::uint32_t colour = std::uint32_t{rgb.red} | std::uint32_t{rgb.green} << 8u |
-                                 std::uint32_t{rgb.blue} << 16u | std::uint32_t{1} << 24u;
-    std::uint32_t &first_of_word = first_colour_[words_[index]];
-    if (first_of_word == 0) {
-      first_of_word = colour;
-    } else if (first_of_word != colour) {
-      if (found) {
-        ++found->more;
-      } else {
-        found = Collision{first, index, words_[index], 0};
-      }
-    }
+  if (end <= first) {
+    return std::nullopt;
   }
-  for (std::size_t index = first; index < end; ++index) {
-    first_colour_[words_[index]] = 0;
+  std::optional<Collision> found;
+  // Notes a colour whose word an earlier, different colour became.
+  const auto collided = [&](std::size_t index) noexcept {
+    if (found) {
+      ++found->more;
+    } else {
+      found = Collision{first, index, words_[index], 0};
+    }
+  };
+  if (end - first > most_hashed) {
+    collide_by_word(first, end, collided);
+  } else {
+    collide_hashed(first, end, collided);
   }
   if (found) {
     // The first colour that became the word is where the word first is.
@@ -84,6 +91,63 @@ std::optional<Collision> ColourList::collision(std::size_t first,
     }
   }
   return found;
+}
+
+template <typename Visit>
+void ColourList::for_each_colour(std::size_t first, std::size_t end, Visit &&visit) const noexcept {
+  for (std::size_t index = first; index < end;) {
+    const std::size_t block_end = (index / 64u + 1u) * 64u < end ? (index / 64u + 1u) * 64u : end;
+    const std::uint64_t as_words = added_as_word_[index / 64u];
+    for (; index != block_end; ++index) {
+      if (((as_words >> (index % 64u)) & 1u) == 0) {
+        visit(index);
+      }
+    }
+  }
+}
+
+template <typename Collided>
+void ColourList::collide_by_word(std::size_t first, std::size_t end,
+                                 Collided &&collided) const noexcept {
+  for_each_colour(first, end, [&](std::size_t index) noexcept {
+    const std::uint32_t colour = colour_key(colours_[index]);
+    std::uint32_t &first_of_word = first_colour_[words_[index]];
+    if (first_of_word == 0) {
+      first_of_word = colour;
+    } else if (first_of_word != colour) {
+      collided(index);
+    }
+  });
+  for (std::size_t index = first; index < end; ++index) {
+    first_colour_[words_[index]] = 0;
+  }
+}
+
+template <typename Collided>
+void ColourList::collide_hashed(std::size_t first, std::size_t end,
+                                Collided &&collided) const noexcept {
+  unsigned bits = 4;
+  while ((std::size_t{1} << bits) < 2u * (end - first)) {
+    ++bits;
+  }
+  const std::size_t mask = (std::size_t{1} << bits) - 1u;
+  // A slot taken holds its word, the index of the word's first colour and a mark above them.
+  constexpr std::uint32_t taken = std::uint32_t{1} << 31u;
+  for_each_colour(first, end, [&](std::size_t index) noexcept {
+    const std::uint32_t word = words_[index];
+    // Probed on from the word's hash, a slot after another, to the word or a free slot.
+    std::size_t slot = (word * 0x9E3779B1u) >> (32u - bits);
+    while (first_colour_[slot] != 0 && (first_colour_[slot] & 0x7FFFu) != word) {
+      slot = (slot + 1u) & mask;
+    }
+    if (first_colour_[slot] == 0) {
+      first_colour_[slot] = taken | static_cast<std::uint32_t>(index) << 15u | word;
+    } else if (colour_key(colours_[(first_colour_[slot] & ~taken) >> 15u]) !=
+               colour_key(colours_[index])) {
+      collided(index);
+    }
+  });
+  std::fill_n(first_colour_, mask + 1u, 0u);
 }
 
 std::optional<HighBit> ColourList::high_bit(std::size_t first, std::size_t count) const noexcept {

@@ -146,6 +146,16 @@ private:
     bits[index / 64u] |= std::uint64_t{1} << (index % 64u);
   }
   bool added_as_word(std::size_t index) const noexcept { return bit_of(added_as_word_, index); }
+  // Calls visit(index) for each of the entries first to end - 1 that was added as a colour.
+  template <typename Visit>
+  void for_each_colour(std::size_t first, std::size_t end, Visit &&visit) const noexcept;
+  // collision()'s search of the colours first to end - 1, with first_colour_ indexed by the
+  // word or as a table of slots: each calls collided(index) for every colour whose word an
+  // earlier, different colour became, and leaves first_colour_ all 0 again.
+  template <typename Collided>
+  void collide_by_word(std::size_t first, std::size_t end, Collided &&collided) const noexcept;
+  template <typename Collided>
+  void collide_hashed(std::size_t first, std::size_t end, Collided &&collided) const noexcept;
 
   // A packing, not a pointer to its shares: a list of only zeros at first lies in memory that
   // the program file holds nothing of.
@@ -158,6 +168,10 @@ private:
   std::uint64_t added_as_word_[max_colours / 64] = {};
   // Room for collision() to note, for each word, the first of colours_ that became it. All 0
   // between calls, and touched only by them: a run that warns of nothing never touches it.
+  // Indexed by the word; or, for at most most_hashed colours, an open-addressed table at its
+  // start of twice as many entries as colours (each a word and the index of its first colour),
+  // so that a palette of 256 colours touches a page of it, not all 32.
+  static constexpr std::size_t most_hashed = 4096;
   mutable std::uint32_t first_colour_[32768] = {};
   // Which words had bit 15 set as read, touched only when one had.
   std::uint64_t high_bit_set_[max_colours / 64] = {};

@@ -60,14 +60,15 @@ struct Format {
   std::string_view extensions[3];
   // One line for --help.
   std::string_view summary;
-  // The most colours the format can hold.
-  std::size_t limit;
+  // The most colours the format can hold: a whole list's, unless the format holds fewer.
+  std::size_t limit = max_colours;
   Side side;
-  bool binary;
+  // Text, unless it says otherwise.
+  bool binary = false;
   ReadFunction read;
   WriteFunction write;
   // Null when the format has no signature, or none that tells it from others.
-  RecogniseFunction recognise;
+  RecogniseFunction recognise = nullptr;
   // What the messages call a file's content in this format, where the content must tell it
   // from others of its extension: "a JASC-PAL".
   std::string_view content = {};

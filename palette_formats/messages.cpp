@@ -14,21 +14,6 @@ Message named(std::string_view text) noexcept {
   return result;
 }
 
-// "snes-palette: FILE: warning: WHAT", then how many more colours it concerns, if any.
-void append_warning(io::Output &lines, std::string_view file, const Message &what,
-                    std::size_t more) noexcept {
-  lines.append("snes-palette: ");
-  append_name(lines, file);
-  lines.append(": warning: ");
-  lines.append(what.view());
-  if (more != 0) {
-    lines.append(" (and ");
-    append_count(lines, more);
-    lines.append(more == 1 ? " more such colour)" : " more such colours)");
-  }
-  lines.append("\n");
-}
-
 // "1 colour", "65,536 colours".
 void append_colours(Message &text, std::uint64_t count) noexcept {
   append_count(text, count);
@@ -52,40 +37,62 @@ void append_where(io::Output &line, std::string_view file, const io::Failure &fa
   }
 }
 
-void append_error(io::Output &line, std::string_view file, const io::Failure &failure) noexcept {
-  line.append("snes-palette: ");
+void append_error(io::Output &line, const ProgramName &program, std::string_view file,
+                  const io::Failure &failure) noexcept {
+  line.append(program.text);
+  line.append(": ");
   append_where(line, file, failure);
   line.append(": ");
   line.append(failure.what.view());
   line.append("\n");
 }
 
-void append_warnings(io::Output &lines, std::string_view file, const ColourList &list) noexcept {
-  append_warnings(lines, file, list, 0, list.size());
+void append_warning(io::Output &lines, const ProgramName &program, std::string_view file,
+                    const Message &what, std::size_t more) noexcept {
+  lines.append(program.text);
+  lines.append(": ");
+  append_name(lines, file);
+  lines.append(": warning: ");
+  lines.append(what.view());
+  if (more != 0) {
+    lines.append(" (and ");
+    append_count(lines, more);
+    lines.append(more == 1 ? " more such colour)" : " more such colours)");
+  }
+  lines.append("\n");
 }
 
-void append_warnings(io::Output &lines, std::string_view file, const ColourList &list,
-                     std::size_t first, std::size_t count) noexcept {
+void append_warnings(io::Output &lines, const ProgramName &program, std::string_view file,
+                     const ColourList &list) noexcept {
+  append_warnings(lines, program, file, list, 0, list.size());
+}
+
+void append_warnings(io::Output &lines, const ProgramName &program, std::string_view file,
+                     const ColourList &list, std::size_t first, std::size_t count) noexcept {
   if (const std::optional<Collision> found = list.collision(first, count)) {
     Message what = message("colours ", found->earlier, " and ", found->later, " both become $");
     append_hex(what, found->word, 4);
-    append_warning(lines, file, what, found->more);
+    append_warning(lines, program, file, what, found->more);
   }
   if (const std::optional<HighBit> found = list.high_bit(first, count)) {
     Message what = message("colour ", found->index, " is $");
     append_hex(what, found->value, 4);
     what.append(", with bit 15 set; it is cleared");
-    append_warning(lines, file, what, found->more);
+    append_warning(lines, program, file, what, found->more);
   }
   if (!list.note().empty()) {
-    append_warning(lines, file, message(list.note()), 0);
+    append_warning(lines, program, file, message(list.note()), 0);
   }
 }
 
-void append_usage_error(io::Output &lines, std::string_view what) noexcept {
-  lines.append("snes-palette: ");
+void append_usage_error(io::Output &lines, const ProgramName &program,
+                        std::string_view what) noexcept {
+  lines.append(program.text);
+  lines.append(": ");
   lines.append(what);
-  lines.append("\nTry 'snes-palette --help'.\n");
+  lines.append("\nTry '");
+  lines.append(program.text);
+  lines.append(" --help'.\n");
 }
 
 namespace messages {

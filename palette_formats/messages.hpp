@@ -1,5 +1,6 @@
-// What snes-palette says, worded in one place: its errors and warnings as whole lines, and
-// the texts of what goes wrong between reading and writing, which the lines then carry.
+// What snes-palette says, worded in one place, and what the other programs that read and write
+// palettes say as it does: errors and warnings as whole lines, and the texts of what goes wrong
+// between reading and writing, which the lines then carry.
 #ifndef SNES_COLOR_PALETTE_MESSAGES_HPP
 #define SNES_COLOR_PALETTE_MESSAGES_HPP
 
@@ -16,22 +17,37 @@
 
 namespace snes_color::palette {
 
+// The program that says a line, by the name that starts it: "snes-palette", or another
+// program that reads palettes.
+struct ProgramName {
+  std::string_view text;
+};
+
 // WHERE of a message: the file's name as given, then the place of the failure in it.
 void append_where(io::Output &line, std::string_view file, const io::Failure &failure) noexcept;
 
-// "snes-palette: WHERE: WHAT\n", WHERE being the file's name and the place of the failure.
-void append_error(io::Output &line, std::string_view file, const io::Failure &failure) noexcept;
+// "PROGRAM: WHERE: WHAT\n", WHERE being the file's name and the place of the failure.
+void append_error(io::Output &line, const ProgramName &program, std::string_view file,
+                  const io::Failure &failure) noexcept;
 
-// The warnings that the list noted, a line each, unless there are none.
-void append_warnings(io::Output &lines, std::string_view file, const ColourList &list) noexcept;
+// "PROGRAM: FILE: warning: WHAT\n", with " (and N more such colours)" before the line end when
+// `more` is not 0.
+void append_warning(io::Output &lines, const ProgramName &program, std::string_view file,
+                    const Message &what, std::size_t more) noexcept;
+
+// The warnings that the list noted while a palette file was read, a line each, unless there
+// are none.
+void append_warnings(io::Output &lines, const ProgramName &program, std::string_view file,
+                     const ColourList &list) noexcept;
 
 // The same about the `count` colours from the list's colour `first` on alone, the ones that
 // are written, numbered as in the input; a warning about the file as a whole stays.
-void append_warnings(io::Output &lines, std::string_view file, const ColourList &list,
-                     std::size_t first, std::size_t count) noexcept;
+void append_warnings(io::Output &lines, const ProgramName &program, std::string_view file,
+                     const ColourList &list, std::size_t first, std::size_t count) noexcept;
 
-// "snes-palette: WHAT\nTry 'snes-palette --help'.\n"
-void append_usage_error(io::Output &lines, std::string_view what) noexcept;
+// "PROGRAM: WHAT\nTry 'PROGRAM --help'.\n"
+void append_usage_error(io::Output &lines, const ProgramName &program,
+                        std::string_view what) noexcept;
 
 namespace messages {
 

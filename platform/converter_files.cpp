@@ -2,6 +2,10 @@
 
 namespace snes_color::platform {
 
+std::ptrdiff_t refill_from_file(void *file, char *into, std::size_t capacity) noexcept {
+  return read_file(*static_cast<InputFile *>(file), into, capacity);
+}
+
 bool replace_file(const char *path, std::string_view data, Reason &why) noexcept {
   std::size_t failed = 0;
   const FileToWrite file{path, data};

@@ -51,6 +51,10 @@ void close_input(InputFile file) noexcept;
 // negative number when the file cannot be read, with the reason kept for last_read_error().
 std::ptrdiff_t read_file(InputFile file, char *into, std::size_t capacity) noexcept;
 
+// read_file() of the InputFile that `file` points to, in the form that io::Input takes for its
+// refill.
+std::ptrdiff_t refill_from_file(void *file, char *into, std::size_t capacity) noexcept;
+
 // Why the last read_file() failed.
 const Reason &last_read_error() noexcept;
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -13,6 +13,7 @@
 
 #include "descriptors_posix.hpp"
 #include "files_in_two_steps.hpp"
+#include "text.hpp"
 
 namespace snes_color::platform {
 
@@ -29,15 +30,18 @@ Reason read_error; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
   return text;
 }
 
-void set_from_error(Reason &why, int error) noexcept {
+// Keeps the system's words for the error as the reason, and returns false, which a call that
+// fails with them then returns.
+bool fail_with(Reason &why, int error) noexcept {
   char text[160] = {};
   why.set(error_text(strerror_r(error, text, sizeof text), text));
   why.set_reader_gone(error == EPIPE);
+  return false;
 }
 
-void set_from_errno(Reason &why) noexcept { set_from_error(why, errno); }
+bool fail_with_errno(Reason &why) noexcept { return fail_with(why, errno); }
 
-void out_of_memory(Reason &why) noexcept { set_from_error(why, ENOMEM); }
+void out_of_memory(Reason &why) noexcept { fail_with(why, ENOMEM); }
 
 int descriptor_of(InputFile file) noexcept { return static_cast<int>(file.handle); }
 
@@ -52,20 +56,13 @@ mode_t new_file_mode() noexcept {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
+// An interrupted close() has closed the descriptor all the same.
 bool close_checked(int descriptor, Reason &why) noexcept {
-  if (::close(descriptor) != 0 && errno != EINTR) {
-    set_from_errno(why);
-    return false;
-  }
-  return true;
+  return ::close(descriptor) == 0 || errno == EINTR || fail_with_errno(why);
 }
 
 bool write_descriptor(int descriptor, std::string_view data, Reason &why) noexcept {
-  if (!posix::write_all(descriptor, data.data(), data.size())) {
-    set_from_errno(why);
-    return false;
-  }
-  return true;
+  return posix::write_all(descriptor, data.data(), data.size()) || fail_with_errno(why);
 }
 
 // The decimal number that is all of text, if it is one that a descriptor can be.
@@ -95,26 +92,34 @@ bool names_descriptor(std::string_view path, int &descriptor) noexcept {
       return true;
     }
   }
-  char own[32] = {};
-  std::snprintf(own, sizeof own, "/proc/%ld/fd/", static_cast<long>(::getpid()));
-  for (const std::string_view directory :
-       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
-        std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
-    if (path.starts_with(directory)) {
-      return descriptor_number(path.substr(directory.size()), descriptor);
-    }
+  const auto in = [&](std::string_view directory) noexcept {
+    return path.starts_with(directory) &&
+           descriptor_number(path.substr(directory.size()), descriptor);
+  };
+  if (in("/dev/fd/") || in("/proc/self/fd/") || in("/proc/thread-self/fd/")) {
+    return true;
   }
-  return false;
+  // The process's own directory by its number, asked for only where a path may be in it.
+  if (!path.starts_with("/proc/")) {
+    return false;
+  }
+  Text<32> own;
+  own.append("/proc/");
+  append_decimal(own, static_cast<std::uint64_t>(::getpid()));
+  own.append("/fd/");
+  return in(own.view());
 }
 
-// Where one file goes, as replace_files() works it out before writing anything (as large as two
-// paths, so kept off the stack).
+// Where one file goes, as replace_files() works it out before writing anything. Its paths are
+// as large as the system allows and written before they are read, so they are left as they
+// come: of each only the bytes of its path are touched.
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the paths, filled before any use.
 struct Placement {
   enum class Kind : unsigned char { descriptor, in_place, renamed };
   Kind kind = Kind::renamed;
   int descriptor = -1;
-  char target[PATH_MAX] = {};
-  char temporary[PATH_MAX] = {};
+  char target[PATH_MAX];
+  char temporary[PATH_MAX];
   bool temporary_made = false;
 };
 
@@ -122,8 +127,7 @@ struct Placement {
 bool copy_path(char (&into)[PATH_MAX], std::string_view first, std::string_view second,
                Reason &why) noexcept {
   if (first.size() + second.size() >= PATH_MAX) {
-    set_from_error(why, ENAMETOOLONG);
-    return false;
+    return fail_with(why, ENAMETOOLONG);
   }
   // An empty part may have no storage at all, and memcpy() is not to be handed a null pointer.
   if (!first.empty()) {
@@ -150,8 +154,7 @@ bool write_beside(Placement &placement, const struct stat *existing, std::string
   }
   const int descriptor = ::mkstemp(placement.temporary);
   if (descriptor < 0) {
-    set_from_errno(why);
-    return false;
+    return fail_with_errno(why);
   }
   placement.temporary_made = true;
   if (existing != nullptr) {
@@ -166,8 +169,7 @@ bool write_beside(Placement &placement, const struct stat *existing, std::string
   ::fchmod(descriptor, mode);
   bool written = write_descriptor(descriptor, data, why);
   if (written && ::fsync(descriptor) != 0 && errno != EINVAL && errno != EROFS) {
-    set_from_errno(why);
-    written = false;
+    written = fail_with_errno(why);
   }
   if (!close_checked(descriptor, why)) {
     written = false;
@@ -180,8 +182,7 @@ bool follow_link(char (&path)[PATH_MAX], Reason &why) noexcept {
   char link[PATH_MAX] = {};
   const ssize_t length = ::readlink(path, link, sizeof link - 1);
   if (length < 0) {
-    set_from_errno(why);
-    return false;
+    return fail_with_errno(why);
   }
   const std::string_view linked(link, static_cast<std::size_t>(length));
   // A relative link is relative to the directory the link is in.
@@ -209,16 +210,14 @@ bool place(const FileToWrite &file, Placement &placement, Reason &why) noexcept 
     if (names_descriptor(placement.target, placement.descriptor)) {
       placement.kind = Placement::Kind::descriptor;
       if (::fcntl(placement.descriptor, F_GETFL) < 0) {
-        set_from_errno(why);
-        return false;
+        return fail_with_errno(why);
       }
       return true;
     }
     struct stat status {};
     if (::lstat(placement.target, &status) != 0) {
       if (errno != ENOENT) {
-        set_from_errno(why);
-        return false;
+        return fail_with_errno(why);
       }
       // A new file, or the one that a dangling link names: made as a redirection makes it.
       placement.kind = Placement::Kind::renamed;
@@ -226,8 +225,7 @@ bool place(const FileToWrite &file, Placement &placement, Reason &why) noexcept 
     }
     if (!S_ISLNK(status.st_mode)) {
       if (S_ISDIR(status.st_mode)) {
-        set_from_error(why, EISDIR);
-        return false;
+        return fail_with(why, EISDIR);
       }
       if (!S_ISREG(status.st_mode)) {
         placement.kind = Placement::Kind::in_place;
@@ -240,16 +238,14 @@ bool place(const FileToWrite &file, Placement &placement, Reason &why) noexcept 
       return false;
     }
   }
-  set_from_error(why, ELOOP);
-  return false;
+  return fail_with(why, ELOOP);
 }
 
 // Writes to what is at the path without replacing it: a device, a pipe, a socket.
 bool write_in_place(const char *path, std::string_view data, Reason &why) noexcept {
   const int descriptor = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
   if (descriptor < 0) {
-    set_from_errno(why);
-    return false;
+    return fail_with_errno(why);
   }
   if (!write_descriptor(descriptor, data, why)) {
     ::close(descriptor);
@@ -274,8 +270,7 @@ bool put(Placement &placement, const FileToWrite &file, Reason &why) noexcept {
     return write_in_place(placement.target, file.data, why);
   case Placement::Kind::renamed:
     if (::rename(placement.temporary, placement.target) != 0) {
-      set_from_errno(why);
-      return false;
+      return fail_with_errno(why);
     }
     placement.temporary_made = false;
     return true;
@@ -292,14 +287,12 @@ InputFile standard_input() noexcept { return InputFile{STDIN_FILENO}; }
 bool open_input(const char *path, InputFile &file, Reason &why) noexcept {
   const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (descriptor < 0) {
-    set_from_errno(why);
-    return false;
+    return fail_with_errno(why);
   }
   struct stat status {};
   if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
     ::close(descriptor);
-    set_from_error(why, EISDIR);
-    return false;
+    return fail_with(why, EISDIR);
   }
   file.handle = descriptor;
   return true;
@@ -314,7 +307,7 @@ void close_input(InputFile file) noexcept {
 std::ptrdiff_t read_file(InputFile file, char *into, std::size_t capacity) noexcept {
   const std::ptrdiff_t count = posix::read_some(descriptor_of(file), into, capacity);
   if (count < 0) {
-    set_from_errno(read_error);
+    fail_with_errno(read_error);
   }
   return count;
 }

@@ -19,9 +19,10 @@ namespace {
 
 Reason read_error; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
-// In the system's own words, as UTF-8 like every other text of the program: the wide form,
-// since the narrow one comes in the ANSI code page of a Windows in any language.
-void set_from_code(Reason &why, DWORD code) noexcept {
+// Keeps the system's words for the code as the reason, and returns false, which a call that
+// fails with them then returns. In UTF-8 like every other text of the program: from the wide
+// form, since the narrow one comes in the ANSI code page of a Windows in any language.
+bool fail_with(Reason &why, DWORD code) noexcept {
   wchar_t wide[160] = {};
   constexpr DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
   DWORD size = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
@@ -41,15 +42,16 @@ void set_from_code(Reason &why, DWORD code) noexcept {
   if (length <= 0) {
     why.set("system error");
     why.set_reader_gone(false);
-    return;
+    return false;
   }
   why.set({text, static_cast<std::size_t>(length)});
   why.set_reader_gone(code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE);
+  return false;
 }
 
-void set_from_last_error(Reason &why) noexcept { set_from_code(why, GetLastError()); }
+bool fail_with_last_error(Reason &why) noexcept { return fail_with(why, GetLastError()); }
 
-void out_of_memory(Reason &why) noexcept { set_from_code(why, ERROR_NOT_ENOUGH_MEMORY); }
+void out_of_memory(Reason &why) noexcept { fail_with(why, ERROR_NOT_ENOUGH_MEMORY); }
 
 HANDLE handle_of(InputFile file) noexcept {
   return reinterpret_cast<HANDLE>(file.handle); // NOLINT(performance-no-int-to-ptr)
@@ -95,11 +97,7 @@ WideText wide_path(const char *path) noexcept {
 }
 
 bool write_all(HANDLE handle, std::string_view data, Reason &why) noexcept {
-  if (!windows::write_all(handle, data.data(), data.size())) {
-    set_from_last_error(why);
-    return false;
-  }
-  return true;
+  return windows::write_all(handle, data.data(), data.size()) || fail_with_last_error(why);
 }
 
 // A console shows bytes in its own code page, which is rarely UTF-8, so the text goes to it in
@@ -120,16 +118,14 @@ bool write_console(HANDLE console, std::string_view text, Reason &why) noexcept 
     const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(part), wide,
                                           static_cast<int>(part_limit));
     if (count <= 0) {
-      set_from_last_error(why);
-      return false;
+      return fail_with_last_error(why);
     }
     for (DWORD at = 0; at != static_cast<DWORD>(count);) {
       DWORD written = 0;
       if (WriteConsoleW(console, wide + at, static_cast<DWORD>(count) - at, &written, nullptr) ==
               0 ||
           written == 0) {
-        set_from_last_error(why);
-        return false;
+        return fail_with_last_error(why);
       }
       at += written;
     }
@@ -193,14 +189,12 @@ bool write_beside(Placement &placement, std::string_view data, Reason &why) noex
     }
   }
   if (handle == INVALID_HANDLE_VALUE) {
-    set_from_last_error(why);
-    return false;
+    return fail_with_last_error(why);
   }
   placement.temporary_made = true;
   bool written = write_all(handle, data, why);
   if (written && FlushFileBuffers(handle) == 0) {
-    set_from_last_error(why);
-    written = false;
+    written = fail_with_last_error(why);
   }
   CloseHandle(handle);
   return written;
@@ -209,8 +203,7 @@ bool write_beside(Placement &placement, std::string_view data, Reason &why) noex
 bool place(const FileToWrite &file, Placement &placement, Reason &why) noexcept {
   placement.target = wide_path(file.path);
   if (placement.target.get() == nullptr) {
-    set_from_code(why, ERROR_NO_UNICODE_TRANSLATION);
-    return false;
+    return fail_with(why, ERROR_NO_UNICODE_TRANSLATION);
   }
   // A device or a pipe is written as it is; only a file on disk is replaced.
   const HANDLE existing = CreateFileW(placement.target.get(), GENERIC_WRITE, share_all, nullptr,
@@ -224,8 +217,7 @@ bool place(const FileToWrite &file, Placement &placement, Reason &why) noexcept 
   }
   const DWORD attributes = GetFileAttributesW(placement.target.get());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    set_from_code(why, ERROR_ACCESS_DENIED);
-    return false;
+    return fail_with(why, ERROR_ACCESS_DENIED);
   }
   return write_beside(placement, file.data, why);
 }
@@ -251,8 +243,7 @@ bool put(Placement &placement, const FileToWrite &file, Reason &why) noexcept {
   }
   if (MoveFileExW(placement.temporary.get(), placement.target.get(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    set_from_last_error(why);
-    return false;
+    return fail_with_last_error(why);
   }
   placement.temporary_made = false;
   return true;
@@ -294,14 +285,12 @@ InputFile standard_input() noexcept {
 bool open_input(const char *path, InputFile &file, Reason &why) noexcept {
   const WideText wide = wide_path(path);
   if (wide.get() == nullptr) {
-    set_from_code(why, ERROR_NO_UNICODE_TRANSLATION);
-    return false;
+    return fail_with(why, ERROR_NO_UNICODE_TRANSLATION);
   }
   const HANDLE handle = CreateFileW(wide.get(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    set_from_last_error(why);
-    return false;
+    return fail_with_last_error(why);
   }
   file.handle = reinterpret_cast<std::intptr_t>(handle);
   return true;
@@ -322,7 +311,7 @@ std::ptrdiff_t read_file(InputFile file, char *into, std::size_t capacity) noexc
     if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) {
       return 0;
     }
-    set_from_code(read_error, code);
+    fail_with(read_error, code);
     return -1;
   }
   return static_cast<std::ptrdiff_t>(count);

@@ -4,8 +4,10 @@
 #define SNES_COLOR_PLATFORM_FILES_IN_TWO_STEPS_HPP
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <span>
 
 #include "converter_files.hpp"
@@ -26,30 +28,55 @@ template <class Placement> struct TwoSteps {
   void (*out_of_memory)(Reason &why) noexcept;
 };
 
-// The placements of one call, in memory from calloc (the platform layer lies below the
-// program's heap array, so it owns its memory itself), each undone when they go.
+// The placements of one call. The first few lie in the object itself, on the caller's stack,
+// so that a run that writes a file or a few asks nothing of the heap; more come from malloc (the
+// platform layer lies below the program's heap array, so it owns that memory itself). Each is
+// made by its own initialisers alone, so that a system's placement with path buffers in it
+// writes no more of them than it fills.
 template <class Placement> class Placements {
 public:
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-member-init): the room is left as it comes, each
+  // placement in it made by add().
+  // cppcheck-suppress uninitMemberVar
   Placements(std::size_t count, void (*undo)(const Placement &) noexcept) noexcept
-      // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): owned here, freed in the destructor.
-      : placements_(static_cast<Placement *>(std::calloc(count, sizeof(Placement)))), undo_(undo) {}
+      : placements_(storage_for(count)), undo_(undo) {}
+  // NOLINTEND(cppcoreguidelines-pro-type-member-init)
   ~Placements() {
     for (std::size_t at = 0; at != count_; ++at) {
       undo_(placements_[at]);
     }
     std::destroy_n(placements_, count_);
-    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): as above.
-    std::free(placements_);
+    if (placements_ != static_cast<void *>(room_)) {
+      // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): from malloc.
+      std::free(placements_);
+    }
   }
   Placements(const Placements &) = delete;
   Placements &operator=(const Placements &) = delete;
 
   bool allocated() const noexcept { return placements_ != nullptr; }
   // The next placement, made afresh; at most `count` of them.
-  Placement &add() noexcept { return *std::construct_at(placements_ + count_++); }
+  Placement &add() noexcept {
+    return *::new (static_cast<void *>(placements_ + count_++)) Placement;
+  }
   Placement &operator[](std::size_t at) noexcept { return placements_[at]; }
 
 private:
+  static constexpr std::size_t kept = 4;
+
+  // Room for `count` placements, or null when memory is short.
+  Placement *storage_for(std::size_t count) noexcept {
+    if (count <= kept) {
+      return static_cast<Placement *>(static_cast<void *>(room_));
+    }
+    if (count > SIZE_MAX / sizeof(Placement)) {
+      return nullptr;
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): freed on going.
+    return static_cast<Placement *>(std::malloc(count * sizeof(Placement)));
+  }
+
+  alignas(Placement) unsigned char room_[kept * sizeof(Placement)];
   Placement *placements_ = nullptr;
   void (*undo_)(const Placement &) noexcept;
   std::size_t count_ = 0;

@@ -15,12 +15,14 @@ set(layers
     "io:text"
     "search:io"
     "palette_formats:color text io"
+    "command_line:color text io palette_formats"
     "image:color text io"
     "dialogue:color text platform"
-    "palette:color text platform io palette_formats"
+    "converter_run:color text platform io palette_formats"
+    "palette:color text platform io palette_formats command_line converter_run"
     "tile_conversion:color text io search palette_formats image console"
     "sprite_conversion:color text io search palette_formats image console tile_conversion"
-    "tiles:color text platform io search palette_formats image console tile_conversion")
+    "tiles:color text platform io search palette_formats command_line image console tile_conversion converter_run")
 
 set(folders)
 foreach(layer IN LISTS layers)

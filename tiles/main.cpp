@@ -10,6 +10,7 @@
 #include "converter_files.hpp"
 #include "decode.hpp"
 #include "encode.hpp"
+#include "ending.hpp"
 #include "format_choice.hpp"
 #include "formats.hpp"
 #include "heap_array.hpp"
@@ -22,12 +23,12 @@
 
 namespace {
 
+using namespace snes_color::converter_run;
 using namespace snes_color::tiles;
 using snes_color::HeapArray;
 using snes_color::Message;
 using snes_color::message;
 using snes_color::SnesColor;
-using snes_color::io::Failure;
 using snes_color::io::Input;
 using snes_color::io::is_standard_stream;
 using snes_color::io::Output;
@@ -37,63 +38,19 @@ namespace io = snes_color::io;
 namespace platform = snes_color::platform;
 namespace image = snes_color::image;
 
-enum Status : int { converted = 0, failed = 1, usage = 2 };
+// The name that every line the program says starts with.
+constexpr palette::ProgramName program{"snes-tiles"};
 
 // The program's memory, all of it static: of each buffer only what a run reaches is touched.
 // The input buffer holds the longest line a palette's text format may have.
 char input_buffer[io::max_line_length + 65536];
 // A palette of at most 256 colours, in any format.
 char palette_buffer[std::size_t{1} << 20];
-char message_buffer[std::size_t{256} << 10];
 char name_buffer[4096];
 std::uint8_t tile_buffer[max_decoded_tiles * 64];
 std::uint8_t map_buffer[std::size_t{16} * 16 * 2048];
 palette::ColourList list;
-
-void tell(const Output &lines) noexcept { platform::write_standard_error(lines.view()); }
-
-Status usage_error(std::string_view what) noexcept {
-  Output lines(message_buffer, sizeof message_buffer);
-  lines.append("snes-tiles: ");
-  lines.append(what);
-  lines.append("\nTry 'snes-tiles --help'.\n");
-  tell(lines);
-  return usage;
-}
-
-// "snes-tiles: WHERE: WHAT", WHERE being the file's name and the place of the failure.
-Status error(std::string_view file, const Failure &failure) noexcept {
-  Output line(message_buffer, sizeof message_buffer);
-  line.append("snes-tiles: ");
-  palette::append_where(line, file, failure);
-  line.append(": ");
-  line.append(failure.what.view());
-  line.append("\n");
-  tell(line);
-  return failed;
-}
-
-// The error of a file that the system refused, with the system's reason: "cannot be read: WHY".
-Status error_with_reason(std::string_view file, const Message &what,
-                         const platform::Reason &why) noexcept {
-  Failure failure = io::failure_of_file(what);
-  failure.what.append(": ");
-  failure.what.append(why.view());
-  return error(file, failure);
-}
-
-// The error of an output that could not be written; a pipe whose reader stopped reading is no
-// news, and the run ends quietly.
-Status write_error(std::string_view file, const platform::Reason &why) noexcept {
-  if (why.reader_gone()) {
-    return failed;
-  }
-  return error_with_reason(file, palette::messages::cannot_be_written(), why);
-}
-
-std::ptrdiff_t refill(void *source, char *into, std::size_t capacity) noexcept {
-  return platform::read_file(*static_cast<platform::InputFile *>(source), into, capacity);
-}
+constexpr Ending ending(program);
 
 // Opens the file, or standard input for "-", and runs `read` over it; the file is closed
 // before anything is written, since the output may be the input itself.
@@ -103,10 +60,10 @@ template <class Read> Status with_input(std::string_view path, Read &&read) noex
     platform::Reason why;
     // The path is an argument of the command line, so it ends in a NUL.
     if (!platform::open_input(path.data(), file, why)) {
-      return error_with_reason(path, palette::messages::cannot_be_opened(), why);
+      return ending.error_with_reason(path, palette::messages::cannot_be_opened(), why);
     }
   }
-  Input input(refill, &file, input_buffer, sizeof input_buffer);
+  Input input(platform::refill_from_file, &file, input_buffer, sizeof input_buffer);
   const Status status = read(input);
   platform::close_input(file);
   return status;
@@ -116,28 +73,21 @@ template <class Read> Status with_input(std::string_view path, Read &&read) noex
 // failure, or success.
 Status outcome_of(std::string_view path, const Input &input, const ReadOutcome &outcome) noexcept {
   if (input.failed()) {
-    return error_with_reason(path, palette::messages::cannot_be_read(),
-                             platform::last_read_error());
+    return ending.error_with_reason(path, palette::messages::cannot_be_read(),
+                                    platform::last_read_error());
   }
   if (outcome) {
-    return error(path, *outcome);
-  }
-  return converted;
-}
-
-Status write_text_to_standard_output(const Output &text) noexcept {
-  platform::Reason why;
-  if (text.overflowed() || !platform::write_standard_output(text.view(), why)) {
-    return write_error("-", why);
+    return ending.error(path, *outcome);
   }
   return converted;
 }
 
 // The binary data of an output to standard output, refused when that is a terminal.
 Status refuse_terminal(std::string_view data_name, std::string_view option) noexcept {
-  return usage_error(message(data_name, " is binary data and is not written to a terminal; use ",
-                             option, " FILE or a pipe")
-                         .view());
+  return ending.usage_error(message(data_name,
+                                    " is binary data and is not written to a terminal; use ",
+                                    option, " FILE or a pipe")
+                                .view());
 }
 
 bool to_terminal(const NamedFile &file) noexcept {
@@ -194,10 +144,10 @@ public:
     platform::Reason why;
     std::size_t at_fault = 0;
     if (!platform::replace_files({files_, file_count_}, at_fault, why)) {
-      return write_error(files_[at_fault].path, why);
+      return ending.write_error(files_[at_fault].path, why);
     }
     if (to_standard_output_ && !platform::write_standard_output(standard_output_data_, why)) {
-      return write_error("-", why);
+      return ending.write_error("-", why);
     }
     return converted;
   }
@@ -214,49 +164,39 @@ std::string_view bytes_of(std::span<const std::uint8_t> bytes) noexcept {
   return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
 }
 
-// "snes-tiles: FILE: warning: ", which every warning starts with.
-void append_warning_start(Output &lines, std::string_view file) noexcept {
-  lines.append("snes-tiles: ");
-  snes_color::append_name(lines, file);
-  lines.append(": warning: ");
+void append_pixel(Message &text, std::uint32_t x, std::uint32_t y) noexcept {
+  snes_color::append_decimal(text, x);
+  text.append(",");
+  snes_color::append_decimal(text, y);
 }
 
-void append_pixel(Output &lines, std::uint32_t x, std::uint32_t y) noexcept {
-  snes_color::append_decimal(lines, x);
-  lines.append(",");
-  snes_color::append_decimal(lines, y);
-}
-
+// The warnings of encoding the picture, as snes-palette words its own.
 void append_warnings(Output &lines, std::string_view file, const Encoded &encoded,
                      palette::Packing packing) noexcept {
   if (encoded.collision) {
     const PixelPair &pixels = encoded.collision_pixels;
-    append_warning_start(lines, file);
-    lines.append("pixels ");
-    append_pixel(lines, pixels.x1, pixels.y1);
-    lines.append(" and ");
-    append_pixel(lines, pixels.x2, pixels.y2);
-    lines.append(" are different colours that both become $");
-    snes_color::append_hex(lines, encoded.collision_word, 4);
-    if (encoded.more_collisions != 0) {
-      lines.append(" (and ");
-      snes_color::append_count(lines, encoded.more_collisions);
-      lines.append(encoded.more_collisions == 1 ? " more such colour)" : " more such colours)");
-    }
-    lines.append("\n");
+    Message what = message("pixels ");
+    append_pixel(what, pixels.x1, pixels.y1);
+    what.append(" and ");
+    append_pixel(what, pixels.x2, pixels.y2);
+    what.append(" are different colours that both become $");
+    snes_color::append_hex(what, encoded.collision_word, 4);
+    palette::append_warning(lines, program, file, what, encoded.more_collisions);
   }
   if (encoded.colours_changed) {
-    append_warning_start(lines, file);
-    lines.append(packing == palette::Packing::round
-                     ? "colours were rounded to the console's 32 levels a component\n"
-                     : "colours were truncated to the console's 32 levels a component (--round "
-                       "rounds them)\n");
+    palette::append_warning(
+        lines, program, file,
+        message(packing == palette::Packing::round
+                    ? "colours were rounded to the console's 32 levels a component"
+                    : "colours were truncated to the console's 32 levels a component (--round "
+                      "rounds them)"),
+        0);
   }
   if (!encoded.proven) {
-    append_warning_start(lines, file);
-    lines.append("the packing into ");
-    snes_color::append_count(lines, encoded.palettes_used);
-    lines.append(" sub-palettes is not proven the fewest: the search stopped at its bound\n");
+    Message what = message("the packing into ");
+    snes_color::append_count(what, encoded.palettes_used);
+    what.append(" sub-palettes is not proven the fewest: the search stopped at its bound");
+    palette::append_warning(lines, program, file, what, 0);
   }
 }
 
@@ -275,8 +215,8 @@ EncodeSettings encode_settings(const Options &options) noexcept {
   settings.dedup = options.dedup;
   settings.keep_indices = options.keep_indices;
   settings.with_map = options.map.given;
-  settings.has_colour_zero = options.has_colour_zero;
-  settings.colour_zero = options.colour_zero;
+  settings.has_colour_zero = options.colour_zero.has_value();
+  settings.colour_zero = options.colour_zero.value_or(snes_color::RgbColor{});
   settings.backdrop = options.backdrop;
   settings.packing = options.packing;
   return settings;
@@ -286,8 +226,9 @@ EncodeSettings encode_settings(const Options &options) noexcept {
 Status write_palette(const Options &options, const palette::Format &format,
                      std::span<const SnesColor> words, Output &output) noexcept {
   if (words.size() > format.limit) {
-    return error(options.palette.path,
-                 io::failure_of_file(palette::messages::too_many_for_format(format, words.size())));
+    return ending.error(
+        options.palette.path,
+        io::failure_of_file(palette::messages::too_many_for_format(format, words.size())));
   }
   palette::ConversionFiles naming;
   naming.input = options.input;
@@ -296,8 +237,8 @@ Status write_palette(const Options &options, const palette::Format &format,
   settings.full_range = options.full_range;
   format.write(words, settings, output);
   if (output.overflowed()) {
-    return error(options.palette.path,
-                 io::failure_of_file(message("the palette would be larger than 1 MiB")));
+    return ending.error(options.palette.path,
+                        io::failure_of_file(message("the palette would be larger than 1 MiB")));
   }
   return converted;
 }
@@ -307,7 +248,7 @@ Status encode(const Options &options) noexcept {
       options.palette.given ? palette_output_format(options) : nullptr;
   if (options.palette.given && options.palette_format == nullptr &&
       has_shared_extension(palette_naming(options))) {
-    return usage_error(
+    return ending.usage_error(
         palette::messages::shared_output_extension(options.palette.path, "--palette-format")
             .view());
   }
@@ -331,7 +272,7 @@ Status encode(const Options &options) noexcept {
   }
   Encoded encoded;
   if (const ReadOutcome outcome = encode_picture(picture, encode_settings(options), encoded)) {
-    return error(options.input, *outcome);
+    return ending.error(options.input, *outcome);
   }
 
   Outputs outputs;
@@ -351,7 +292,7 @@ Status encode(const Options &options) noexcept {
     return written;
   }
   if (!options.quiet) {
-    Output lines(message_buffer, sizeof message_buffer);
+    Output lines = message_lines();
     append_warnings(lines, options.input, encoded, options.packing);
     tell(lines);
   }
@@ -375,10 +316,10 @@ Status read_palette(const Options &options, PaletteColours &colours) noexcept {
       }
       format = palette::input_format_by_content(naming, first_bytes).format;
       if (format == nullptr && has_shared_extension(naming)) {
-        return usage_error(about_file(options.palette,
-                                      ": neither a JASC-PAL nor a RIFF palette; for "
-                                      "raw CGRAM data use --palette-format bin")
-                               .view());
+        return ending.usage_error(about_file(options.palette,
+                                             ": neither a JASC-PAL nor a RIFF palette; for "
+                                             "raw CGRAM data use --palette-format bin")
+                                      .view());
       }
       if (format == nullptr) {
         format = palette::format_named("bin");
@@ -396,13 +337,13 @@ Status read_palette(const Options &options, PaletteColours &colours) noexcept {
 Status decode_failure(const Options &options, const DecodeFailure &failure) noexcept {
   switch (failure.input) {
   case DecodeInput::map:
-    return error(options.map.path, failure.failure);
+    return ending.error(options.map.path, failure.failure);
   case DecodeInput::palette:
-    return error(options.palette.path, failure.failure);
+    return ending.error(options.palette.path, failure.failure);
   case DecodeInput::tiles:
     break;
   }
-  return error(options.input, failure.failure);
+  return ending.error(options.input, failure.failure);
 }
 
 Status decode(const Options &options) noexcept {
@@ -449,15 +390,21 @@ Status decode(const Options &options) noexcept {
                                       std::span(colours.colours, colours.size)};
   HeapArray<char> png;
   if (!png.allocate(image::indexed_png_bound(picture.width, picture.height))) {
-    return error(options.output, io::failure_of_file(message("not enough memory")));
+    return ending.error(options.output, io::failure_of_file(message("not enough memory")));
   }
   Output output(png.data(), png.size());
   if (!image::write_indexed_png(indexed, output) || output.overflowed()) {
-    return error(options.output, io::failure_of_file(message("not enough memory")));
+    return ending.error(options.output, io::failure_of_file(message("not enough memory")));
   }
   platform::Reason why;
   if (!platform::write_output(to_standard_output, options.output.data(), output.view(), why)) {
-    return write_error(options.output, why);
+    return ending.write_error(options.output, why);
+  }
+  // What reading the palette noticed, as snes-palette says it of the same file.
+  if (!options.quiet && options.palette.given) {
+    Output lines = message_lines();
+    palette::append_warnings(lines, program, options.palette.path, list);
+    tell(lines);
   }
   return converted;
 }
@@ -465,15 +412,15 @@ Status decode(const Options &options) noexcept {
 Status run(int argc, char **argv) noexcept {
   const ParsedCommandLine parsed = parse_command_line(argc, argv);
   if (!parsed.ok) {
-    return usage_error(parsed.error.view());
+    return ending.usage_error(parsed.error.view());
   }
   const Options &options = parsed.options;
   switch (options.action) {
   case Action::help:
   case Action::version: {
-    Output text(message_buffer, sizeof message_buffer);
+    Output text = message_lines();
     (options.action == Action::help ? write_help : write_version)(text);
-    return write_text_to_standard_output(text);
+    return ending.write_text_to_standard_output(text);
   }
   case Action::decode:
     return decode(options);

@@ -6,8 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include <getopt.h>
-
 #include "command_line.hpp"
 #include "file_names.hpp"
 
@@ -15,373 +13,145 @@ namespace snes_color::tiles {
 
 namespace {
 
+using command_line::Choices;
+using command_line::excludes;
+using command_line::GivenOptions;
+using command_line::ModeSet;
+using command_line::needs;
+using command_line::takes;
 using console::TileFormat;
+using store = command_line::Store<Options>;
 
-// The values of the options that have no short form.
-enum LongOnly : int {
-  mode7_option = 256,
-  palette_format_option,
-  palettes_option,
-  palette_base_option,
-  tile_base_option,
-  priority_option,
-  no_flip_option,
-  no_dedup_option,
-  keep_indices_option,
-  colour_zero_option,
-  backdrop_option,
-  round_option,
-  full_range_option,
-  columns_option,
-  width_option,
-  offset_option,
-  count_option,
+// The two directions, which each option belongs to one or both of.
+constexpr ModeSet encoding = 1u << 0u;
+constexpr ModeSet decoding = 1u << 1u;
+
+constexpr Choices<TileFormat, 3> bpps{
+    "bpp", {{{"2", TileFormat::bpp2}, {"4", TileFormat::bpp4}, {"8", TileFormat::bpp8}}}};
+
+// Every option, in the order of --help.
+constexpr command_line::OptionRow<Options> option_rows[] = {
+    {.name = "decode",
+     .letter = 'd',
+     .take = store::value<&Options::action, Action::decode>,
+     .help = "decode TILES to a picture (default: encode IMAGE)"},
+    {.name = "bpp",
+     .letter = 'b',
+     .argument = takes("2|4|8"),
+     .take = store::choice<&Options::format, bpps>,
+     .help = "bits a pixel of the tiles (default: 4)"},
+    {.name = "mode7",
+     .take = store::value<&Options::mode7, true>,
+     .help = "mode 7 tiles and map (8 bpp linear, no flips)"},
+    {.name = "tiles",
+     .letter = 't',
+     .argument = takes("FILE"),
+     .take = store::file<&Options::tiles>,
+     .help = "the tile data (encode: written; decode: read)"},
+    {.name = "map",
+     .letter = 'm',
+     .argument = takes("FILE"),
+     .take = store::file<&Options::map>,
+     .help = "the map (encode: written; decode: read)"},
+    {.name = "palette",
+     .letter = 'p',
+     .argument = takes("FILE"),
+     .take = store::file<&Options::palette>,
+     .help = "the palette (encode: written; decode: read), in any format of snes-palette, told "
+             "by FILE's extension, else bin"},
+    {.name = "palette-format",
+     .argument = takes("FORMAT"),
+     .take = store::format<&Options::palette_format>,
+     .help = "the palette file's format, as snes-palette names it"},
+    {.name = "output",
+     .letter = 'o',
+     .modes = decoding,
+     .argument = takes("FILE"),
+     .take = store::text<&Options::output>,
+     .help = "decode: the PNG (default: standard output)"},
+    {.name = "palettes",
+     .modes = encoding,
+     .argument = takes("N"),
+     .take = store::number<&Options::max_palettes, 1, 8>,
+     .help = "encode: at most N sub-palettes, 1 to 8 (default: 8)"},
+    {.name = "palette-base",
+     .argument = takes("N"),
+     .take = store::number<&Options::palette_base, 0, 7>,
+     .help = "sub-palette of the first in map entries, 0 to 7"},
+    {.name = "tile-base",
+     .argument = takes("N"),
+     .take = store::number<&Options::tile_base, 0, 1023>,
+     .help = "tile number of the first in map entries, 0 to 1023"},
+    {.name = "priority",
+     .modes = encoding,
+     .take = store::value<&Options::priority, true>,
+     .help = "encode: set the priority bit of every map entry"},
+    {.name = "no-flip",
+     .modes = encoding,
+     .take = store::value<&Options::flips, false>,
+     .help = "encode: store apart tiles that match only flipped"},
+    {.name = "no-dedup",
+     .modes = encoding,
+     .take = store::value<&Options::dedup, false>,
+     .help = "encode: store every tile of the picture, in order"},
+    {.name = "keep-indices",
+     .modes = encoding,
+     .take = store::value<&Options::keep_indices, true>,
+     .help = "encode an indexed PNG by its indices, without packing"},
+    {.name = "colour-zero",
+     .modes = encoding,
+     .argument = takes("RRGGBB"),
+     .take = store::colour<&Options::colour_zero>,
+     .rules = {excludes("keep-indices", "the indices say which pixels are transparent")},
+     .help = "encode: pixels of this colour are transparent too"},
+    {.name = "backdrop",
+     .modes = encoding,
+     .argument = takes("RRGGBB"),
+     .take = store::colour<&Options::backdrop>,
+     .rules = {excludes("keep-indices", "the palette written is the picture's own")},
+     .help = "encode: colour 0 of each sub-palette (default 000000)"},
+    {.name = "round",
+     .modes = encoding,
+     .take = store::value<&Options::packing, palette::Packing::round>,
+     .help = "encode: pack colours to the nearest level"},
+    {.name = "full-range",
+     .take = store::value<&Options::full_range, true>,
+     .help = "unpack palette colours to 0..255 instead of 0..248"},
+    {.name = "columns",
+     .modes = decoding,
+     .argument = takes("N"),
+     .take = store::number<&Options::columns, 1, max_tiles_a_side>,
+     .rules = {excludes("map", "with a map the picture is --width entries wide")},
+     .help = "decode without a map: tiles a row (default: 16)"},
+    {.name = "width",
+     .modes = decoding,
+     .argument = takes("N"),
+     .take = store::number<&Options::width, 1, max_tiles_a_side>,
+     .rules = {needs("map", "without a map the tiles are laid out --columns a row")},
+     .help = "decode with a map: entries a row (default: 32)"},
+    {.name = "offset",
+     .modes = decoding,
+     .argument = takes("N"),
+     .take = store::number<&Options::offset, 0>,
+     .help = "decode: skip the first N bytes of TILES"},
+    {.name = "count",
+     .modes = decoding,
+     .argument = takes("N"),
+     .take = store::number<&Options::count, 1>,
+     .help = "decode: read at most N tiles"},
+    {.name = "quiet",
+     .letter = 'q',
+     .take = store::value<&Options::quiet, true>,
+     .help = "print no warnings"},
+    {.name = "help", .letter = 'h', .help = "print this help and exit"},
+    {.name = "version", .letter = 'V', .help = "print the version and exit"},
 };
 
-constexpr option long_options[] = {
-    {"decode", no_argument, nullptr, 'd'},
-    {"bpp", required_argument, nullptr, 'b'},
-    {"mode7", no_argument, nullptr, mode7_option},
-    {"tiles", required_argument, nullptr, 't'},
-    {"map", required_argument, nullptr, 'm'},
-    {"palette", required_argument, nullptr, 'p'},
-    {"palette-format", required_argument, nullptr, palette_format_option},
-    {"output", required_argument, nullptr, 'o'},
-    {"palettes", required_argument, nullptr, palettes_option},
-    {"palette-base", required_argument, nullptr, palette_base_option},
-    {"tile-base", required_argument, nullptr, tile_base_option},
-    {"priority", no_argument, nullptr, priority_option},
-    {"no-flip", no_argument, nullptr, no_flip_option},
-    {"no-dedup", no_argument, nullptr, no_dedup_option},
-    {"keep-indices", no_argument, nullptr, keep_indices_option},
-    {"colour-zero", required_argument, nullptr, colour_zero_option},
-    {"backdrop", required_argument, nullptr, backdrop_option},
-    {"round", no_argument, nullptr, round_option},
-    {"full-range", no_argument, nullptr, full_range_option},
-    {"columns", required_argument, nullptr, columns_option},
-    {"width", required_argument, nullptr, width_option},
-    {"offset", required_argument, nullptr, offset_option},
-    {"count", required_argument, nullptr, count_option},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
+constexpr auto table = command_line::option_table(option_rows);
+static_assert(command_line::well_formed(table));
 
-constexpr std::size_t option_count = std::size(long_options) - 1;
-
-// Leading ':' so that a missing argument is told apart from an unknown option; no leading '+',
-// so that options may follow the operand, as GNU programs allow.
-constexpr const char *short_options = ":db:t:m:p:o:qhV";
-
-// Which way an option belongs to.
-enum class Direction : std::uint8_t { both, encode, decode };
-
-constexpr Direction direction_of(int value) noexcept {
-  switch (value) {
-  case palettes_option:
-  case priority_option:
-  case no_flip_option:
-  case no_dedup_option:
-  case keep_indices_option:
-  case colour_zero_option:
-  case backdrop_option:
-  case round_option:
-    return Direction::encode;
-  case 'o':
-  case columns_option:
-  case width_option:
-  case offset_option:
-  case count_option:
-    return Direction::decode;
-  default:
-    return Direction::both;
-  }
-}
-
-Message option_name(int value) noexcept { return palette::option_name(long_options, value); }
-
-// Decimal digits alone, or no number.
-std::optional<std::uint64_t> decimal_number(std::string_view text) noexcept {
-  std::uint64_t number = 0;
-  if (!palette::parse_number(text, number)) {
-    return std::nullopt;
-  }
-  return number;
-}
-
-std::optional<unsigned> hex_digit(char c) noexcept {
-  if (c >= '0' && c <= '9') {
-    return static_cast<unsigned>(c - '0');
-  }
-  if (c >= 'a' && c <= 'f') {
-    return static_cast<unsigned>(c - 'a' + 10);
-  }
-  if (c >= 'A' && c <= 'F') {
-    return static_cast<unsigned>(c - 'A' + 10);
-  }
-  return std::nullopt;
-}
-
-// RRGGBB in hex digits of either case, with or without a leading '#'.
-std::optional<RgbColor> colour_of(std::string_view text) noexcept {
-  if (text.starts_with('#')) {
-    text.remove_prefix(1);
-  }
-  if (text.size() != 6) {
-    return std::nullopt;
-  }
-  std::uint8_t components[3] = {};
-  for (std::size_t at = 0; at != 3; ++at) {
-    const std::optional<unsigned> high = hex_digit(text[2 * at]);
-    const std::optional<unsigned> low = hex_digit(text[2 * at + 1]);
-    if (!high || !low) {
-      return std::nullopt;
-    }
-    components[at] = static_cast<std::uint8_t>(*high << 4u | *low);
-  }
-  return RgbColor{components[0], components[1], components[2]};
-}
-
-// The bounds of each option that takes a number, and where it goes.
-struct NumberRange {
-  std::uint64_t least;
-  std::uint64_t most;
-};
-
-constexpr NumberRange range_of(int value) noexcept {
-  switch (value) {
-  case palettes_option:
-    return {1, 8};
-  case palette_base_option:
-    return {0, 7};
-  case tile_base_option:
-    return {0, 1023};
-  case columns_option:
-  case width_option:
-    return {1, max_tiles_a_side};
-  case count_option:
-    return {1, UINT64_MAX};
-  default:
-    return {0, UINT64_MAX};
-  }
-}
-
-void store_number(int value, Options &options, std::uint64_t number) noexcept {
-  switch (value) {
-  case palettes_option:
-    options.max_palettes = static_cast<std::size_t>(number);
-    break;
-  case palette_base_option:
-    options.palette_base = static_cast<unsigned>(number);
-    break;
-  case tile_base_option:
-    options.tile_base = static_cast<unsigned>(number);
-    break;
-  case columns_option:
-    options.columns = static_cast<std::uint32_t>(number);
-    break;
-  case width_option:
-    options.width = static_cast<std::uint32_t>(number);
-    break;
-  case offset_option:
-    options.offset = number;
-    break;
-  default:
-    options.count = number;
-    break;
-  }
-}
-
-// Says that an option's argument is not what the option takes: `kind`, then the argument in
-// quotes, " for " and the option, then ": " and what it expects.
-Message invalid_argument(const char *kind, std::string_view argument, int value,
-                         std::string_view expected) noexcept {
-  Message text = palette::quoting(message(kind), argument);
-  text.append(" for ");
-  text.append(option_name(value).view());
-  text.append(": ");
-  text.append(expected);
-  return text;
-}
-
-// Takes the number of an option that has one; or says why it is none.
-std::optional<Message> take_number(int value, std::string_view argument,
-                                   Options &options) noexcept {
-  const std::optional<std::uint64_t> number = decimal_number(argument);
-  if (!number) {
-    return invalid_argument("invalid number ", argument, value,
-                            "a whole number in decimal expected");
-  }
-  const NumberRange range = range_of(value);
-  if (*number < range.least || *number > range.most) {
-    Message text = option_name(value);
-    if (range.most == UINT64_MAX) {
-      text.append(" must be at least ");
-      append_decimal(text, range.least);
-    } else {
-      text.append(" must be from ");
-      append_decimal(text, range.least);
-      text.append(" to ");
-      append_decimal(text, range.most);
-    }
-    return text;
-  }
-  store_number(value, options, *number);
-  return std::nullopt;
-}
-
-std::optional<Message> take_bpp(std::string_view argument, Options &options) noexcept {
-  switch (decimal_number(argument).value_or(0)) {
-  case 2:
-    options.format = TileFormat::bpp2;
-    return std::nullopt;
-  case 4:
-    options.format = TileFormat::bpp4;
-    return std::nullopt;
-  case 8:
-    options.format = TileFormat::bpp8;
-    return std::nullopt;
-  default:
-    return palette::quoting(message("invalid bpp "), argument).append(": 2, 4 or 8 expected");
-  }
-}
-
-std::optional<Message> take_colour(int value, std::string_view argument,
-                                   Options &options) noexcept {
-  const std::optional<RgbColor> colour = colour_of(argument);
-  if (!colour) {
-    return invalid_argument("invalid colour ", argument, value, "RRGGBB expected, 6 hex digits");
-  }
-  if (value == colour_zero_option) {
-    options.has_colour_zero = true;
-    options.colour_zero = *colour;
-  } else {
-    options.has_backdrop = true;
-    options.backdrop = *colour;
-  }
-  return std::nullopt;
-}
-
-std::optional<Message> take_palette_format(std::string_view argument, Options &options) noexcept {
-  options.palette_format = palette::format_named(argument);
-  if (options.palette_format == nullptr) {
-    Message text = palette::quoting(message("unknown format "), argument);
-    text.append(" for --palette-format; the formats are ");
-    text.append(palette::format_names().view());
-    return text;
-  }
-  return std::nullopt;
-}
-
-// Takes a file option's name; the same option given again names the file anew, as the last
-// of a repeated option counts in GNU programs.
-std::optional<Message> take_file(int value, std::string_view argument, Options &options) noexcept {
-  NamedFile &file = value == 't' ? options.tiles : value == 'm' ? options.map : options.palette;
-  file = NamedFile{true, argument};
-  return std::nullopt;
-}
-
-// Takes an option that needs no argument.
-void take_switch(int value, Options &options) noexcept {
-  switch (value) {
-  case 'd':
-    options.action = Action::decode;
-    break;
-  case mode7_option:
-    options.format = TileFormat::mode7;
-    break;
-  case priority_option:
-    options.priority = true;
-    break;
-  case no_flip_option:
-    options.flips = false;
-    break;
-  case no_dedup_option:
-    options.dedup = false;
-    break;
-  case keep_indices_option:
-    options.keep_indices = true;
-    break;
-  case round_option:
-    options.packing = palette::Packing::round;
-    break;
-  case full_range_option:
-    options.full_range = true;
-    break;
-  default:
-    options.quiet = true;
-    break;
-  }
-}
-
-// Takes what getopt_long found, with its argument, into the options; or says which usage
-// error it is.
-std::optional<Message> take_option(int found, std::string_view argument, int argc, char **argv,
-                                   Options &options) noexcept {
-  switch (found) {
-  case 'b':
-    return take_bpp(argument, options);
-  case 't':
-  case 'm':
-  case 'p':
-    return take_file(found, argument, options);
-  case 'o':
-    options.output = argument;
-    return std::nullopt;
-  case palette_format_option:
-    return take_palette_format(argument, options);
-  case palettes_option:
-  case palette_base_option:
-  case tile_base_option:
-  case columns_option:
-  case width_option:
-  case offset_option:
-  case count_option:
-    return take_number(found, argument, options);
-  case colour_zero_option:
-  case backdrop_option:
-    return take_colour(found, argument, options);
-  case 'd':
-  case mode7_option:
-  case priority_option:
-  case no_flip_option:
-  case no_dedup_option:
-  case keep_indices_option:
-  case round_option:
-  case full_range_option:
-  case 'q':
-    take_switch(found, options);
-    return std::nullopt;
-  case 'h':
-  case 'V':
-    return std::nullopt;
-  case ':':
-    return palette::missing_argument_message(long_options, argc, argv);
-  default:
-    return palette::unknown_option_message(long_options, argc, argv);
-  }
-}
-
-// The options given, each once, in the order of their first appearance: for telling which
-// ones do not go together, as the user wrote them.
-class GivenOptions {
-public:
-  void note(int value) noexcept {
-    if (!has(value) && size_ != option_count) {
-      order_[size_++] = value;
-    }
-  }
-  bool has(int value) const noexcept {
-    return std::find(order_, order_ + size_, value) != order_ + size_;
-  }
-  const int *begin() const noexcept { return order_; }
-  const int *end() const noexcept { return order_ + size_; }
-
-private:
-  int order_[option_count] = {};
-  std::size_t size_ = 0;
-};
+// The row of the option of that long name, for asking whether it was given.
+consteval std::size_t row_of(std::string_view name) { return command_line::row_named(table, name); }
 
 // "8 bpp" or "--mode7", for the options that do not go with it.
 std::string_view one_palette_format_name(TileFormat format) noexcept {
@@ -390,29 +160,28 @@ std::string_view one_palette_format_name(TileFormat format) noexcept {
 
 // An option that belongs to the other direction.
 std::optional<Message> direction_error(const GivenOptions &given, Action action) noexcept {
-  const Direction wanted = action == Action::decode ? Direction::decode : Direction::encode;
-  for (const int value : given) {
-    const Direction direction = direction_of(value);
-    if (direction != Direction::both && direction != wanted) {
-      Message text = option_name(value);
-      text.append(direction == Direction::encode
-                      ? " is an option of encoding and does not go with --decode"
-                      : " is an option of --decode and does not go with encoding");
-      return text;
-    }
+  const ModeSet asked = action == Action::decode ? decoding : encoding;
+  const command_line::OptionRow<Options> *row =
+      command_line::first_outside_mode(table, given, asked);
+  if (row == nullptr) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return message("--", row->name,
+                 row->modes == encoding
+                     ? " is an option of encoding and does not go with --decode"
+                     : " is an option of --decode and does not go with encoding");
 }
 
-// An option that does not suit the tiles' bpp or mode 7.
+// An option that does not suit the tiles' bpp or mode 7; `bpp` is the format that --bpp gave.
 std::optional<Message> format_error(const GivenOptions &given, const Options &options,
-                                    std::uint64_t bpp_given) noexcept {
+                                    TileFormat bpp) noexcept {
   const TileFormat format = options.format;
   const bool one_palette = format == TileFormat::bpp8 || format == TileFormat::mode7;
-  if (format == TileFormat::mode7 && given.has('b') && bpp_given != 8u) {
-    return message("--bpp ", bpp_given, " does not go with --mode7: mode 7 tiles are 8 bpp");
+  if (format == TileFormat::mode7 && given.has(row_of("bpp")) && bpp != TileFormat::bpp8) {
+    return message("--bpp ", console::bits_per_pixel(bpp),
+                   " does not go with --mode7: mode 7 tiles are 8 bpp");
   }
-  if (one_palette && given.has(palettes_option) && options.max_palettes > 1) {
+  if (one_palette && given.has(row_of("palettes")) && options.max_palettes > 1) {
     return message("--palettes ", options.max_palettes, " does not go with ",
                    one_palette_format_name(format), ": its tiles have one sub-palette of 256");
   }
@@ -423,25 +192,12 @@ std::optional<Message> format_error(const GivenOptions &given, const Options &op
   if (format == TileFormat::mode7 && options.priority) {
     return message("--priority does not go with --mode7: its map has no priority bit");
   }
-  if (format == TileFormat::mode7 && given.has(width_option)) {
+  if (format == TileFormat::mode7 && given.has(row_of("width"))) {
     return message("--width does not go with --mode7: its map is 128 entries wide");
   }
   if (format == TileFormat::mode7 && options.tile_base > 255) {
     return message("--tile-base ", options.tile_base,
                    " does not go with --mode7: its map numbers tiles 0 to 255");
-  }
-  return std::nullopt;
-}
-
-// Options that exclude each other whatever the tiles.
-std::optional<Message> combination_error(const Options &options) noexcept {
-  if (options.keep_indices && options.has_colour_zero) {
-    return message("--colour-zero does not go with --keep-indices: the indices say which "
-                   "pixels are transparent");
-  }
-  if (options.keep_indices && options.has_backdrop) {
-    return message("--backdrop does not go with --keep-indices: the palette written is the "
-                   "picture's own");
   }
   return std::nullopt;
 }
@@ -507,13 +263,13 @@ std::optional<Message> decode_inputs_error(const Options &options) noexcept {
 // The operands: IMAGE or TILES, at most one; when decoding, -t names TILES instead.
 std::optional<Message> take_operands(int argc, char **argv, Options &options) noexcept {
   bool has_input = false;
-  if (auto error = palette::take_single_operand(argc, argv, options.input, has_input)) {
+  if (auto error = command_line::take_single_operand(argc, argv, options.input, has_input)) {
     return error;
   }
   if (options.action == Action::decode && options.tiles.given) {
     if (has_input) {
       Message text =
-          palette::quoting(message("the tile data named twice: -t "), options.tiles.path);
+          command_line::quoting(message("the tile data named twice: -t "), options.tiles.path);
       text.append(" and ");
       append_quoted_name(text, options.input);
       return text;
@@ -526,14 +282,14 @@ std::optional<Message> take_operands(int argc, char **argv, Options &options) no
 // Every check of options that go together, in the order a reader of the command line would
 // make them.
 std::optional<Message> check_options(const GivenOptions &given, const Options &options,
-                                     std::uint64_t bpp_given) noexcept {
+                                     TileFormat bpp) noexcept {
   if (auto error = direction_error(given, options.action)) {
     return error;
   }
-  if (auto error = format_error(given, options, bpp_given)) {
+  if (auto error = format_error(given, options, bpp)) {
     return error;
   }
-  if (auto error = combination_error(options)) {
+  if (auto error = command_line::rule_error(table, given)) {
     return error;
   }
   if (options.action == Action::encode) {
@@ -541,6 +297,9 @@ std::optional<Message> check_options(const GivenOptions &given, const Options &o
   }
   return decode_inputs_error(options);
 }
+
+// Where the text of an option's line of --help begins.
+constexpr std::size_t option_column = 26;
 
 ParsedCommandLine usage_error(const Message &what) noexcept {
   ParsedCommandLine parsed;
@@ -554,32 +313,24 @@ ParsedCommandLine parse_command_line(int argc, char **argv) noexcept {
   ParsedCommandLine parsed;
   Options &options = parsed.options;
   GivenOptions given;
-  std::uint64_t bpp_given = 0;
-  const auto take = [&](int found, std::string_view argument) noexcept {
-    std::optional<Message> error = take_option(found, argument, argc, argv, options);
-    given.note(found);
-    if (found == 'b') {
-      bpp_given = decimal_number(argument).value_or(0);
-    }
-    return error;
-  };
-  if (auto error = palette::read_options(argc, argv, short_options, long_options, take)) {
+  if (auto error = command_line::read_options(argc, argv, table, options, given)) {
     return usage_error(*error);
   }
   // Mode 7 tiles are 8 bpp too, whichever of the two options came last.
-  if (given.has(mode7_option)) {
+  const TileFormat bpp = options.format;
+  if (options.mode7) {
     options.format = TileFormat::mode7;
   }
   // As in GNU programs, --help and --version answer whatever else the command line says.
-  if (given.has('h') || given.has('V')) {
-    options.action = given.has('h') ? Action::help : Action::version;
+  if (given.has(row_of("help")) || given.has(row_of("version"))) {
+    options.action = given.has(row_of("help")) ? Action::help : Action::version;
     parsed.ok = true;
     return parsed;
   }
   if (auto error = take_operands(argc, argv, options)) {
     return usage_error(*error);
   }
-  if (auto error = check_options(given, options, bpp_given)) {
+  if (auto error = check_options(given, options, bpp)) {
     return usage_error(*error);
   }
   parsed.ok = true;
@@ -593,37 +344,9 @@ void write_help(io::Output &output) noexcept {
                 "tile data (and a map) to an indexed PNG picture. With no IMAGE or TILES, or\n"
                 "when it is -, read standard input. Every file named is written only once the\n"
                 "whole run has succeeded, and then all of them.\n"
-                "\n"
-                "  -d, --decode            decode TILES to a picture (default: encode IMAGE)\n"
-                "  -b, --bpp=2|4|8         bits a pixel of the tiles (default: 4)\n"
-                "      --mode7             mode 7 tiles and map (8 bpp linear, no flips)\n"
-                "  -t, --tiles=FILE        the tile data (encode: written; decode: read)\n"
-                "  -m, --map=FILE          the map (encode: written; decode: read)\n"
-                "  -p, --palette=FILE      the palette (encode: written; decode: read), in any\n"
-                "                            format of snes-palette, told by FILE's extension,\n"
-                "                            else bin\n"
-                "      --palette-format=FORMAT\n"
-                "                          the palette file's format, as snes-palette names it\n"
-                "  -o, --output=FILE       decode: the PNG (default: standard output)\n"
-                "      --palettes=N        encode: at most N sub-palettes, 1 to 8 (default: 8)\n"
-                "      --palette-base=N    sub-palette of the first in map entries, 0 to 7\n"
-                "      --tile-base=N       tile number of the first in map entries, 0 to 1023\n"
-                "      --priority          encode: set the priority bit of every map entry\n"
-                "      --no-flip           encode: store apart tiles that match only flipped\n"
-                "      --no-dedup          encode: store every tile of the picture, in order\n"
-                "      --keep-indices      encode an indexed PNG by its indices, without packing\n"
-                "      --colour-zero=RRGGBB  encode: pixels of this colour are transparent too\n"
-                "      --backdrop=RRGGBB   encode: colour 0 of each sub-palette (default 000000)\n"
-                "      --round             encode: pack colours to the nearest level\n"
-                "      --full-range        unpack palette colours to 0..255 instead of 0..248\n"
-                "      --columns=N         decode without a map: tiles a row (default: 16)\n"
-                "      --width=N           decode with a map: entries a row (default: 32)\n"
-                "      --offset=N          decode: skip the first N bytes of TILES\n"
-                "      --count=N           decode: read at most N tiles\n"
-                "  -q, --quiet             print no warnings\n"
-                "  -h, --help              print this help and exit\n"
-                "  -V, --version           print the version and exit\n"
-                "\n"
+                "\n");
+  command_line::append_options_help(output, table, option_column);
+  output.append("\n"
                 "Encode needs at least one of -t, -m and -p; one of them may be -, standard\n"
                 "output. Binary data is not written to a terminal.\n"
                 "\n"

@@ -3,12 +3,14 @@
 #define SNES_COLOR_TILES_OPTIONS_HPP
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include <snes_color.hpp>
 
 #include "colour_list.hpp"
 #include "formats.hpp"
+#include "named_file.hpp"
 #include "output.hpp"
 #include "picture_size.hpp"
 #include "text.hpp"
@@ -18,15 +20,13 @@ namespace snes_color::tiles {
 
 enum class Action : std::uint8_t { encode, decode, help, version };
 
-// A file named on the command line, or none; "-" is a standard stream.
-struct NamedFile {
-  bool given = false;
-  std::string_view path;
-};
+using command_line::NamedFile;
 
 struct Options {
   Action action = Action::encode;
+  // From --bpp, and mode 7's once the command line is read with --mode7.
   console::TileFormat format = console::TileFormat::bpp4;
+  bool mode7 = false;
   // IMAGE when encoding, TILES when decoding; "-" for standard input.
   std::string_view input = "-";
   NamedFile tiles;
@@ -43,10 +43,7 @@ struct Options {
   bool flips = true;
   bool dedup = true;
   bool keep_indices = false;
-  bool has_colour_zero = false;
-  // Whether --backdrop was given, at any value: it does not go with --keep-indices.
-  bool has_backdrop = false;
-  RgbColor colour_zero{};
+  std::optional<RgbColor> colour_zero;
   RgbColor backdrop{};
   palette::Packing packing = palette::Packing::truncate;
   bool full_range = false;
@@ -65,10 +62,11 @@ struct ParsedCommandLine {
   Message error;
 };
 
-// Reads the arguments with getopt_long in the GNU manner (options and the operand in any
-// order, "--" ends the options), then checks that the options go together: each belongs to
-// the direction asked for and suits the bpp or mode 7. argv is reordered as getopt_long does.
-// Can be called more than once.
+// Reads the arguments by the option table with getopt_long in the GNU manner (options and the
+// operand in any order, "--" ends the options), then checks that the options go together:
+// each belongs to the direction asked for, suits the bpp or mode 7, and has what its row
+// needs and nothing that it excludes. argv is reordered as getopt_long does. Can be called
+// more than once.
 ParsedCommandLine parse_command_line(int argc, char **argv) noexcept;
 
 // The --help text.

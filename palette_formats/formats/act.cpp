@@ -78,7 +78,6 @@ extern const Format act_format{.name = "act",
                                .side = Side::rgb,
                                .binary = true,
                                .read = act::read,
-                               .write = act::write,
-                               .recognise = nullptr};
+                               .write = act::write};
 
 } // namespace snes_color::palette

@@ -80,12 +80,10 @@ namespace snes_color::palette {
 extern const Format bin_format{.name = "bin",
                                .extensions = {".bin", ".cgr"},
                                .summary = "raw CGRAM data, low byte first (binary)",
-                               .limit = max_colours,
                                .side = Side::snes,
                                .binary = true,
                                .read = bin::read,
                                .write = bin::write,
-                               .recognise = nullptr,
                                .content = "raw CGRAM data",
                                .also_in = ".pal"};
 

@@ -275,11 +275,6 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
   }
 }
 
-// True when the input starts with the signature line's text.
-bool recognise(std::string_view first_bytes) noexcept {
-  return text_scanning::starts_with_signature(first_bytes, signature);
-}
-
 } // namespace
 
 } // namespace snes_color::palette::gpl
@@ -289,12 +284,10 @@ namespace snes_color::palette {
 extern const Format gpl_format{.name = "gpl",
                                .extensions = {".gpl"},
                                .summary = "GIMP palette (text)",
-                               .limit = max_colours,
                                .side = Side::rgb,
-                               .binary = false,
                                .read = gpl::read,
                                .write = gpl::write,
-                               .recognise = gpl::recognise,
+                               .recognise = text_scanning::starts_with_signature<gpl::signature>,
                                .naming = Naming::line};
 
 } // namespace snes_color::palette

@@ -111,11 +111,6 @@ void write(std::span<const SnesColor> words, const WriteSettings &settings,
   }
 }
 
-// True when the input starts with the signature line's text.
-bool recognise(std::string_view first_bytes) noexcept {
-  return text_scanning::starts_with_signature(first_bytes, signature);
-}
-
 } // namespace
 
 } // namespace snes_color::palette::jasc
@@ -127,10 +122,9 @@ extern const Format jasc_format{.name = "jasc",
                                 .summary = "JASC-PAL, Paint Shop Pro (text, CR LF)",
                                 .limit = jasc::most_colours,
                                 .side = Side::rgb,
-                                .binary = false,
                                 .read = jasc::read,
                                 .write = jasc::write,
-                                .recognise = jasc::recognise,
+                                .recognise = text_scanning::starts_with_signature<jasc::signature>,
                                 .content = "a JASC-PAL",
                                 .signature = jasc::signature};
 

@@ -41,11 +41,8 @@ namespace snes_color::palette {
 extern const Format shown_format{.name = "shown",
                                  .extensions = {},
                                  .summary = "as snes-color shows words: 1F00 is red (text)",
-                                 .limit = max_colours,
                                  .side = Side::snes,
-                                 .binary = false,
                                  .read = shown::read,
-                                 .write = shown::write,
-                                 .recognise = nullptr};
+                                 .write = shown::write};
 
 } // namespace snes_color::palette

@@ -1,7 +1,7 @@
 // The pure scanning of text that the text formats share, apart from the input it comes from:
-// the byte order mark, blanks and tabs, digits of any base read up to a largest value, trimming,
-// the decimal fields of an entry line, and the lines of an input's first bytes. All constexpr
-// and unable to fail, so that a static_assert can check any of it.
+// the byte order mark, blanks and tabs, digits of any base read up to a largest value, colours
+// as RRGGBB, trimming, the decimal fields of an entry line, and the lines of an input's first
+// bytes. All constexpr and unable to fail, so that a static_assert can check any of it.
 #ifndef SNES_COLOR_PALETTE_READING_TEXT_SCANNING_HPP
 #define SNES_COLOR_PALETTE_READING_TEXT_SCANNING_HPP
 
@@ -11,6 +11,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+
+#include <snes_color.hpp>
 
 #include "byte_order_mark.hpp"
 #include "text.hpp"
@@ -161,6 +163,30 @@ constexpr std::optional<std::uint16_t> hex_word(std::string_view digits) noexcep
   return static_cast<std::uint16_t>(value);
 }
 
+// The colour that RRGGBB or #RRGGBB spells, hex digits of either case; nothing for any other
+// text. The form of the hex format's lines and of the colours that options take.
+constexpr std::optional<RgbColor> rrggbb_colour(std::string_view text) noexcept {
+  if (text.starts_with('#')) {
+    text.remove_prefix(1);
+  }
+  if (text.size() != 6) {
+    return std::nullopt;
+  }
+  unsigned digits[6] = {};
+  unsigned any_other = 0;
+  for (std::size_t at = 0; at != 6; ++at) {
+    digits[at] = digit_value(text[at]);
+    // Only a byte that is no hex digit has the value 16.
+    any_other |= digits[at];
+  }
+  if ((any_other & 16u) != 0) {
+    return std::nullopt;
+  }
+  return RgbColor{static_cast<std::uint8_t>(digits[0] << 4u | digits[1]),
+                  static_cast<std::uint8_t>(digits[2] << 4u | digits[3]),
+                  static_cast<std::uint8_t>(digits[4] << 4u | digits[5])};
+}
+
 // The value of a run of decimal digits, any number of them, when it is at most `most`; else,
 // or when the run is empty or holds anything but digits, nothing. The one reader of decimal
 // numbers: counts, components and the numbers of the command line. A caller that wants a
@@ -291,6 +317,13 @@ constexpr std::optional<std::string_view> first_content(std::string_view first_b
 constexpr bool starts_with_signature(std::string_view first_bytes,
                                      std::string_view signature) noexcept {
   return io::without_byte_order_mark(first_bytes).starts_with(signature);
+}
+
+// The recogniser of a text format whose files start with `Signature`, as a format's row names
+// it: starts_with_signature() of that text.
+template <const std::string_view &Signature>
+bool starts_with_signature(std::string_view first_bytes) noexcept {
+  return starts_with_signature(first_bytes, Signature);
 }
 
 } // namespace snes_color::palette::text_scanning

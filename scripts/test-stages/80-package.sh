@@ -12,6 +12,8 @@ static=$work/static # the .tar.gz, its programs linked fully statically
 prefix=$work/root
 packages=$work/packages
 skipped=()
+# The programs, each a binary, a manual page and a run that shows it works (expect_runs).
+programs=(snes-color snes-palette snes-tiles)
 
 fail() {
   echo "FAILED: $*" >&2
@@ -29,8 +31,8 @@ development_files() {
     share/cmake/snes_color/snes_colorConfigVersion.cmake share/cmake/snes_color/snes_colorTargets.cmake
 }
 program_files() {
-  printf '%s\n' bin/snes-color bin/snes-palette bin/snes-tiles share/man/man1/snes-color.1.gz \
-    share/man/man1/snes-palette.1.gz share/man/man1/snes-tiles.1.gz
+  printf 'bin/%s\n' "${programs[@]}"
+  printf 'share/man/man1/%s.1.gz\n' "${programs[@]}"
 }
 tree_files() { # the installed tree and the .tar.gz
   program_files
@@ -50,8 +52,9 @@ development_deb_files() {
   debian_files libsnes-color-dev
 }
 zip_files() {
-  printf '%s\n' LICENSE.txt bin/snes-color.exe bin/snes-palette.exe bin/snes-tiles.exe \
-    snes-color.txt snes-palette.txt snes-tiles.txt
+  echo LICENSE.txt
+  printf 'bin/%s.exe\n' "${programs[@]}"
+  printf '%s.txt\n' "${programs[@]}"
 }
 
 expect_files() { # WHAT EXPECTED: the file list on standard input must be that of EXPECTED
@@ -81,13 +84,21 @@ expect_no_man_warnings() { # PAGE
 expect_man_finds() { # DIRECTORY [MAN-OPTIONS...]: man finds every page in DIRECTORY/man1
   local directory=$1 page
   shift
-  for page in snes-color snes-palette snes-tiles; do
+  for page in "${programs[@]}"; do
     [[ $(man "$@" -w "$page") == "$directory/man1/$page.1.gz" ]] ||
       fail "man $* -w $page does not find $directory/man1/$page.1.gz"
   done
 }
 
 field() { dpkg-deb --field "$1" "$2"; } # DEB FIELD
+
+any_exists() { # PATH...: whether any of the paths exists
+  local path
+  for path; do
+    [[ -e $path ]] && return 0
+  done
+  return 1
+}
 
 menu=$'What conversion type do you want?\n 1 - RGB to SNES\n 2 - SNES to RGB\n\n'
 
@@ -118,6 +129,29 @@ expect_tiles_convert() {
     "$tiles_data" || fail "$*: tiles to a sheet and back through pipes"
 }
 
+# PROGRAM COMMAND...: the run of expect_converts, expect_palette_converts or
+# expect_tiles_convert that PROGRAM answers, through COMMAND.
+expect_runs() {
+  local program=$1
+  shift
+  case $program in
+    snes-color) expect_converts "$@" ;;
+    snes-palette) expect_palette_converts "$@" ;;
+    snes-tiles) expect_tiles_convert "$@" ;;
+    *) fail "no run to check $program by" ;;
+  esac
+}
+
+# DIRECTORY PREFIX...: every program of DIRECTORY run as expect_runs runs it, each through
+# the words PREFIX and then the program's path.
+expect_all_run() {
+  local directory=$1 program
+  shift
+  for program in "${programs[@]}"; do
+    expect_runs "$program" "$@" "$directory/$program"
+  done
+}
+
 consumer() { # NAME CMAKE-ARGUMENTS...: configures, builds and runs tests/consumer
   local dir=$work/$1
   shift
@@ -139,9 +173,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSNES_COLOR_WARNINGS
 cmake --build "$build"
 cmake --install "$build" --prefix "$prefix"
 (cd "$prefix" && find . -type f -printf '%P\n') | expect_files "the installed tree" tree_files
-expect_converts "$prefix/bin/snes-color"
-expect_palette_converts "$prefix/bin/snes-palette"
-expect_tiles_convert "$prefix/bin/snes-tiles"
+expect_all_run "$prefix/bin"
 
 echo "--- consumer against the installed tree, and through FetchContent"
 consumer consumer-installed -DCMAKE_PREFIX_PATH="$prefix"
@@ -150,9 +182,9 @@ grep -qx "snes_color_DIR:PATH=$prefix/share/cmake/snes_color" "$work/consumer-in
 consumer consumer-fetched -DSNES_COLOR_SOURCE_DIR="$root"
 
 echo "--- manual pages"
-expect_no_man_warnings "$prefix/share/man/man1/snes-color.1.gz"
-expect_no_man_warnings "$prefix/share/man/man1/snes-palette.1.gz"
-expect_no_man_warnings "$prefix/share/man/man1/snes-tiles.1.gz"
+for program in "${programs[@]}"; do
+  expect_no_man_warnings "$prefix/share/man/man1/$program.1.gz"
+done
 expect_man_finds "$prefix/share/man" -M "$prefix/share/man"
 
 echo "--- the .deb packages"
@@ -217,8 +249,7 @@ if ((EUID != 0)); then
   skip "installing the .deb packages with dpkg needs root"
 elif ((${#installed[@]})); then
   skip "already on this machine, left alone: ${installed[*]}"
-elif [[ -e /usr/bin/snes-color || -e /usr/bin/snes-palette || -e /usr/bin/snes-tiles ||
-  -e /usr/include/snes_color.hpp ]]; then
+elif any_exists /usr/include/snes_color.hpp "${programs[@]/#//usr/bin/}"; then
   skip "snes-color's files exist in /usr outside any package; they are left alone"
 else
   trap 'dpkg --purge snes-color libsnes-color-dev >/dev/null' EXIT
@@ -230,25 +261,23 @@ else
   dpkg --install "$deb"
   # The installed files themselves, not whichever copy comes first on the PATH (one in
   # /usr/local/bin would hide them).
-  for program in snes-color snes-palette snes-tiles; do
+  for program in "${programs[@]}"; do
     [[ -x /usr/bin/$program ]] || fail "the package did not install /usr/bin/$program"
   done
-  expect_converts /usr/bin/snes-color
+  expect_all_run /usr/bin
   [[ $(printf '1 255 0 0\n' | /usr/bin/snes-color | sed -n 's/^Snes Color = //p') == 1F00 ]] ||
     fail "the script example"
-  expect_palette_converts /usr/bin/snes-palette
-  expect_tiles_convert /usr/bin/snes-tiles
   if grep -Eqs '^path-exclude=?/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
     skip "dpkg on this machine is set to drop manual pages, so the installed pages are not checked"
   else
     expect_man_finds /usr/share/man
-    expect_no_man_warnings /usr/share/man/man1/snes-color.1.gz
-    expect_no_man_warnings /usr/share/man/man1/snes-palette.1.gz
-    expect_no_man_warnings /usr/share/man/man1/snes-tiles.1.gz
+    for program in "${programs[@]}"; do
+      expect_no_man_warnings "/usr/share/man/man1/$program.1.gz"
+    done
   fi
   trap - EXIT
   dpkg --purge snes-color libsnes-color-dev
-  for file in /usr/bin/snes-color /usr/bin/snes-palette /usr/bin/snes-tiles /usr/include/snes_color.hpp \
+  for file in "${programs[@]/#//usr/bin/}" /usr/include/snes_color.hpp \
     /usr/share/cmake/snes_color /usr/share/doc/snes-color /usr/share/doc/libsnes-color-dev; do
     [[ ! -e $file ]] || fail "dpkg --purge left $file"
   done
@@ -263,13 +292,11 @@ tarball=$(package_file 'snes-color-*-Linux.tar.gz')
 top=$(basename "$tarball" .tar.gz)
 tar tzf "$tarball" | grep -v '/$' | sed "s|^$top/||" | expect_files "$tarball" tree_files
 (cd "$work" && tar xzf "$tarball")
-for program in snes-color snes-palette snes-tiles; do
+for program in "${programs[@]}"; do
   file "$work/$top/bin/$program" | grep -q 'statically linked' ||
     fail "$top/bin/$program is not statically linked: $(file -b "$work/$top/bin/$program")"
 done
-expect_converts "$work/$top/bin/snes-color"
-expect_palette_converts "$work/$top/bin/snes-palette"
-expect_tiles_convert "$work/$top/bin/snes-tiles"
+expect_all_run "$work/$top/bin"
 # Run where nothing else is: a root folder that holds the program alone, so no library, loader
 # or configuration file of this machine's can help it.
 if unshare -r true 2>/dev/null; then
@@ -282,14 +309,14 @@ else
     "so the static programs are not run in an empty root"
 fi
 if ((${#isolate[@]})); then
-  for program in snes-color snes-palette snes-tiles; do
+  for program in "${programs[@]}"; do
     mkdir "$work/empty-$program"
     cp "$work/$top/bin/$program" "$work/empty-$program/"
     [[ $(ls -A "$work/empty-$program") == "$program" ]] || fail "$work/empty-$program is not empty"
   done
-  expect_converts "${isolate[@]}" "$work/empty-snes-color" /snes-color
-  expect_palette_converts "${isolate[@]}" "$work/empty-snes-palette" /snes-palette
-  expect_tiles_convert "${isolate[@]}" "$work/empty-snes-tiles" /snes-tiles
+  for program in "${programs[@]}"; do
+    expect_runs "$program" "${isolate[@]}" "$work/empty-$program" "/$program"
+  done
   echo "the static programs run in an empty root (${isolate[*]})"
 fi
 
@@ -311,7 +338,7 @@ else
   top=$(basename "$zip" .zip)
   cmake -E tar tf "$zip" | grep -v '/$' | sed "s|^$top/||" | expect_files "$zip" zip_files
   (cd "$work" && cmake -E tar xf "$zip")
-  for program in snes-color snes-palette snes-tiles; do
+  for program in "${programs[@]}"; do
     file "$work/$top/bin/$program.exe" | grep -q 'PE32+ executable (console) x86-64' ||
       fail "$top/bin/$program.exe is not a 64-bit Windows console program"
     # The manual page as text: its own name line, every line ending in CR LF, ASCII only.
@@ -320,12 +347,13 @@ else
     ! grep -qv $'\r$' "$page" || fail "$top/$program.txt has a line that does not end in CR LF"
     ! LC_ALL=C grep -q '[^ -~'$'\r\t'']' "$page" || fail "$top/$program.txt holds bytes beyond ASCII"
   done
-  # The packaged snes-palette.exe and snes-tiles.exe themselves, run once, where wine is there
-  # to run them.
+  # The packaged converters themselves, run once, where wine is there to run them (snes-color's
+  # console is tested under wine by the windows stage).
   if [[ -x /usr/lib/wine/wine64 ]]; then
     wine=(env WINEPREFIX="$work/wineprefix" WINEDEBUG=-all /usr/lib/wine/wine64)
-    expect_palette_converts "${wine[@]}" "$work/$top/bin/snes-palette.exe"
-    expect_tiles_convert "${wine[@]}" "$work/$top/bin/snes-tiles.exe"
+    for program in "${programs[@]:1}"; do
+      expect_runs "$program" "${wine[@]}" "$work/$top/bin/$program.exe"
+    done
   else
     skip "wine (/usr/lib/wine/wine64) is not installed to run the packaged programs"
   fi

@@ -47,22 +47,30 @@ void fill_in_checksum(std::string &rom) {
   rom[checksum_offset + 1] = static_cast<char>(sum >> 8u);
 }
 
-} // namespace
+// The data files beside the objects, each a name and its bytes.
+using DataFiles = std::vector<std::pair<std::string, std::string>>;
 
-RomBuild build_background_rom(const RomTools &tools, const Background &background,
-                              const std::filesystem::path &directory) {
-  write_file(directory / "tiles.bin", background.tiles);
-  write_file(directory / "map.bin", background.map);
-  write_file(directory / "palette.bin", background.palette);
-  const std::string object = (directory / "show_background.o").string();
-  const std::string rom = (directory / "show_background.sfc").string();
+// Assembles `source` of the tools' folder with the symbols defined, the files written into
+// `directory` for its .incbin, and links the ROM there.
+RomBuild build_rom(const RomTools &tools, const std::string &source,
+                   const std::vector<std::string> &definitions, const DataFiles &files,
+                   const std::filesystem::path &directory) {
+  for (const auto &[name, bytes] : files) {
+    write_file(directory / name, bytes);
+  }
+  const std::string stem = std::filesystem::path(source).stem().string();
+  const std::string object = (directory / (stem + ".o")).string();
+  const std::string rom = (directory / (stem + ".sfc")).string();
+  std::vector<std::string> assemble{tools.ca65.string()};
+  for (const std::string &definition : definitions) {
+    assemble.insert(assemble.end(), {"-D", definition});
+  }
+  assemble.insert(assemble.end(),
+                  {"--include-dir", tools.sources.string(), "--bin-include-dir", directory.string(),
+                   "-o", object, (tools.sources / source).string()});
 
   RomBuild build;
-  build.failure = failure_of(
-      "ca65",
-      run_process({tools.ca65.string(), "-D", "BG_MODE=" + std::to_string(background.mode),
-                   "--bin-include-dir", directory.string(), "-o", object, tools.source.string()},
-                  ProcessSetup{}));
+  build.failure = failure_of("ca65", run_process(assemble, ProcessSetup{}));
   if (build.failure.empty()) {
     build.failure = failure_of(
         "ld65", run_process({tools.ld65.string(), "-C", tools.config.string(), "-o", rom, object},
@@ -77,6 +85,31 @@ RomBuild build_background_rom(const RomTools &tools, const Background &backgroun
     }
   }
   return build;
+}
+
+} // namespace
+
+RomBuild build_background_rom(const RomTools &tools, const Background &background,
+                              const std::filesystem::path &directory) {
+  return build_rom(tools, "show_background.s", {"BG_MODE=" + std::to_string(background.mode)},
+                   {{"tiles.bin", background.tiles},
+                    {"map.bin", background.map},
+                    {"palette.bin", background.palette}},
+                   directory);
+}
+
+RomBuild build_objects_rom(const RomTools &tools, const Objects &objects,
+                           const std::filesystem::path &directory) {
+  const std::string backdrop{static_cast<char>(objects.backdrop & 0xFFu),
+                             static_cast<char>(objects.backdrop >> 8u)};
+  return build_rom(tools, "show_objects.s",
+                   {"OBJ_SIZES=" + std::to_string(objects.sizes),
+                    "TILE_START=" + std::to_string(objects.tile_start)},
+                   {{"tiles.bin", objects.tiles},
+                    {"backdrop.bin", backdrop},
+                    {"palette.bin", objects.palette},
+                    {"oam.bin", objects.table}},
+                   directory);
 }
 
 } // namespace snes_color::testing

@@ -1,6 +1,7 @@
 // What snes-palette and snes-tiles write, shown by the console itself: each test builds a ROM
-// that loads the bytes into VRAM and CGRAM and shows them as BG1, runs it in a SNES core, and
-// compares the screen with what the bytes were made from, a 5-bit word a pixel.
+// that loads the bytes into VRAM, CGRAM and the object table and shows them as BG1 or as
+// objects, runs it in a SNES core, and compares the screen with what the bytes were made from,
+// a 5-bit word a pixel.
 #include "background_rom.hpp"
 #include "libretro_frontend.hpp"
 #include "rgba_png.hpp"
@@ -32,7 +33,7 @@ struct Programs {
 };
 Programs programs; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): set once by main
 
-const RomTools rom_tools{SNES_COLOR_CA65, SNES_COLOR_LD65, SNES_COLOR_ROM_SOURCE,
+const RomTools rom_tools{SNES_COLOR_CA65, SNES_COLOR_LD65, SNES_COLOR_ROM_SOURCES,
                          SNES_COLOR_ROM_CONFIG};
 const std::filesystem::path snes_core = SNES_COLOR_SNES_CORE;
 
@@ -77,12 +78,12 @@ protected:
 
   // What the console shows of the background.
   void show(const Background &background, Screen &screen) {
-    const RomBuild build = build_background_rom(rom_tools, background, directory_.path());
-    ASSERT_EQ(build.failure, "");
-    const CoreRun core_run = run_core(snes_core, build.rom, frames_to_run, directory_.path());
-    ASSERT_EQ(core_run.failure, "");
-    ASSERT_EQ(core_run.frames_sent, frames_to_run);
-    ASSERT_TRUE(screen_of(core_run, screen));
+    run_rom(build_background_rom(rom_tools, background, directory_.path()), screen);
+  }
+
+  // What the console shows of the objects.
+  void show(const Objects &objects, Screen &screen) {
+    run_rom(build_objects_rom(rom_tools, objects, directory_.path()), screen);
   }
 
   // Runs a built program in the test's directory; it must succeed.
@@ -103,6 +104,14 @@ protected:
   }
 
 private:
+  void run_rom(const RomBuild &build, Screen &screen) {
+    ASSERT_EQ(build.failure, "");
+    const CoreRun core_run = run_core(snes_core, build.rom, frames_to_run, directory_.path());
+    ASSERT_EQ(core_run.failure, "");
+    ASSERT_EQ(core_run.frames_sent, frames_to_run);
+    ASSERT_TRUE(screen_of(core_run, screen));
+  }
+
   Scratch directory_{"snes-color-emulator-"};
 };
 
@@ -326,6 +335,155 @@ TEST_F(EmulatorScreen, shows_snes_tiles_output_as_the_picture) {
     Screen shown;
     ASSERT_NO_FATAL_FAILURE(show(background, shown));
     EXPECT_TRUE(same_screen(shown, screen_of_picture(picture, rgb_to_snes(backdrop))));
+  }
+}
+
+// The object sizes of each of OBSEL's size pairs, small and large.
+constexpr std::array<std::array<unsigned, 2>, 6> object_sizes{
+    {{8, 16}, {8, 32}, {8, 64}, {16, 32}, {16, 64}, {32, 64}}};
+
+constexpr unsigned table_tiles = 512;
+constexpr unsigned table_entries = 128;
+
+// An object of the table as the test places it.
+struct TableObject {
+  int x = 0; // -256 to 255
+  unsigned y = 0;
+  unsigned tile = 0; // 0 to 511
+  unsigned sub_palette = 0;
+  bool horizontal = false;
+  bool vertical = false;
+  bool large = false;
+};
+
+// The 544 bytes of the object table: the objects first, every other entry hidden below the
+// screen, small, where no line shows it.
+std::string object_table(const std::vector<TableObject> &objects) {
+  std::string low(table_entries * 4, '\0');
+  std::string high(table_entries / 4, '\0');
+  for (unsigned entry = 0; entry < table_entries; ++entry) {
+    TableObject object;
+    object.y = Screen::height;
+    if (entry < objects.size()) {
+      object = objects[entry];
+    }
+    const auto x = static_cast<unsigned>(object.x) & 0x1FFu;
+    low[entry * 4] = static_cast<char>(x & 0xFFu);
+    low[entry * 4 + 1] = static_cast<char>(object.y);
+    low[entry * 4 + 2] = static_cast<char>(object.tile & 0xFFu);
+    low[entry * 4 + 3] =
+        static_cast<char>(object.tile >> 8u | object.sub_palette << 1u | 2u << 4u |
+                          (object.horizontal ? 0x40u : 0u) | (object.vertical ? 0x80u : 0u));
+    high[entry / 4] = static_cast<char>(static_cast<unsigned char>(high[entry / 4]) |
+                                        ((x >> 8u) | (object.large ? 2u : 0u)) << (entry % 4 * 2));
+  }
+  return low + high;
+}
+
+// The screen the objects make over the backdrop: each object a square of tiles from its tile
+// on, 16 to a row of the table, flipped whole; an entry before another shows in front of it,
+// and index 0 shows what lies behind.
+Screen screen_of_objects(const std::vector<TableObject> &objects,
+                         const std::vector<std::array<unsigned, 64>> &tiles,
+                         const std::vector<SnesColor> &palette, unsigned sizes,
+                         SnesColor backdrop) {
+  Screen screen;
+  std::fill(screen.words.begin(), screen.words.end(), backdrop);
+  for (auto object = objects.rbegin(); object != objects.rend(); ++object) {
+    const unsigned side = object_sizes[sizes][object->large ? 1 : 0];
+    for (unsigned y = 0; y < side; ++y) {
+      for (unsigned x = 0; x < side; ++x) {
+        const int screen_x = object->x + static_cast<int>(x);
+        const unsigned screen_y = (object->y + y) % 256u;
+        if (screen_x < 0 || screen_x >= static_cast<int>(Screen::width) ||
+            screen_y >= Screen::height) {
+          continue;
+        }
+        const unsigned from_x = object->horizontal ? side - 1u - x : x;
+        const unsigned from_y = object->vertical ? side - 1u - y : y;
+        const unsigned tile = object->tile + from_y / tile_side * 16u + from_x / tile_side;
+        const unsigned index = tiles[tile][from_y % tile_side * tile_side + from_x % tile_side];
+        if (index != 0) {
+          word_at(screen, static_cast<unsigned>(screen_x), screen_y) =
+              palette[object->sub_palette * 16u + index];
+        }
+      }
+    }
+  }
+  return screen;
+}
+
+// Whether no line of the screen crosses more objects or more 8-pixel slivers of them than the
+// console shows (32 and 34), counting every object whole.
+bool within_line_limits(const std::vector<TableObject> &objects, unsigned sizes) {
+  for (unsigned line = 0; line < Screen::height; ++line) {
+    unsigned crossing = 0;
+    unsigned slivers = 0;
+    for (const TableObject &object : objects) {
+      const unsigned side = object_sizes[sizes][object.large ? 1 : 0];
+      if ((line + 256u - object.y) % 256u < side) {
+        ++crossing;
+        slivers += side / tile_side;
+      }
+    }
+    if (crossing > 32 || slivers > 34) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Objects of every size pair, both sizes, every flip and sub-palette, from both halves of the
+// tile table, overlapping and partly off the screen's edges (wrapping round from the bottom to
+// the top), against a model of the console.
+TEST_F(EmulatorScreen, shows_objects_as_their_tiles_flipped_whole) {
+  Dice dice(2027);
+  std::vector<std::array<unsigned, 64>> tiles(table_tiles);
+  std::string tile_data;
+  for (auto &tile : tiles) {
+    for (unsigned &index : tile) {
+      index = dice.below(3) == 0 ? 0 : dice.below(16);
+    }
+    tile_data += planar_tile(tile, 4);
+  }
+  std::vector<SnesColor> palette(128);
+  std::string palette_data;
+  for (SnesColor &word : palette) {
+    word = static_cast<SnesColor>(dice.below(0x8000));
+    palette_data += {static_cast<char>(word & 0xFFu), static_cast<char>(word >> 8u)};
+  }
+  const SnesColor backdrop = 0x2D6B;
+  for (unsigned sizes = 0; sizes < object_sizes.size(); ++sizes) {
+    SCOPED_TRACE("sizes " + std::to_string(object_sizes[sizes][0]) + "," +
+                 std::to_string(object_sizes[sizes][1]));
+    std::vector<TableObject> objects;
+    for (unsigned at = 0; at < 24; ++at) {
+      TableObject object;
+      object.large = at % 2 == 1;
+      const unsigned blocks = object_sizes[sizes][object.large ? 1 : 0] / tile_side;
+      // A block that lies within one half of the table and within its rows.
+      object.tile =
+          (at % 4 < 2 ? 0u : 256u) + dice.below(17 - blocks) * 16u + dice.below(17 - blocks);
+      object.sub_palette = dice.below(8);
+      object.horizontal = (at & 4u) != 0;
+      object.vertical = (at & 8u) != 0;
+      object.x = static_cast<int>(dice.below(256 + 64)) - 64;
+      objects.push_back(object);
+      // Placed again until the lines can show it, or left out: a line past the console's limits
+      // drops objects, which is no fault of theirs.
+      unsigned tries = 0;
+      do {
+        objects.back().y = dice.below(256);
+      } while (!within_line_limits(objects, sizes) && ++tries < 64);
+      if (tries == 64) {
+        objects.pop_back();
+      }
+    }
+    ASSERT_GE(objects.size(), 16u);
+    Objects shown_objects{sizes, 0, tile_data, palette_data, backdrop, object_table(objects)};
+    Screen shown;
+    ASSERT_NO_FATAL_FAILURE(show(shown_objects, shown));
+    EXPECT_TRUE(same_screen(shown, screen_of_objects(objects, tiles, palette, sizes, backdrop)));
   }
 }
 

@@ -251,6 +251,56 @@ TEST(palette_program_command_line, help_names_every_option_and_every_format) {
   expect_output(run_in(scratch, {"four.gpl", "--help"}), help.output);
 }
 
+// The help as it reads, byte for byte: the option lines made from the option table, and the
+// formats and the paragraph on .pal files made from the table of formats.
+constexpr std::string_view help_text =
+    "Usage: snes-palette [OPTION]... [INPUT]\n"
+    "Convert a palette between its file formats, through SNES colour words (BGR555).\n"
+    "With no INPUT, or when INPUT is -, read standard input.\n"
+    "\n"
+    "  -o, --output=FILE     write FILE (default: standard output); FILE is replaced\n"
+    "                          only once the whole conversion has succeeded\n"
+    "  -f, --from=FORMAT     the input's format (default: from INPUT's extension,\n"
+    "                          else from its first bytes)\n"
+    "  -t, --to=FORMAT       the output's format (default: from FILE's extension,\n"
+    "                          else words for an RGB input, hex for a SNES one)\n"
+    "      --round           pack RGB colours to the nearest level, not truncated\n"
+    "      --full-range      unpack words to 0..255 instead of 0..248\n"
+    "      --skip=N          drop the first N colours of the input\n"
+    "      --count=N         keep at most N colours (after --skip)\n"
+    "      --pad=N           add black until the count is a multiple of N\n"
+    "      --name=NAME       the palette's name in gpl, asm and c output (default:\n"
+    "                          INPUT's file name without extension, else palette)\n"
+    "      --directive=TEXT  the data directive of asm output (default: .word;\n"
+    "                          asar and bass want dw)\n"
+    "  -q, --quiet           print no warnings\n"
+    "  -h, --help            print this help and exit\n"
+    "  -V, --version         print the version and exit\n"
+    "\n"
+    "Formats:\n"
+    "  gpl    RGB   .gpl            GIMP palette (text)\n"
+    "  jasc   RGB   .pal            JASC-PAL, Paint Shop Pro (text, CR LF)\n"
+    "  riff   RGB   .pal            RIFF palette, Microsoft (binary)\n"
+    "  act    RGB   .act            Adobe colour table (binary)\n"
+    "  hex    RGB   .hex            RRGGBB a line, as Lospec has it (text)\n"
+    "  png    RGB   .png            indexed PNG; written as a swatch (binary)\n"
+    "  bin    SNES  .bin .cgr       raw CGRAM data, low byte first (binary)\n"
+    "  asm    SNES  .asm .s .inc    assembler: .word $7FFF, ... (text)\n"
+    "  c      SNES  .c .h           C: const uint16_t NAME[N] = {...} (text)\n"
+    "  words  SNES  .txt            one word a line: 7FFF (text)\n"
+    "  shown  SNES  -               as snes-color shows words: 1F00 is red (text)\n"
+    "\n"
+    "A .pal file is told by its content (JASC-PAL or RIFF); for raw CGRAM data in a\n"
+    ".pal file use --from bin.\n"
+    "\n"
+    "Exit status: 0 converted (warnings allowed), 1 the input could not be read or\n"
+    "converted or the output not written, 2 a usage error.\n";
+
+TEST(palette_program_command_line, help_is_the_same_text_byte_for_byte) {
+  const Scratch scratch;
+  expect_output(run_in(scratch, {"--help"}), help_text);
+}
+
 TEST(palette_program_command_line, version_is_one_line) {
   const Scratch scratch;
   expect_output(run_in(scratch, {"--version"}), "snes-palette 1.0.0\n");

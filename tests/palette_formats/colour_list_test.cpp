@@ -1,8 +1,11 @@
 #include "colour_list.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +13,8 @@
 namespace {
 
 using snes_color::RgbColor;
+using snes_color::SnesColor;
+using snes_color::palette::Collision;
 using snes_color::palette::ColourList;
 using snes_color::palette::max_colours;
 using snes_color::palette::Packing;
@@ -44,6 +49,83 @@ TEST(colour_list, notes_the_first_of_different_colours_that_share_a_word) {
   EXPECT_EQ(collision->later, 3u);
   EXPECT_EQ(collision->word, 0x0001u);
   EXPECT_EQ(collision->more, 1u);
+}
+
+// The collision among the entries first to first + count - 1 that were added as colours, found
+// the plain way: the first colour of each word, in a map.
+std::optional<Collision> collision_among(const std::vector<RgbColor> &colours,
+                                         const std::vector<bool> &as_colour,
+                                         const std::vector<std::uint16_t> &words, std::size_t first,
+                                         std::size_t count) {
+  std::map<std::uint16_t, std::size_t> first_of_word;
+  std::optional<Collision> found;
+  for (std::size_t at = first; at < first + count && at < words.size(); ++at) {
+    if (!as_colour[at]) {
+      continue;
+    }
+    const auto [earlier, added] = first_of_word.try_emplace(words[at], at);
+    const RgbColor was = colours[earlier->second];
+    const RgbColor is = colours[at];
+    if (added || (was.red == is.red && was.green == is.green && was.blue == is.blue)) {
+      continue;
+    }
+    if (found) {
+      ++found->more;
+    } else {
+      found = Collision{earlier->second, at, words[at], 0};
+    }
+  }
+  return found;
+}
+
+// Lists of every size that matters, of colours that often share a word and words among them:
+// the collision of the whole and of a part is the first one, and what one call notes is gone
+// by the next.
+TEST(colour_list, finds_the_first_collision_in_lists_small_and_large) {
+  const auto list = std::make_unique<ColourList>();
+  for (const std::size_t size : {1u, 2u, 255u, 256u, 4095u, 4096u, 4097u, 8193u, 65536u}) {
+    SCOPED_TRACE(size);
+    list->clear();
+    std::vector<RgbColor> colours(size);
+    std::vector<bool> as_colour(size);
+    auto state = static_cast<std::uint32_t>(size);
+    for (std::size_t at = 0; at != size; ++at) {
+      state = state * 1103515245u + 12345u;
+      as_colour[at] = (state >> 28u) != 0;
+      // One of a quarter as many words as colours, spread over them all, as a colour of its
+      // level in each component, a little above the level's least: the colours of a word are
+      // often different, sometimes the same.
+      const auto word =
+          static_cast<SnesColor>(((state >> 8u) % (size / 4u + 1u)) * 0x2F5Bu & 0x7FFFu);
+      const RgbColor least = snes_color::snes_to_rgb(word);
+      colours[at] = {static_cast<std::uint8_t>(least.red + (state & 3u)),
+                     static_cast<std::uint8_t>(least.green + (state >> 2u & 3u)),
+                     static_cast<std::uint8_t>(least.blue + (state >> 4u & 3u))};
+      if (as_colour[at]) {
+        ASSERT_TRUE(list->add_rgb(colours[at]));
+      } else {
+        ASSERT_TRUE(list->add_word(static_cast<std::uint16_t>(state >> 16u)));
+      }
+    }
+    const std::vector<std::uint16_t> words = words_of(*list);
+    for (const auto &[first, count] : {std::pair{std::size_t{0}, size}, {size / 3, size / 2}}) {
+      const auto expected = collision_among(colours, as_colour, words, first, count);
+      const auto found = list->collision(first, count);
+      ASSERT_EQ(found.has_value(), expected.has_value()) << first;
+      if (found) {
+        EXPECT_EQ(found->earlier, expected->earlier) << first;
+        EXPECT_EQ(found->later, expected->later) << first;
+        EXPECT_EQ(found->word, expected->word) << first;
+        EXPECT_EQ(found->more, expected->more) << first;
+      }
+    }
+    // Every word once: no collision, unless a call left a note of a word behind.
+    list->clear();
+    for (unsigned word = 0; word != 0x8000u; ++word) {
+      ASSERT_TRUE(list->add_rgb(snes_color::snes_to_rgb(static_cast<SnesColor>(word))));
+    }
+    EXPECT_FALSE(list->collision());
+  }
 }
 
 TEST(colour_list, tells_the_same_collision_again_and_none_once_cleared) {

@@ -19,7 +19,7 @@ using snes_color::testing::StoredOutput;
 
 std::string error_line(std::string_view file, const Failure &failure) {
   StoredOutput line(1024);
-  append_error(line, file, failure);
+  append_error(line, {"snes-palette"}, file, failure);
   return std::string(line.view());
 }
 
@@ -61,7 +61,7 @@ TEST(append_warnings, says_each_kind_once_with_how_many_more) {
   }
   list->note("no count after the 256 colours (768 bytes, not 772); 256 colours assumed");
   StoredOutput lines(4096);
-  append_warnings(lines, "in.act", *list);
+  append_warnings(lines, {"snes-palette"}, "in.act", *list);
   EXPECT_EQ(lines.view(),
             "snes-palette: in.act: warning: colours 0 and 3 both become $001F (and 1 more such "
             "colour)\n"
@@ -75,7 +75,7 @@ TEST(append_warnings, says_nothing_without_warnings) {
   const auto list = std::make_unique<ColourList>();
   ASSERT_TRUE(list->add_rgb({1, 2, 3}));
   StoredOutput lines(256);
-  append_warnings(lines, "in.gpl", *list);
+  append_warnings(lines, {"snes-palette"}, "in.gpl", *list);
   EXPECT_EQ(lines.view(), "");
 }
 

@@ -1,8 +1,8 @@
 // The scanning that the text formats share: the byte order mark, digits of every base read up to
-// a largest value, trimming, the decimal fields and the quick reading of an entry's components,
-// and the lines of an input's first bytes. Each table is checked by the compiler, and again
-// while the program runs on text that it has copied, where the optimizer has its say; the
-// numbers of the command line, read by the same reader of decimal digits, too.
+// a largest value, colours as RRGGBB, trimming, the decimal fields and the quick reading of an
+// entry's components, and the lines of an input's first bytes. Each table is checked by the
+// compiler, and again while the program runs on text that it has copied, where the optimizer has
+// its say.
 #include "reading/text_scanning.hpp"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "command_line.hpp"
 
 namespace {
 
@@ -176,33 +174,6 @@ TEST(decimal_value, is_the_number_exactly_when_it_is_at_most_the_largest) {
   }
 }
 
-struct NumberRow {
-  std::string_view text;
-  std::optional<std::uint64_t> value;
-};
-
-constexpr NumberRow number_rows[] = {
-    {"", std::nullopt},
-    {"0", 0},
-    {"007", 7},
-    {"18446744073709551615", largest},
-    {"18446744073709551616", std::nullopt},
-    {"99999999999999999999999", std::nullopt},
-    {"1x", std::nullopt},
-    {"-1", std::nullopt},
-    {" 1", std::nullopt},
-    {"0x10", std::nullopt},
-};
-
-TEST(parse_number, takes_decimal_digits_up_to_the_largest_64_bit_count) {
-  expect_rows_hold(number_rows, [](const NumberRow &row) {
-    std::uint64_t value = 42;
-    const bool parsed = snes_color::palette::parse_number(row.text, value);
-    // A text that is no number leaves the value as it was.
-    return row.value ? parsed && value == *row.value : !parsed && value == 42u;
-  });
-}
-
 TEST(hex_word, reads_every_word_in_1_to_4_digits_of_either_case) {
   char text[8];
   for (unsigned word = 0; word != 0x10000u; ++word) {
@@ -233,6 +204,39 @@ static_assert(all_hold(hex_word_rows, hex_word_row_holds));
 
 TEST(hex_word, refuses_more_than_4_digits_and_any_other_byte) {
   expect_rows_hold(hex_word_rows, hex_word_row_holds);
+}
+
+struct ColourRow {
+  std::string_view text;
+  std::optional<snes_color::RgbColor> colour;
+};
+
+constexpr ColourRow colour_rows[] = {
+    {"FF8000", snes_color::RgbColor{255, 128, 0}},
+    {"#ff8000", snes_color::RgbColor{255, 128, 0}},
+    {"#aBcDeF", snes_color::RgbColor{0xAB, 0xCD, 0xEF}},
+    {"000000", snes_color::RgbColor{0, 0, 0}},
+    {"", std::nullopt},
+    {"#", std::nullopt},
+    {"12345", std::nullopt},
+    {"1234567", std::nullopt},
+    {"##123456", std::nullopt},
+    {"GG0000", std::nullopt},
+    {"0x1234", std::nullopt},
+    {" 123456", std::nullopt},
+    {"12 456", std::nullopt},
+};
+
+constexpr bool colour_row_holds(const ColourRow &row) {
+  const std::optional<snes_color::RgbColor> read = scanning::rrggbb_colour(row.text);
+  return read.has_value() == row.colour.has_value() &&
+         (!read || (read->red == row.colour->red && read->green == row.colour->green &&
+                    read->blue == row.colour->blue));
+}
+static_assert(all_hold(colour_rows, colour_row_holds));
+
+TEST(rrggbb_colour, takes_six_hex_digits_of_either_case_after_an_optional_hash) {
+  expect_rows_hold(colour_rows, colour_row_holds);
 }
 
 static_assert(scanning::has_hex_prefix("0x"));

@@ -1,7 +1,9 @@
 // The platform's replacing of files, on real files in a fresh directory: every file in place, or
 // on failure the one at fault named and no file changed or left beside its target.
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,41 @@ TEST(replace_files, names_the_file_at_fault_and_changes_none) {
     EXPECT_EQ(directory.read("first.bin"), "old content");
     EXPECT_EQ(directory.names(), (std::vector<std::string>{"first.bin", "sub"}));
   }
+}
+
+// More files than a call usually writes: all in place, or, when the last cannot be, none.
+TEST(replace_files, puts_many_files_in_place_or_none) {
+  const Scratch directory("snes-files-test");
+  std::vector<std::string> names;
+  std::vector<std::string> paths;
+  for (int at = 0; at != 9; ++at) {
+    names.push_back("file" + std::to_string(at) + ".bin");
+    paths.push_back((directory.path() / names.back()).string());
+  }
+  std::vector<platform::FileToWrite> files;
+  files.reserve(paths.size());
+  std::ranges::transform(paths, std::back_inserter(files), [](const std::string &path) {
+    return platform::FileToWrite{path.c_str(), path};
+  });
+  std::size_t failed = 99;
+  platform::Reason why;
+  ASSERT_TRUE(platform::replace_files(files, failed, why)) << why.view();
+  for (std::size_t at = 0; at != files.size(); ++at) {
+    EXPECT_EQ(directory.read(names[at]), paths[at]);
+  }
+
+  const std::string missing = (directory.path() / "missing/last.bin").string();
+  files.back().path = missing.c_str();
+  for (platform::FileToWrite &file : files) {
+    file.data = "new";
+  }
+  EXPECT_FALSE(platform::replace_files(files, failed, why));
+  EXPECT_EQ(failed, files.size() - 1);
+  EXPECT_EQ(why.view(), "No such file or directory");
+  for (std::size_t at = 0; at != files.size(); ++at) {
+    EXPECT_EQ(directory.read(names[at]), paths[at]);
+  }
+  EXPECT_EQ(directory.names(), names);
 }
 
 TEST(replace_file, is_replace_files_of_one) {

@@ -255,6 +255,59 @@ TEST(tiles_program_command_line, help_names_every_option_and_version_is_one_line
   EXPECT_EQ(run_in(scratch, {"--decode", "--version"}).output, version.output);
 }
 
+// The help as it reads, byte for byte: the lines made from the option table are laid out as
+// they always were, names that pass the column included.
+constexpr std::string_view help_text =
+    "Usage: snes-tiles [OPTION]... IMAGE\n"
+    "  or:  snes-tiles --decode [OPTION]... TILES\n"
+    "Encode a PNG picture to SNES tile data, a tile map and a palette; or decode\n"
+    "tile data (and a map) to an indexed PNG picture. With no IMAGE or TILES, or\n"
+    "when it is -, read standard input. Every file named is written only once the\n"
+    "whole run has succeeded, and then all of them.\n"
+    "\n"
+    "  -d, --decode            decode TILES to a picture (default: encode IMAGE)\n"
+    "  -b, --bpp=2|4|8         bits a pixel of the tiles (default: 4)\n"
+    "      --mode7             mode 7 tiles and map (8 bpp linear, no flips)\n"
+    "  -t, --tiles=FILE        the tile data (encode: written; decode: read)\n"
+    "  -m, --map=FILE          the map (encode: written; decode: read)\n"
+    "  -p, --palette=FILE      the palette (encode: written; decode: read), in any\n"
+    "                            format of snes-palette, told by FILE's extension,\n"
+    "                            else bin\n"
+    "      --palette-format=FORMAT\n"
+    "                          the palette file's format, as snes-palette names it\n"
+    "  -o, --output=FILE       decode: the PNG (default: standard output)\n"
+    "      --palettes=N        encode: at most N sub-palettes, 1 to 8 (default: 8)\n"
+    "      --palette-base=N    sub-palette of the first in map entries, 0 to 7\n"
+    "      --tile-base=N       tile number of the first in map entries, 0 to 1023\n"
+    "      --priority          encode: set the priority bit of every map entry\n"
+    "      --no-flip           encode: store apart tiles that match only flipped\n"
+    "      --no-dedup          encode: store every tile of the picture, in order\n"
+    "      --keep-indices      encode an indexed PNG by its indices, without packing\n"
+    "      --colour-zero=RRGGBB  encode: pixels of this colour are transparent too\n"
+    "      --backdrop=RRGGBB   encode: colour 0 of each sub-palette (default 000000)\n"
+    "      --round             encode: pack colours to the nearest level\n"
+    "      --full-range        unpack palette colours to 0..255 instead of 0..248\n"
+    "      --columns=N         decode without a map: tiles a row (default: 16)\n"
+    "      --width=N           decode with a map: entries a row (default: 32)\n"
+    "      --offset=N          decode: skip the first N bytes of TILES\n"
+    "      --count=N           decode: read at most N tiles\n"
+    "  -q, --quiet             print no warnings\n"
+    "  -h, --help              print this help and exit\n"
+    "  -V, --version           print the version and exit\n"
+    "\n"
+    "Encode needs at least one of -t, -m and -p; one of them may be -, standard\n"
+    "output. Binary data is not written to a terminal.\n"
+    "\n"
+    "Exit status: 0 converted (warnings allowed), 1 the data could not be read or\n"
+    "converted or an output not written, 2 a usage error.\n";
+
+TEST(tiles_program_command_line, help_is_the_same_text_byte_for_byte) {
+  const Scratch scratch;
+  const ProcessResult help = run_in(scratch, {"--help"});
+  expect_clean_exit(help);
+  EXPECT_EQ(help.output, help_text);
+}
+
 TEST(tiles_program_command_line, usage_errors_say_what_is_wrong_and_point_to_help) {
   const struct {
     Arguments arguments;
@@ -304,6 +357,14 @@ TEST(tiles_program_command_line, usage_errors_say_what_is_wrong_and_point_to_hel
        "--bpp 4 does not go with --mode7: mode 7 tiles are 8 bpp"},
       {{"-d", "--mode7", "--width", "64", "-m", "m.bin", "t.bin"},
        "--width does not go with --mode7: its map is 128 entries wide"},
+      {{"-d", "--width", "64", "t.bin"},
+       "--width needs -m: without a map the tiles are laid out --columns a row"},
+      {{"-d", "--width=32", "-p", "p.bin", "t.bin"},
+       "--width needs -m: without a map the tiles are laid out --columns a row"},
+      {{"-d", "--columns", "8", "-m", "m.bin", "t.bin"},
+       "--columns does not go with -m: with a map the picture is --width entries wide"},
+      {{"--decode", "--map=m.bin", "--columns=16", "--width=64", "t.bin"},
+       "--columns does not go with -m: with a map the picture is --width entries wide"},
       {{"--keep-indices", "--colour-zero", "FF00FF", "-t", "t.bin", "a.png"},
        "--colour-zero does not go with --keep-indices: the indices say which pixels are "
        "transparent"},
@@ -621,6 +682,49 @@ TEST(tiles_program_warnings, tell_of_colours_that_became_one_word_and_of_lost_pr
   pixels[9] = colour_of_word(0x7C00);
   write_colour_png(scratch, "exact.png", 8, 8, pixels);
   expect_clean_exit(run_in(scratch, {"exact.png", "-t", "t3.bin"}));
+}
+
+// Decoding says what snes-palette says of the palette file it reads, in snes-tiles' name, once
+// the picture is written; not with -q, and not when the run fails.
+TEST(tiles_program_warnings, tell_of_the_palette_read_as_snes_palette_does) {
+  const Scratch scratch;
+  scratch.write({"tiles.bin", std::string(64, '\0')});
+  scratch.write({"map.bin", le16(entry(2))});
+  scratch.write({"high.bin", cgram({0x0000, 0x801F, 0xFFFF, 0x03E0})});
+  scratch.write({"close.gpl", "GIMP Palette\n0 0 0\n7 7 7\n255 0 0\n248 0 0\n250 1 1\n"});
+  std::string act_without_count(768, '\0');
+  act_without_count[5] = '\x40';
+  scratch.write({"old.act", act_without_count});
+  scratch.write({"plain.bin", cgram({0x0000, 0x001F})});
+  const struct {
+    std::string palette;
+    std::string warnings;
+  } cases[] = {
+      {"high.bin", "snes-tiles: high.bin: warning: colour 1 is $801F, with bit 15 set; it is "
+                   "cleared (and 1 more such colour)\n"},
+      {"close.gpl", "snes-tiles: close.gpl: warning: colours 0 and 1 both become $0000 (and 2 "
+                    "more such colours)\n"},
+      {"old.act", "snes-tiles: old.act: warning: no count after the 256 colours (768 bytes, not "
+                  "772); 256 colours assumed\n"},
+      {"plain.bin", ""},
+  };
+  for (const auto &[palette, warnings] : cases) {
+    SCOPED_TRACE(palette);
+    const Arguments arguments{"-d", "-b", "8", "tiles.bin", "-p", palette, "-o", "x.png"};
+    const ProcessResult result = run_in(scratch, arguments);
+    expect_status(result, 0);
+    EXPECT_EQ(result.error_output, warnings);
+    EXPECT_EQ(read_png(scratch, "x.png").width, 128u);
+
+    Arguments quiet = arguments;
+    quiet.emplace_back("-q");
+    expect_clean_exit(run_in(scratch, quiet));
+
+    // The map names tile 2 of the one read: the run fails, and says that alone.
+    expect_failure(run_in(scratch, {"-d", "-b", "8", "tiles.bin", "-m", "map.bin", "-p", palette,
+                                    "-o", "y.png"}),
+                   "map.bin: byte 0: tile 2 of 1 tile");
+  }
 }
 
 TEST(tiles_program_decode, shows_a_sheet_of_tiles_columns_a_row_in_the_palette_read) {

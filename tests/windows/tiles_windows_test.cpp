@@ -174,7 +174,3 @@ TEST(tiles_under_wine, tells_its_version_and_its_usage) {
 
 } // namespace
 } // namespace snes_color::testing
-
-int main(int argc, char **argv) {
-  return snes_color::testing::run_wine_tests(argc, argv, "SNES_TILES");
-}

@@ -1,10 +1,10 @@
 // A program under wine as the Windows tests run it: the command that starts it, taken from the
-// test's own command line, and the checks of how it ends that every program's test makes.
+// test's own command line by wine_program_main.cpp, and the checks of how it ends that every
+// program's test makes.
 #ifndef SNES_COLOR_TESTS_WINDOWS_WINE_PROGRAM_HPP
 #define SNES_COLOR_TESTS_WINDOWS_WINE_PROGRAM_HPP
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +16,8 @@
 
 namespace snes_color::testing {
 
-// WINE and the executable under test.
-inline std::vector<std::string> &wine_program() {
-  static std::vector<std::string> command;
-  return command;
-}
+// WINE and the executable under test, from the test's command line (wine_program_main.cpp).
+const std::vector<std::string> &wine_program();
 
 // A run of the program under test with these arguments.
 inline ProcessResult run_under_wine(const std::vector<std::string> &arguments,
@@ -75,18 +72,6 @@ inline void expect_version_and_help(const std::string &name, std::string_view op
   EXPECT_TRUE(help.output.ends_with("\n"));
   EXPECT_EQ(help.output.find('\r'), std::string::npos);
   expect_clean_exit(help);
-}
-
-// The test's main: GoogleTest's arguments, then WINE and the executable (named PROGRAM in the
-// usage line).
-inline int run_wine_tests(int argc, char **argv, const char *program) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s WINE %s\n", argv[0], program);
-    return 2;
-  }
-  wine_program() = {argv[1], argv[2]};
-  return RUN_ALL_TESTS();
 }
 
 } // namespace snes_color::testing

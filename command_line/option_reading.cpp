@@ -1,12 +1,9 @@
-#include "command_line.hpp"
+#include "option_reading.hpp"
 
 #include <algorithm>
 #include <cstddef>
-#include <limits>
 
-#include "reading/text_scanning.hpp"
-
-namespace snes_color::palette {
+namespace snes_color::command_line {
 
 namespace {
 
@@ -76,15 +73,6 @@ Message missing_argument_message(LongOptions options, int argc, char **argv) noe
   return message("option ", name.view(), " requires an argument");
 }
 
-bool parse_number(std::string_view text, std::uint64_t &value) noexcept {
-  const auto number = text_scanning::decimal_value(text, std::numeric_limits<std::uint64_t>::max());
-  if (!number) {
-    return false;
-  }
-  value = *number;
-  return true;
-}
-
 std::optional<Message> take_single_operand(int argc, char **argv, std::string_view &input,
                                            bool &has_input) noexcept {
   has_input = false;
@@ -101,4 +89,4 @@ std::optional<Message> take_single_operand(int argc, char **argv, std::string_vi
   return std::nullopt;
 }
 
-} // namespace snes_color::palette
+} // namespace snes_color::command_line
