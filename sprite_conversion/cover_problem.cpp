@@ -33,7 +33,7 @@ struct Groups {
 
 bool edges_to_groups(HeapArray<std::uint8_t> &edges, std::uint32_t length,
                      HeapArray<std::uint16_t> &group_of, std::uint32_t &groups) noexcept {
-  if (!group_of.allocate(length + 1u)) {
+  if (!group_of.allocate(std::size_t{length} + 1u)) {
     return false;
   }
   edges[0] = 1;
@@ -52,7 +52,8 @@ bool make_groups(const FrameCells &frame, const Placements &placements, Groups &
                  std::size_t &elements) noexcept {
   HeapArray<std::uint8_t> column_edges;
   HeapArray<std::uint8_t> row_edges;
-  if (!column_edges.allocate(frame.width + 1u) || !row_edges.allocate(frame.height + 1u)) {
+  if (!column_edges.allocate(std::size_t{frame.width} + 1u) ||
+      !row_edges.allocate(std::size_t{frame.height} + 1u)) {
     return false;
   }
   for (std::size_t at = 0; at < placements.count; ++at) {
@@ -128,7 +129,7 @@ bool merge_alike_elements(Matrices &matrices) noexcept {
     if (!test_bit(matrices.alive_elements.data(), e)) {
       continue;
     }
-    const std::uint64_t *row = problem.row(e);
+    const std::uint64_t *row = row_of(problem, e);
     std::uint64_t hash = 0xCBF29CE484222325u;
     for (std::size_t w = 0; w < problem.row_words; ++w) {
       hash = (hash ^ (row[w] & mask[w])) * 0x100000001B3u;
@@ -140,7 +141,7 @@ bool merge_alike_elements(Matrices &matrices) noexcept {
         slots[slot] = static_cast<std::uint32_t>(e + 1);
         break;
       }
-      if (equal_in(problem.row(slots[slot] - 1u), row, mask, problem.row_words)) {
+      if (equal_in(row_of(problem, slots[slot] - 1u), row, mask, problem.row_words)) {
         clear_bit(matrices.alive_elements.data(), e);
         break;
       }
@@ -162,25 +163,25 @@ void drop_dominated_elements(Matrices &matrices) noexcept {
     }
     std::size_t narrowest = problem.placements;
     std::size_t narrowest_count = ~std::size_t{0};
-    search::for_each_common(
-        problem.row(f), placements_left, problem.row_words, [&](std::size_t p) noexcept {
-          std::size_t count = 0;
-          for (std::size_t w = 0; w < problem.column_words; ++w) {
-            count +=
-                static_cast<std::size_t>(std::popcount(problem.column(p)[w] & elements_left[w]));
-          }
-          if (count < narrowest_count) {
-            narrowest = p;
-            narrowest_count = count;
-          }
-        });
+    search::for_each_common(row_of(problem, f), placements_left, problem.row_words,
+                            [&](std::size_t p) noexcept {
+                              std::size_t count = 0;
+                              for (std::size_t w = 0; w < problem.column_words; ++w) {
+                                count += static_cast<std::size_t>(
+                                    std::popcount(column_of(problem, p)[w] & elements_left[w]));
+                              }
+                              if (count < narrowest_count) {
+                                narrowest = p;
+                                narrowest_count = count;
+                              }
+                            });
     if (narrowest == problem.placements) {
       continue;
     }
     // Alike elements were merged, so a subset here is a strict one.
-    search::for_each_common(problem.column(narrowest), elements_left, problem.column_words,
+    search::for_each_common(column_of(problem, narrowest), elements_left, problem.column_words,
                             [&](std::size_t e) noexcept {
-                              if (e != f && subset_of(problem.row(f), problem.row(e),
+                              if (e != f && subset_of(row_of(problem, f), row_of(problem, e),
                                                       placements_left, problem.row_words)) {
                                 clear_bit(elements_left, e);
                               }
@@ -194,11 +195,11 @@ void drop_dominated_elements(Matrices &matrices) noexcept {
 bool stands_for(const CoverProblem &problem, const std::uint64_t *mask, std::size_t q,
                 std::size_t p) noexcept {
   if (problem.tiles[q] > problem.tiles[p] ||
-      !subset_of(problem.column(p), problem.column(q), mask, problem.column_words)) {
+      !subset_of(column_of(problem, p), column_of(problem, q), mask, problem.column_words)) {
     return false;
   }
   return problem.tiles[q] < problem.tiles[p] || q < p ||
-         !equal_in(problem.column(p), problem.column(q), mask, problem.column_words);
+         !equal_in(column_of(problem, p), column_of(problem, q), mask, problem.column_words);
 }
 
 void drop_dominated_placements(Matrices &matrices) noexcept {
@@ -208,7 +209,7 @@ void drop_dominated_placements(Matrices &matrices) noexcept {
     if (!test_bit(matrices.alive_placements.data(), p)) {
       continue;
     }
-    const std::uint64_t *column = problem.column(p);
+    const std::uint64_t *column = column_of(problem, p);
     std::size_t first = problem.elements;
     for (std::size_t w = 0; w < problem.column_words && first == problem.elements; ++w) {
       const std::uint64_t live = column[w] & mask[w];
@@ -217,7 +218,7 @@ void drop_dominated_placements(Matrices &matrices) noexcept {
       }
     }
     bool dominated = first == problem.elements;
-    const std::uint64_t *candidates = problem.row(first < problem.elements ? first : 0);
+    const std::uint64_t *candidates = row_of(problem, first < problem.elements ? first : 0);
     for (std::size_t w = 0; w < problem.row_words && !dominated && first < problem.elements; ++w) {
       for (std::uint64_t bits = candidates[w]; bits != 0 && !dominated; bits &= bits - 1) {
         const std::size_t q =
@@ -267,8 +268,8 @@ bool compact(const Matrices &matrices, CoverProblem &reduced) noexcept {
     }
     reduced.tiles[p] = whole.tiles[old];
     reduced.placement[p] = whole.placement[old];
-    search::for_each_common(whole.column(old), matrices.alive_elements.data(), whole.column_words,
-                            [&](std::size_t e) noexcept {
+    search::for_each_common(column_of(whole, old), matrices.alive_elements.data(),
+                            whole.column_words, [&](std::size_t e) noexcept {
                               const std::size_t now = new_element[e];
                               set_bit(reduced.columns.data() + p * reduced.column_words, now);
                               set_bit(reduced.rows.data() + now * reduced.row_words, p);
@@ -354,7 +355,7 @@ bool find_parts(const CoverProblem &problem, Parts &parts) noexcept {
   };
   for (std::size_t p = 0; p < problem.placements; ++p) {
     std::uint32_t first = 0xFFFFFFFFu;
-    search::for_each_common(problem.column(p), problem.column(p), problem.column_words,
+    search::for_each_common(column_of(problem, p), column_of(problem, p), problem.column_words,
                             [&](std::size_t e) noexcept {
                               const std::uint32_t here = root(static_cast<std::uint32_t>(e));
                               if (first == 0xFFFFFFFFu) {
@@ -391,7 +392,7 @@ bool extract_part(const CoverProblem &problem, const Parts &parts, std::uint32_t
     if (parts.of_element[e] == part) {
       set_bit(matrices.alive_elements.data(), e);
       for (std::size_t w = 0; w < problem.row_words; ++w) {
-        matrices.alive_placements[w] |= problem.row(e)[w];
+        matrices.alive_placements[w] |= row_of(problem, e)[w];
       }
     }
   }

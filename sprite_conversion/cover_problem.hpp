@@ -35,14 +35,18 @@ struct CoverProblem {
   HeapArray<std::uint64_t> columns;
   HeapArray<std::uint8_t> tiles;      // a placement's tiles
   HeapArray<std::uint32_t> placement; // its number in the frame's Placements
-
-  const std::uint64_t *row(std::size_t element) const noexcept {
-    return rows.data() + element * row_words;
-  }
-  const std::uint64_t *column(std::size_t placement_number) const noexcept {
-    return columns.data() + placement_number * column_words;
-  }
 };
+
+// An element's placements, a bit each. Cannot fail.
+inline const std::uint64_t *row_of(const CoverProblem &problem, std::size_t element) noexcept {
+  return problem.rows.data() + element * problem.row_words;
+}
+
+// A placement's elements, a bit each. Cannot fail.
+inline const std::uint64_t *column_of(const CoverProblem &problem,
+                                      std::size_t placement_number) noexcept {
+  return problem.columns.data() + placement_number * problem.column_words;
+}
 
 enum class Built : std::uint8_t { ok, no_memory, too_large };
 

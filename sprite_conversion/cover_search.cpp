@@ -32,12 +32,21 @@ public:
       : part_(part), budget_(budget) {}
 
   bool prepare(CoverCost bound) noexcept;
-  void run() noexcept { visit(0, 0); }
+  void run() noexcept;
   bool finish(SearchOutcome &outcome) noexcept;
 
 private:
+  // A node on the path: its tiles, its branches (in candidates_) and the next one to take.
+  struct Node {
+    std::size_t tiles = 0;
+    std::uint64_t *branches = nullptr;
+    std::size_t count = 0;
+    std::size_t next = 0;
+  };
+
   void greedy() noexcept;
-  void visit(std::size_t level, std::size_t tiles) noexcept;
+  bool expand(std::size_t level, std::size_t tiles) noexcept;
+  CoverCost packing_bound(std::size_t level) noexcept;
   void record(std::size_t level, std::size_t tiles) noexcept;
 
   std::uint64_t *uncovered(std::size_t level) noexcept {
@@ -56,10 +65,12 @@ private:
   HeapArray<std::uint64_t> uncovered_; // a level each
   HeapArray<std::uint64_t> allowed_;
   HeapArray<std::uint64_t> blocked_;
-  HeapArray<std::uint32_t> counted_;    // a node's uncovered elements: placements << 20 | order
+  HeapArray<std::uint32_t> counted_; // a node's uncovered elements: placements << 20 | order
+  std::size_t counted_count_ = 0;
   HeapArray<std::uint64_t> candidates_; // the branches of every level on the path
   std::size_t candidates_used_ = 0;
   HeapArray<std::uint32_t> path_;
+  HeapArray<Node> nodes_;
   HeapArray<std::uint32_t> best_;
   CoverCost best_cost_{};
   bool found_ = false;
@@ -76,7 +87,7 @@ void Search::greedy() noexcept {
     std::size_t best = 0;
     std::size_t best_gain = 0;
     for (std::size_t p = 0; p < part_.placements; ++p) {
-      const std::size_t gain = common_count(part_.column(p), left, part_.column_words);
+      const std::size_t gain = common_count(column_of(part_, p), left, part_.column_words);
       if (gain > best_gain ||
           (gain == best_gain && gain != 0 && part_.tiles[p] < part_.tiles[best])) {
         best = p;
@@ -85,7 +96,7 @@ void Search::greedy() noexcept {
     }
     budget_.spend(part_.placements * part_.column_words);
     for (std::size_t w = 0; w < part_.column_words; ++w) {
-      left[w] &= ~part_.column(best)[w];
+      left[w] &= ~column_of(part_, best)[w];
     }
     best_[chosen++] = static_cast<std::uint32_t>(best);
     tiles += part_.tiles[best];
@@ -113,8 +124,8 @@ bool Search::prepare(CoverCost bound) noexcept {
   }
   std::size_t most_degree = 0;
   for (std::size_t e = 0; e < elements; ++e) {
-    degree[e] =
-        static_cast<std::uint32_t>(common_count(part_.row(e), part_.row(e), part_.row_words));
+    degree[e] = static_cast<std::uint32_t>(
+        common_count(row_of(part_, e), row_of(part_, e), part_.row_words));
     most_degree = std::max<std::size_t>(most_degree, degree[e]);
   }
   std::iota(order_.data(), order_.data() + elements, std::uint32_t{0});
@@ -132,7 +143,7 @@ bool Search::prepare(CoverCost bound) noexcept {
   if (!uncovered_.allocate(levels_ * part_.column_words) ||
       !allowed_.allocate(levels_ * part_.row_words) || !blocked_.allocate(part_.row_words) ||
       !counted_.allocate(elements) || !candidates_.allocate(levels_ * most_degree) ||
-      !path_.allocate(levels_)) {
+      !path_.allocate(levels_) || !nodes_.allocate(levels_)) {
     return false;
   }
   for (std::size_t e = 0; e < elements; ++e) {
@@ -154,7 +165,38 @@ void Search::record(std::size_t level, std::size_t tiles) noexcept {
   found_ = true;
 }
 
-void Search::visit(std::size_t level, std::size_t tiles) noexcept {
+// The bound: elements taken in order of fewest allowed placements (counted_, sorted), each
+// whose placements share none with those taken before.
+CoverCost Search::packing_bound(std::size_t level) noexcept {
+  const std::size_t row_words = part_.row_words;
+  const std::uint64_t *const allowed_here = allowed(level);
+  std::uint64_t *const blocked = blocked_.data();
+  std::fill_n(blocked, row_words, std::uint64_t{0});
+  CoverCost bound{};
+  for (std::size_t at = 0; at < counted_count_; ++at) {
+    const std::uint64_t *row = row_of(part_, order_[counted_[at] & 0xFFFFFu]);
+    bool apart = true;
+    bool cheap = false;
+    for (std::size_t w = 0; w < row_words && apart; ++w) {
+      const std::uint64_t here = row[w] & allowed_here[w];
+      apart = (here & blocked[w]) == 0;
+      cheap = cheap || (here & cheap_[w]) != 0;
+    }
+    if (apart) {
+      ++bound.objects;
+      bound.tiles += cheap ? cheap_tiles_ : dear_tiles_;
+      for (std::size_t w = 0; w < row_words; ++w) {
+        blocked[w] |= row[w] & allowed_here[w];
+      }
+    }
+  }
+  return bound;
+}
+
+// Looks at the node at `level` (its uncovered elements and allowed placements made by its
+// parent): records it when it covers everything, and gives it its branches when its bound does
+// not cut it. True when it has branches.
+bool Search::expand(std::size_t level, std::size_t tiles) noexcept {
   const std::size_t row_words = part_.row_words;
   const std::size_t column_words = part_.column_words;
   std::uint64_t *const left = uncovered(level);
@@ -163,11 +205,11 @@ void Search::visit(std::size_t level, std::size_t tiles) noexcept {
   budget_.spend(left_count * row_words + column_words);
   if (budget_.exhausted()) {
     stopped_ = true;
-    return;
+    return false;
   }
   if (left_count == 0) {
     record(level, tiles);
-    return;
+    return false;
   }
   // The element to branch on, and each uncovered element's allowed placements.
   std::uint32_t *const counted = counted_.data();
@@ -179,9 +221,9 @@ void Search::visit(std::size_t level, std::size_t tiles) noexcept {
     if (!test_bit(left, e)) {
       continue;
     }
-    const std::size_t count = common_count(part_.row(e), allowed_here, row_words);
+    const std::size_t count = common_count(row_of(part_, e), allowed_here, row_words);
     if (count == 0) {
-      return;
+      return false;
     }
     if (count < branch_count) {
       branch = e;
@@ -189,63 +231,67 @@ void Search::visit(std::size_t level, std::size_t tiles) noexcept {
     }
     counted[counted_count++] = static_cast<std::uint32_t>(count << 20u | at);
   }
-  // The bound: elements taken in order of fewest allowed placements, each whose placements
-  // share none with those taken before.
   std::sort(counted, counted + counted_count);
-  std::uint64_t *const blocked = blocked_.data();
-  std::fill_n(blocked, row_words, std::uint64_t{0});
-  std::size_t bound_objects = 0;
-  std::size_t bound_tiles = 0;
-  for (std::size_t at = 0; at < counted_count; ++at) {
-    const std::uint64_t *row = part_.row(order_[counted[at] & 0xFFFFFu]);
-    bool apart = true;
-    bool cheap = false;
-    for (std::size_t w = 0; w < row_words && apart; ++w) {
-      const std::uint64_t here = row[w] & allowed_here[w];
-      apart = (here & blocked[w]) == 0;
-      cheap = cheap || (here & cheap_[w]) != 0;
-    }
-    if (apart) {
-      ++bound_objects;
-      bound_tiles += cheap ? cheap_tiles_ : dear_tiles_;
-      for (std::size_t w = 0; w < row_words; ++w) {
-        blocked[w] |= row[w] & allowed_here[w];
-      }
-    }
-  }
-  if (!(CoverCost{level + bound_objects, tiles + bound_tiles} < best_cost_) ||
+  counted_count_ = counted_count;
+  const CoverCost bound = packing_bound(level);
+  if (!(CoverCost{level + bound.objects, tiles + bound.tiles} < best_cost_) ||
       level + 1u >= levels_) {
-    return;
+    return false;
   }
   // The branches: the placements of the element, those that cover the most first, then those
   // of fewer tiles, then in order.
   std::uint64_t *const branches = candidates_.data() + candidates_used_;
   std::size_t count = 0;
-  const std::uint64_t *row = part_.row(branch);
+  const std::uint64_t *row = row_of(part_, branch);
   for (std::size_t w = 0; w < row_words; ++w) {
     for (std::uint64_t bits = row[w] & allowed_here[w]; bits != 0; bits &= bits - 1) {
       const std::size_t p = w * word_bits + static_cast<std::size_t>(std::countr_zero(bits));
-      const std::uint64_t gain = common_count(part_.column(p), left, column_words);
+      const std::uint64_t gain = common_count(column_of(part_, p), left, column_words);
       branches[count++] = (~gain & 0xFFFFFu) << 40u | std::uint64_t{part_.tiles[p]} << 32u | p;
     }
   }
   budget_.spend(count * column_words);
   std::sort(branches, branches + count);
   candidates_used_ += count;
-  for (std::size_t at = 0; at < count && !stopped_; ++at) {
-    const auto p = static_cast<std::size_t>(branches[at] & 0xFFFFFFFFu);
+  nodes_[level] = Node{tiles, branches, count, 0};
+  return true;
+}
+
+// Depth first from the root, the path kept in nodes_: each node's branches in order; in the
+// branch of one, the ones tried before it are no longer allowed.
+void Search::run() noexcept {
+  if (!expand(0, 0)) {
+    return;
+  }
+  std::size_t level = 0;
+  for (;;) {
+    Node &node = nodes_[level];
+    std::uint64_t *const allowed_here = allowed(level);
+    if (node.next != 0) {
+      // Every cover with the branch before was met below it.
+      clear_bit(allowed_here, static_cast<std::size_t>(node.branches[node.next - 1] & 0xFFFFFFFFu));
+    }
+    if (stopped_ || node.next == node.count) {
+      candidates_used_ -= node.count;
+      if (level == 0) {
+        return;
+      }
+      --level;
+      continue;
+    }
+    const auto p = static_cast<std::size_t>(node.branches[node.next++] & 0xFFFFFFFFu);
     std::uint64_t *const next_left = uncovered(level + 1u);
-    const std::uint64_t *column = part_.column(p);
-    for (std::size_t w = 0; w < column_words; ++w) {
+    const std::uint64_t *left = uncovered(level);
+    const std::uint64_t *column = column_of(part_, p);
+    for (std::size_t w = 0; w < part_.column_words; ++w) {
       next_left[w] = left[w] & ~column[w];
     }
-    std::copy(allowed_here, allowed_here + row_words, allowed(level + 1u));
+    std::copy(allowed_here, allowed_here + part_.row_words, allowed(level + 1u));
     path_[level] = static_cast<std::uint32_t>(p);
-    visit(level + 1u, tiles + part_.tiles[p]);
-    // Every cover with p was met below it.
-    clear_bit(allowed_here, p);
+    if (expand(level + 1u, node.tiles + part_.tiles[p])) {
+      ++level;
+    }
   }
-  candidates_used_ -= count;
 }
 
 bool Search::finish(SearchOutcome &outcome) noexcept {
