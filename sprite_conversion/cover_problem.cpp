@@ -18,8 +18,7 @@ using search::set_bit;
 using search::test_bit;
 using search::words_for;
 
-inline constexpr std::int32_t no_element = -1;
-// The reductions are repeated until they leave nothing more out, at most this often.
+// The reductions are repeated while they leave out enough, at most this often.
 inline constexpr unsigned reduction_rounds = 16;
 
 // The groups of pixels between consecutive edges of the placements' rectangles.
@@ -152,27 +151,38 @@ bool merge_alike_elements(Matrices &matrices) noexcept {
 
 // Elements whose placements include all of another's, left out. Such an element e shares
 // with the other, f, every placement of f, so it is among the elements of f's placement that
-// shows the fewest: only those are compared.
-void drop_dominated_elements(Matrices &matrices) noexcept {
+// shows the fewest: only those are compared. Each placement's elements left are counted once,
+// before, so a placement counts the elements an earlier f left out this round too: the one it
+// finds shows e all the same.
+bool drop_dominated_elements(Matrices &matrices) noexcept {
   const CoverProblem &problem = matrices.problem;
   const std::uint64_t *placements_left = matrices.alive_placements.data();
   std::uint64_t *const elements_left = matrices.alive_elements.data();
+  HeapArray<std::uint32_t> shows;
+  HeapArray<std::uint32_t> degree; // an element's placements left: e's are at least f's
+  if (!shows.allocate(problem.placements) || !degree.allocate(problem.elements)) {
+    return false;
+  }
+  for (std::size_t e = 0; e < problem.elements; ++e) {
+    degree[e] = static_cast<std::uint32_t>(
+        search::common_bits(row_of(problem, e), placements_left, problem.row_words));
+  }
+  search::for_each_common(
+      placements_left, placements_left, problem.row_words, [&](std::size_t p) noexcept {
+        shows[p] = static_cast<std::uint32_t>(
+            search::common_bits(column_of(problem, p), elements_left, problem.column_words));
+      });
   for (std::size_t f = 0; f < problem.elements; ++f) {
     if (!test_bit(elements_left, f)) {
       continue;
     }
     std::size_t narrowest = problem.placements;
-    std::size_t narrowest_count = ~std::size_t{0};
+    std::uint32_t narrowest_count = ~std::uint32_t{0};
     search::for_each_common(row_of(problem, f), placements_left, problem.row_words,
                             [&](std::size_t p) noexcept {
-                              std::size_t count = 0;
-                              for (std::size_t w = 0; w < problem.column_words; ++w) {
-                                count += static_cast<std::size_t>(
-                                    std::popcount(column_of(problem, p)[w] & elements_left[w]));
-                              }
-                              if (count < narrowest_count) {
+                              if (shows[p] < narrowest_count) {
                                 narrowest = p;
-                                narrowest_count = count;
+                                narrowest_count = shows[p];
                               }
                             });
     if (narrowest == problem.placements) {
@@ -181,12 +191,14 @@ void drop_dominated_elements(Matrices &matrices) noexcept {
     // Alike elements were merged, so a subset here is a strict one.
     search::for_each_common(column_of(problem, narrowest), elements_left, problem.column_words,
                             [&](std::size_t e) noexcept {
-                              if (e != f && subset_of(row_of(problem, f), row_of(problem, e),
-                                                      placements_left, problem.row_words)) {
+                              if (e != f && degree[e] >= degree[f] &&
+                                  subset_of(row_of(problem, f), row_of(problem, e), placements_left,
+                                            problem.row_words)) {
                                 clear_bit(elements_left, e);
                               }
                             });
   }
+  return true;
 }
 
 // Whether placement q can stand for p: it shows every element p shows, takes no more tiles, and
@@ -202,9 +214,19 @@ bool stands_for(const CoverProblem &problem, const std::uint64_t *mask, std::siz
          !equal_in(column_of(problem, p), column_of(problem, q), mask, problem.column_words);
 }
 
-void drop_dominated_placements(Matrices &matrices) noexcept {
+// A placement that shows fewer elements than p cannot stand for it: each placement's count is
+// taken first.
+bool drop_dominated_placements(Matrices &matrices) noexcept {
   const CoverProblem &problem = matrices.problem;
   const std::uint64_t *mask = matrices.alive_elements.data();
+  HeapArray<std::uint32_t> shows;
+  if (!shows.allocate(problem.placements)) {
+    return false;
+  }
+  for (std::size_t p = 0; p < problem.placements; ++p) {
+    shows[p] = static_cast<std::uint32_t>(
+        search::common_bits(column_of(problem, p), mask, problem.column_words));
+  }
   for (std::size_t p = 0; p < problem.placements; ++p) {
     if (!test_bit(matrices.alive_placements.data(), p)) {
       continue;
@@ -223,7 +245,8 @@ void drop_dominated_placements(Matrices &matrices) noexcept {
       for (std::uint64_t bits = candidates[w]; bits != 0 && !dominated; bits &= bits - 1) {
         const std::size_t q =
             w * search::word_bits + static_cast<std::size_t>(std::countr_zero(bits));
-        dominated = q != p && test_bit(matrices.alive_placements.data(), q) &&
+        dominated = q != p && shows[q] >= shows[p] &&
+                    test_bit(matrices.alive_placements.data(), q) &&
                     stands_for(problem, mask, q, p);
       }
     }
@@ -231,14 +254,11 @@ void drop_dominated_placements(Matrices &matrices) noexcept {
       clear_bit(matrices.alive_placements.data(), p);
     }
   }
+  return true;
 }
 
 std::size_t count_bits(const HeapArray<std::uint64_t> &bits) noexcept {
-  std::size_t count = 0;
-  for (std::size_t w = 0; w < bits.size(); ++w) {
-    count += static_cast<std::size_t>(std::popcount(bits[w]));
-  }
-  return count;
+  return search::common_bits(bits.data(), bits.data(), bits.size());
 }
 
 // The problem of the elements and placements left, in their order.
@@ -275,6 +295,38 @@ bool compact(const Matrices &matrices, CoverProblem &reduced) noexcept {
                               set_bit(reduced.rows.data() + now * reduced.row_words, p);
                             });
     ++p;
+  }
+  return true;
+}
+
+// Each pixel's element in the reduced problem.
+bool map_pixels(const FrameCells &frame, const Groups &groups, const std::uint64_t *alive,
+                CoverProblem &problem) noexcept {
+  std::size_t whole_elements = 0;
+  for (std::size_t g = 0; g < groups.element.size(); ++g) {
+    whole_elements = std::max(whole_elements, static_cast<std::size_t>(groups.element[g] + 1));
+  }
+  HeapArray<std::int32_t> new_element;
+  if (!new_element.allocate(whole_elements) ||
+      !problem.element_of_pixel.allocate(std::size_t{frame.width} * frame.height)) {
+    return false;
+  }
+  std::int32_t count = 0;
+  for (std::size_t e = 0; e < whole_elements; ++e) {
+    new_element[e] = test_bit(alive, e) ? count++ : no_element;
+  }
+  problem.width = frame.width;
+  for (std::uint32_t y = 0; y < frame.height; ++y) {
+    for (std::uint32_t x = 0; x < frame.width; ++x) {
+      const std::size_t at = std::size_t{y} * frame.width + x;
+      const std::int32_t e =
+          frame.cells[at] == tiles::transparent_cell
+              ? no_element
+              : groups
+                    .element[std::size_t{groups.row_of[y]} * groups.columns + groups.column_of[x]];
+      problem.element_of_pixel[at] =
+          e == no_element ? no_element : new_element[static_cast<std::size_t>(e)];
+    }
   }
   return true;
 }
@@ -331,13 +383,57 @@ Built build_cover_problem(const FrameCells &frame, const Placements &placements,
     if (!merge_alike_elements(matrices)) {
       return Built::no_memory;
     }
-    drop_dominated_elements(matrices);
-    drop_dominated_placements(matrices);
-    if (count_bits(matrices.alive_elements) + count_bits(matrices.alive_placements) == before) {
+    if (!drop_dominated_elements(matrices)) {
+      return Built::no_memory;
+    }
+    if (!drop_dominated_placements(matrices)) {
+      return Built::no_memory;
+    }
+    // A round that leaves out less than a 32nd of what is left is the last worth its work.
+    const std::size_t after =
+        count_bits(matrices.alive_elements) + count_bits(matrices.alive_placements);
+    if (before - after < before / 32 + 1) {
       break;
     }
   }
-  return compact(matrices, problem) ? Built::ok : Built::no_memory;
+  if (!compact(matrices, problem) ||
+      !map_pixels(frame, groups, matrices.alive_elements.data(), problem)) {
+    return Built::no_memory;
+  }
+  return Built::ok;
+}
+
+Standing standing_placement(const CoverProblem &problem, PixelRect shown,
+                            std::size_t tiles) noexcept {
+  HeapArray<std::uint64_t> elements;
+  if (!elements.allocate(problem.column_words)) {
+    return {false, std::nullopt};
+  }
+  std::int32_t some = no_element;
+  for (std::uint32_t y = shown.top; y <= shown.bottom; ++y) {
+    for (std::uint32_t x = shown.left; x <= shown.right; ++x) {
+      const std::int32_t e = problem.element_of_pixel[std::size_t{y} * problem.width + x];
+      if (e != no_element) {
+        set_bit(elements.data(), static_cast<std::size_t>(e));
+        some = e;
+      }
+    }
+  }
+  if (some == no_element) {
+    return {};
+  }
+  const std::uint64_t *candidates = row_of(problem, static_cast<std::size_t>(some));
+  for (std::size_t w = 0; w < problem.row_words; ++w) {
+    for (std::uint64_t bits = candidates[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t p =
+          w * search::word_bits + static_cast<std::size_t>(std::countr_zero(bits));
+      if (problem.tiles[p] <= tiles && subset_of(elements.data(), column_of(problem, p),
+                                                 elements.data(), problem.column_words)) {
+        return {true, static_cast<std::uint32_t>(p)};
+      }
+    }
+  }
+  return {};
 }
 
 bool find_parts(const CoverProblem &problem, Parts &parts) noexcept {

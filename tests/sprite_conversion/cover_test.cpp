@@ -297,8 +297,11 @@ TEST(sprite_cover, takes_the_fewest_tiles_among_the_fewest_objects) {
   const FrameCover cover = covered(frame);
   ASSERT_EQ(cover.count, 3u);
   EXPECT_EQ(cover.cost.tiles, 1u + 4u + 1u);
-  EXPECT_EQ(cover.objects[0], (FrameObject{2, 2, false}));
-  EXPECT_TRUE(cover.objects[1].large);
+  const FrameObject *end = cover.objects.data() + cover.count;
+  EXPECT_NE(std::find(cover.objects.data(), end, FrameObject{2, 2, false}), end);
+  EXPECT_EQ(std::count_if(cover.objects.data(), end, [](const FrameObject &o) { return o.large; }),
+            1);
+  expect_valid(frame, cover, {8, 16});
 }
 
 TEST(sprite_cover, keeps_an_object_within_15_colours) {
@@ -364,6 +367,32 @@ TEST(sprite_cover, reaching_the_bound_of_work_keeps_the_grid_cut_at_most) {
   ASSERT_EQ(again.count, cover.count);
   EXPECT_TRUE(
       std::equal(cover.objects.data(), cover.objects.data() + cover.count, again.objects.data()));
+}
+
+TEST(sprite_cover, a_frame_of_parts_stopped_by_the_bound_of_work_is_no_dearer_than_the_grid) {
+  // Two fields of dots, far enough apart that no object shows both: two parts or more, each
+  // of which the search leaves early, and in each of which the greedy cover is dearer than the
+  // grid cut's objects there.
+  Frame frame = blank(160, 64);
+  Dice dice(3);
+  for (const std::uint32_t left : {0u, 96u}) {
+    for (int dot = 0; dot < 300; ++dot) {
+      const Spot spot{left + dice() % 64, dice() % 64};
+      set(frame, spot);
+    }
+  }
+  for (const std::uint64_t work : {std::uint64_t{0}, std::uint64_t{500}, std::uint64_t{3000}}) {
+    FrameCover cover;
+    CoverRules rules;
+    rules.work = work;
+    ASSERT_TRUE(cover_frame(view(frame), rules, cover));
+    EXPECT_FALSE(cover.proven) << work;
+    ASSERT_TRUE(cover.grid_cut_valid);
+    EXPECT_FALSE(cover.grid_cut < cover.cost)
+        << work << ": " << cover.cost.objects << " objects, " << cover.cost.tiles
+        << " tiles; the grid cut " << cover.grid_cut.objects << ", " << cover.grid_cut.tiles;
+    expect_valid(frame, cover, {8, 16});
+  }
 }
 
 TEST(line_limits, finds_the_first_line_over_32_objects_or_34_slivers) {
