@@ -142,11 +142,13 @@ int main(int argc, char **argv) {
   std::size_t grid_objects = 0;
   std::size_t proven = 0;
   const std::size_t frame_cells = std::size_t{sheet.frame_width} * sheet.frame_height;
+  // As a sheet's conversion covers its frames: parts met again take the covers found before.
+  sprites::CoverMemo memo;
   for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
     const sprites::FrameCells cells{sheet.cells.data() + frame * frame_cells, sheet.frame_width,
                                     sheet.frame_height};
     sprites::FrameCover cover;
-    if (!sprites::cover_frame(cells, rules, cover)) {
+    if (!sprites::cover_frame(cells, rules, memo, cover)) {
       say("sprite_sheets: out of memory\n", STDERR_FILENO);
       return 1;
     }

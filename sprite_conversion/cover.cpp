@@ -190,7 +190,7 @@ bool grid_starts(const CoverProblem &problem, const Parts &parts, const FrameCel
 // the parts' covers together, and whether each is proven.
 bool search_parts(const CoverProblem &problem, const Placements &placements,
                   const FrameCells &frame, const GridCut &grid, const CoverRules &rules,
-                  FrameCover &cover) noexcept {
+                  CoverMemo &memo, FrameCover &cover) noexcept {
   Parts parts;
   PartStarts starts;
   if (!find_parts(problem, parts) || !cover.objects.allocate(problem.elements) ||
@@ -206,8 +206,12 @@ bool search_parts(const CoverProblem &problem, const Placements &placements,
         grid.valid ? starts.placements.span().subspan(starts.offset[part],
                                                       starts.offset[part + 1] - starts.offset[part])
                    : std::span<const std::uint32_t>{};
-    if (!extract_part(problem, parts, part, alone) ||
-        !search_cover(alone, start, budget, outcome)) {
+    bool known = false;
+    if (!extract_part(problem, parts, part, alone) || !memo.find(alone, outcome, known) ||
+        (!known && !search_cover(alone, start, budget, outcome)) ||
+        (!known && outcome.proven &&
+         !memo.keep(alone,
+                    std::span<const std::uint32_t>(outcome.chosen.data(), outcome.chosen_count)))) {
       return false;
     }
     cover.proven = cover.proven && outcome.proven;
@@ -221,7 +225,7 @@ bool search_parts(const CoverProblem &problem, const Placements &placements,
 
 // The frame as the search sees it: of the frame and its three flips, the one whose cells come
 // first, row by row (of those alike, the fewest flips), so that a frame and its flips get
-// covers that are flips of each other.
+// covers that are flips of each other, and a frame mirrored takes the covers kept for it.
 struct SeenFrame {
   unsigned flip = 0; // bit 0 horizontal, bit 1 vertical
   HeapArray<std::uint16_t> cells;
@@ -298,6 +302,12 @@ void put_in_record_order(FrameCover &cover) noexcept {
 } // namespace
 
 bool cover_frame(const FrameCells &frame, const CoverRules &rules, FrameCover &cover) noexcept {
+  CoverMemo memo;
+  return cover_frame(frame, rules, memo, cover);
+}
+
+bool cover_frame(const FrameCells &frame, const CoverRules &rules, CoverMemo &memo,
+                 FrameCover &cover) noexcept {
   cover = FrameCover{};
   SeenFrame seen;
   Placements placements;
@@ -335,7 +345,7 @@ bool cover_frame(const FrameCells &frame, const CoverRules &rules, FrameCover &c
       return false;
     }
   } else {
-    if (!search_parts(problem, placements, seen.view, grid, rules, cover)) {
+    if (!search_parts(problem, placements, seen.view, grid, rules, memo, cover)) {
       return false;
     }
     // Each part's cover is no dearer than the grid cut's objects there, so this holds; it is

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "cover_memo.hpp"
 #include "cover_search.hpp"
 #include "heap_array.hpp"
 #include "object_sizes.hpp"
@@ -52,6 +53,11 @@ struct FrameCover {
 
 // Covers one frame. False only when memory cannot be had.
 bool cover_frame(const FrameCells &frame, const CoverRules &rules, FrameCover &cover) noexcept;
+
+// Covers one frame of a sheet, taking the covers of parts that earlier frames had from `memo`
+// and keeping its own there: the same cover as without it, for less work.
+bool cover_frame(const FrameCells &frame, const CoverRules &rules, CoverMemo &memo,
+                 FrameCover &cover) noexcept;
 
 } // namespace snes_color::sprites
 

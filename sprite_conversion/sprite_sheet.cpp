@@ -198,6 +198,7 @@ ReadOutcome cover_frames(const image::Picture &picture, const SheetSettings &set
     return out_of_memory();
   }
   const CoverRules rules{settings.sizes, settings.cover_work, default_cover_words};
+  CoverMemo memo;
   const auto frame_rows = static_cast<std::uint32_t>(sheet.frames / grid.columns);
   for (std::uint32_t frame_row = 0; frame_row < frame_rows; ++frame_row) {
     Unshowable unshowable;
@@ -205,7 +206,7 @@ ReadOutcome cover_frames(const image::Picture &picture, const SheetSettings &set
       const std::uint32_t frame = frame_row * grid.columns + column;
       frame_cells(picture, grid, settings.cells, frame, cells.data());
       FrameCover cover;
-      if (!cover_frame(FrameCells{cells.data(), grid.width, grid.height}, rules, cover)) {
+      if (!cover_frame(FrameCells{cells.data(), grid.width, grid.height}, rules, memo, cover)) {
         return out_of_memory();
       }
       if (cover.unshowable) {
