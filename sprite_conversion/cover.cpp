@@ -232,10 +232,9 @@ struct SeenFrame {
   FrameCells view{};
 };
 
-std::uint16_t cell_flipped(const FrameCells &frame, unsigned flip, std::uint32_t x,
-                           std::uint32_t y) noexcept {
-  const std::uint32_t from_x = (flip & 1u) != 0 ? frame.width - 1u - x : x;
-  const std::uint32_t from_y = (flip & 2u) != 0 ? frame.height - 1u - y : y;
+std::uint16_t cell_flipped(const FrameCells &frame, unsigned flip, Pixel at) noexcept {
+  const std::uint32_t from_x = (flip & 1u) != 0 ? frame.width - 1u - at.x : at.x;
+  const std::uint32_t from_y = (flip & 2u) != 0 ? frame.height - 1u - at.y : at.y;
   return frame.cells[std::size_t{from_y} * frame.width + from_x];
 }
 
@@ -243,8 +242,8 @@ std::uint16_t cell_flipped(const FrameCells &frame, unsigned flip, std::uint32_t
 bool flip_before(const FrameCells &frame, unsigned a, unsigned b) noexcept {
   for (std::uint32_t y = 0; y < frame.height; ++y) {
     for (std::uint32_t x = 0; x < frame.width; ++x) {
-      const std::uint16_t first = cell_flipped(frame, a, x, y);
-      const std::uint16_t second = cell_flipped(frame, b, x, y);
+      const std::uint16_t first = cell_flipped(frame, a, Pixel{x, y});
+      const std::uint16_t second = cell_flipped(frame, b, Pixel{x, y});
       if (first != second) {
         return first < second;
       }
@@ -269,7 +268,7 @@ bool see_frame(const FrameCells &frame, SeenFrame &seen) noexcept {
   }
   for (std::uint32_t y = 0; y < frame.height; ++y) {
     for (std::uint32_t x = 0; x < frame.width; ++x) {
-      seen.cells[std::size_t{y} * frame.width + x] = cell_flipped(frame, seen.flip, x, y);
+      seen.cells[std::size_t{y} * frame.width + x] = cell_flipped(frame, seen.flip, Pixel{x, y});
     }
   }
   seen.view.cells = seen.cells.data();

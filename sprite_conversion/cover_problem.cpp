@@ -110,6 +110,9 @@ struct Matrices {
   const CoverProblem &problem;
   HeapArray<std::uint64_t> alive_elements;
   HeapArray<std::uint64_t> alive_placements;
+  // The reductions' counts: a placement's elements left, an element's placements left.
+  HeapArray<std::uint32_t> shows;
+  HeapArray<std::uint32_t> degree;
 };
 
 // Elements with the same placements (of those left) as an earlier one, left out.
@@ -154,15 +157,12 @@ bool merge_alike_elements(Matrices &matrices) noexcept {
 // shows the fewest: only those are compared. Each placement's elements left are counted once,
 // before, so a placement counts the elements an earlier f left out this round too: the one it
 // finds shows e all the same.
-bool drop_dominated_elements(Matrices &matrices) noexcept {
+void drop_dominated_elements(Matrices &matrices) noexcept {
   const CoverProblem &problem = matrices.problem;
   const std::uint64_t *placements_left = matrices.alive_placements.data();
   std::uint64_t *const elements_left = matrices.alive_elements.data();
-  HeapArray<std::uint32_t> shows;
-  HeapArray<std::uint32_t> degree; // an element's placements left: e's are at least f's
-  if (!shows.allocate(problem.placements) || !degree.allocate(problem.elements)) {
-    return false;
-  }
+  std::uint32_t *const shows = matrices.shows.data();
+  std::uint32_t *const degree = matrices.degree.data(); // e's are at least f's
   for (std::size_t e = 0; e < problem.elements; ++e) {
     degree[e] = static_cast<std::uint32_t>(
         search::common_bits(row_of(problem, e), placements_left, problem.row_words));
@@ -198,7 +198,6 @@ bool drop_dominated_elements(Matrices &matrices) noexcept {
                               }
                             });
   }
-  return true;
 }
 
 // Whether placement q can stand for p: it shows every element p shows, takes no more tiles, and
@@ -216,13 +215,10 @@ bool stands_for(const CoverProblem &problem, const std::uint64_t *mask, std::siz
 
 // A placement that shows fewer elements than p cannot stand for it: each placement's count is
 // taken first.
-bool drop_dominated_placements(Matrices &matrices) noexcept {
+void drop_dominated_placements(Matrices &matrices) noexcept {
   const CoverProblem &problem = matrices.problem;
   const std::uint64_t *mask = matrices.alive_elements.data();
-  HeapArray<std::uint32_t> shows;
-  if (!shows.allocate(problem.placements)) {
-    return false;
-  }
+  std::uint32_t *const shows = matrices.shows.data();
   for (std::size_t p = 0; p < problem.placements; ++p) {
     shows[p] = static_cast<std::uint32_t>(
         search::common_bits(column_of(problem, p), mask, problem.column_words));
@@ -254,7 +250,6 @@ bool drop_dominated_placements(Matrices &matrices) noexcept {
       clear_bit(matrices.alive_placements.data(), p);
     }
   }
-  return true;
 }
 
 std::size_t count_bits(const HeapArray<std::uint64_t> &bits) noexcept {
@@ -331,31 +326,9 @@ bool map_pixels(const FrameCells &frame, const Groups &groups, const std::uint64
   return true;
 }
 
-} // namespace
-
-Built build_cover_problem(const FrameCells &frame, const Placements &placements, ObjectSizes sizes,
-                          std::size_t most_words, CoverProblem &problem) noexcept {
-  Groups groups;
-  std::size_t elements = 0;
-  if (!make_groups(frame, placements, groups, elements)) {
-    return Built::no_memory;
-  }
-  CoverProblem whole;
-  whole.elements = elements;
-  whole.placements = placements.count;
-  whole.row_words = words_for(whole.placements);
-  whole.column_words = words_for(whole.elements);
-  if (whole.elements * whole.row_words + whole.placements * whole.column_words > most_words) {
-    return Built::too_large;
-  }
-  Matrices matrices{whole, {}, {}};
-  if (!whole.rows.allocate(whole.elements * whole.row_words) ||
-      !whole.columns.allocate(whole.placements * whole.column_words) ||
-      !whole.tiles.allocate(whole.placements) || !whole.placement.allocate(whole.placements) ||
-      !matrices.alive_elements.allocate(whole.column_words) ||
-      !matrices.alive_placements.allocate(whole.row_words)) {
-    return Built::no_memory;
-  }
+// Each placement's elements, every element and placement left in.
+void fill_matrices(const Placements &placements, const Groups &groups, ObjectSizes sizes,
+                   Matrices &matrices, CoverProblem &whole) noexcept {
   for (std::size_t p = 0; p < placements.count; ++p) {
     const Placement &placement = placements.list[p];
     whole.tiles[p] = static_cast<std::uint8_t>(tiles_of(side_of(sizes, placement.large)));
@@ -377,18 +350,43 @@ Built build_cover_problem(const FrameCells &frame, const Placements &placements,
   for (std::size_t e = 0; e < whole.elements; ++e) {
     set_bit(matrices.alive_elements.data(), e);
   }
+}
+
+} // namespace
+
+Built build_cover_problem(const FrameCells &frame, const Placements &placements, ObjectSizes sizes,
+                          std::size_t most_words, CoverProblem &problem) noexcept {
+  Groups groups;
+  std::size_t elements = 0;
+  if (!make_groups(frame, placements, groups, elements)) {
+    return Built::no_memory;
+  }
+  CoverProblem whole;
+  whole.elements = elements;
+  whole.placements = placements.count;
+  whole.row_words = words_for(whole.placements);
+  whole.column_words = words_for(whole.elements);
+  if (whole.elements * whole.row_words + whole.placements * whole.column_words > most_words) {
+    return Built::too_large;
+  }
+  Matrices matrices{whole, {}, {}, {}, {}};
+  if (!whole.rows.allocate(whole.elements * whole.row_words) ||
+      !whole.columns.allocate(whole.placements * whole.column_words) ||
+      !whole.tiles.allocate(whole.placements) || !whole.placement.allocate(whole.placements) ||
+      !matrices.alive_elements.allocate(whole.column_words) ||
+      !matrices.alive_placements.allocate(whole.row_words) ||
+      !matrices.shows.allocate(whole.placements) || !matrices.degree.allocate(whole.elements)) {
+    return Built::no_memory;
+  }
+  fill_matrices(placements, groups, sizes, matrices, whole);
   for (unsigned round = 0; round < reduction_rounds; ++round) {
     const std::size_t before =
         count_bits(matrices.alive_elements) + count_bits(matrices.alive_placements);
     if (!merge_alike_elements(matrices)) {
       return Built::no_memory;
     }
-    if (!drop_dominated_elements(matrices)) {
-      return Built::no_memory;
-    }
-    if (!drop_dominated_placements(matrices)) {
-      return Built::no_memory;
-    }
+    drop_dominated_elements(matrices);
+    drop_dominated_placements(matrices);
     // A round that leaves out less than a 32nd of what is left is the last worth its work.
     const std::size_t after =
         count_bits(matrices.alive_elements) + count_bits(matrices.alive_placements);
@@ -479,7 +477,7 @@ bool find_parts(const CoverProblem &problem, Parts &parts) noexcept {
 
 bool extract_part(const CoverProblem &problem, const Parts &parts, std::uint32_t part,
                   CoverProblem &alone) noexcept {
-  Matrices matrices{problem, {}, {}};
+  Matrices matrices{problem, {}, {}, {}, {}};
   if (!matrices.alive_elements.allocate(problem.column_words) ||
       !matrices.alive_placements.allocate(problem.row_words)) {
     return false;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <span>
 
 #include "bit_rows.hpp"
@@ -71,6 +72,23 @@ bool is_cover(const CoverProblem &part, std::span<const std::uint32_t> cover) no
   return !any_bit(left.data(), part.column_words);
 }
 
+// A node's place: its depth (the placements taken on its path) and their weight.
+struct At {
+  std::size_t level = 0;
+  std::int64_t weight = 0;
+};
+
+// A subgradient step: how far the bound is from its target, and the step's factor.
+struct Step {
+  Price to_gain = 0;
+  Price factor = 0;
+};
+
+// The element a node branches on.
+struct Element {
+  std::size_t number = 0;
+};
+
 // One search: the problem and its weights, the path from the root with each node's prices, and
 // the best cover met.
 class Search {
@@ -98,14 +116,14 @@ private:
   void first_prices() noexcept;
   Price evaluate(std::size_t level) noexcept;
   Price raise_bound(std::size_t level, Price threshold) noexcept;
-  void take_lagrangian_cover(std::size_t level, std::int64_t weight) noexcept;
+  bool step_prices(std::size_t level, Step toward) noexcept;
+  void take_lagrangian_cover(At at) noexcept;
   void cover_by_prices() noexcept;
-  std::size_t fix_placements(std::size_t level, Price gap) noexcept;
+  std::size_t fix_placements(At at, Price gap) noexcept;
   bool branch_element(std::size_t level, std::size_t &element) noexcept;
-  void make_branches(std::size_t level, std::size_t forced, std::size_t element,
-                     std::int64_t weight) noexcept;
-  bool expand(std::size_t level, std::int64_t weight) noexcept;
-  void record(std::size_t level, std::int64_t weight) noexcept;
+  void make_branches(At at, std::size_t forced, Element element) noexcept;
+  bool expand(At at) noexcept;
+  void record(At at) noexcept;
 
   std::uint64_t *uncovered(std::size_t level) noexcept {
     return uncovered_.data() + level * part_.column_words;
@@ -205,10 +223,9 @@ void Search::set_weights(std::span<const std::uint32_t> best) noexcept {
   }
   std::copy(best.begin(), best.end(), best_.data());
   best_count_ = best.size();
-  best_weight_ = 0;
-  for (const std::uint32_t p : best) {
-    best_weight_ += weight_[p];
-  }
+  best_weight_ = std::accumulate(
+      best.begin(), best.end(), std::int64_t{0},
+      [this](std::int64_t sum, std::uint32_t p) noexcept { return sum + weight_[p]; });
 }
 
 // The root's prices: each element's share of its cheapest placement per element.
@@ -230,28 +247,24 @@ void Search::first_prices() noexcept {
 Price Search::evaluate(std::size_t level) noexcept {
   const Price *u = prices(level);
   const std::uint64_t *left = uncovered(level);
-  Price bound = 0;
-  for (std::size_t e = 0; e < part_.elements; ++e) {
-    bound += u[e];
-  }
+  Price bound = std::accumulate(u, u + part_.elements, Price{0});
   std::fill_n(hits_.data(), part_.elements, 0u);
   std::size_t read = part_.elements;
-  search::for_each_common(allowed(level), allowed(level), part_.row_words,
-                          [&](std::size_t p) noexcept {
-                            const std::span<const std::uint32_t> elements = elements_of(p);
-                            Price reduced = weight_[p] * price_unit;
-                            for (const std::uint32_t e : elements) {
-                              reduced -= u[e];
-                            }
-                            read += elements.size();
-                            reduced_[p] = reduced;
-                            if (reduced < 0) {
-                              bound += reduced;
-                              for (const std::uint32_t e : elements) {
-                                hits_[e] += test_bit(left, e) ? 1u : 0u;
-                              }
-                            }
-                          });
+  search::for_each_common(
+      allowed(level), allowed(level), part_.row_words, [&](std::size_t p) noexcept {
+        const std::span<const std::uint32_t> elements = elements_of(p);
+        const Price reduced =
+            std::accumulate(elements.begin(), elements.end(), weight_[p] * price_unit,
+                            [u](Price rest, std::uint32_t e) noexcept { return rest - u[e]; });
+        read += elements.size();
+        reduced_[p] = reduced;
+        if (reduced < 0) {
+          bound += reduced;
+          for (const std::uint32_t e : elements) {
+            hits_[e] += test_bit(left, e) ? 1u : 0u;
+          }
+        }
+      });
   budget_.spend(read);
   return bound;
 }
@@ -261,7 +274,6 @@ Price Search::evaluate(std::size_t level) noexcept {
 Price Search::raise_bound(std::size_t level, Price threshold) noexcept {
   // (At the root, the threshold falls as the prices find lighter covers.)
   Price *u = prices(level);
-  const std::uint64_t *left = uncovered(level);
   const unsigned steps = level == 0 ? root_steps : node_steps;
   const unsigned patience = level == 0 ? root_patience : node_patience;
   Price factor = level == 0 ? first_factor : factor_unit;
@@ -285,26 +297,8 @@ Price Search::raise_bound(std::size_t level, Price threshold) noexcept {
     if (best > threshold || factor < last_factor) {
       break;
     }
-    // The subgradient: 1 less the element's placements of negative reduced cost; a price at 0
-    // is not lowered.
-    Price norm = 0;
-    for (std::size_t e = 0; e < part_.elements; ++e) {
-      if (test_bit(left, e)) {
-        const Price g = 1 - static_cast<Price>(hits_[e]);
-        norm += u[e] == 0 && g < 0 ? 0 : g * g;
-      }
-    }
-    if (norm == 0) {
+    if (!step_prices(level, Step{threshold + price_unit - bound, factor})) {
       break;
-    }
-    // A step toward the target: a unit above the threshold, the factor times the distance to
-    // it over the subgradient's squared length.
-    const Price step = factor * (threshold + price_unit - bound) / (factor_unit * norm);
-    for (std::size_t e = 0; e < part_.elements; ++e) {
-      if (test_bit(left, e)) {
-        const Price g = 1 - static_cast<Price>(hits_[e]);
-        u[e] = std::max<Price>(0, u[e] + step * g);
-      }
     }
   }
   if (best != no_price) {
@@ -314,13 +308,41 @@ Price Search::raise_bound(std::size_t level, Price threshold) noexcept {
   return best;
 }
 
+// A subgradient step on the node's prices, `to_gain` short of the target: the subgradient is 1
+// less each element's placements of negative reduced cost (a price at 0 is not lowered), the
+// step the factor times the distance over the subgradient's squared length. False when the
+// subgradient is 0: the placements of negative reduced cost cover each element once.
+bool Search::step_prices(std::size_t level, Step toward) noexcept {
+  Price *u = prices(level);
+  const std::uint64_t *left = uncovered(level);
+  Price norm = 0;
+  for (std::size_t e = 0; e < part_.elements; ++e) {
+    if (test_bit(left, e)) {
+      const Price g = 1 - static_cast<Price>(hits_[e]);
+      norm += u[e] == 0 && g < 0 ? 0 : g * g;
+    }
+  }
+  if (norm == 0) {
+    return false;
+  }
+  const Price step = toward.factor * toward.to_gain / (factor_unit * norm);
+  for (std::size_t e = 0; e < part_.elements; ++e) {
+    if (test_bit(left, e)) {
+      const Price g = 1 - static_cast<Price>(hits_[e]);
+      u[e] = std::max<Price>(0, u[e] + step * g);
+    }
+  }
+  return true;
+}
+
 // The placements of negative reduced cost cover the node's elements: the path and they are a
 // cover, recorded when it is lighter.
-void Search::take_lagrangian_cover(std::size_t level, std::int64_t weight) noexcept {
+void Search::take_lagrangian_cover(At at) noexcept {
+  const std::size_t level = at.level;
   std::uint64_t *left = scratch_.data();
   std::copy_n(uncovered(level), part_.column_words, left);
   std::size_t count = level;
-  std::int64_t total = weight;
+  std::int64_t total = at.weight;
   search::for_each_common(allowed(level), allowed(level), part_.row_words,
                           [&](std::size_t p) noexcept {
                             const std::uint64_t *column = column_of(part_, p);
@@ -401,8 +423,8 @@ void Search::cover_by_prices() noexcept {
 
 // Leaves out the allowed placements that no lighter cover takes, and returns one that every
 // lighter cover takes (of the most negative reduced cost, the first), or part_.placements.
-std::size_t Search::fix_placements(std::size_t level, Price gap) noexcept {
-  std::uint64_t *allowed_here = allowed(level);
+std::size_t Search::fix_placements(At at, Price gap) noexcept {
+  std::uint64_t *allowed_here = allowed(at.level);
   std::size_t forced = part_.placements;
   Price most = 0;
   search::for_each_common(allowed_here, allowed_here, part_.row_words, [&](std::size_t p) noexcept {
@@ -437,15 +459,15 @@ bool Search::branch_element(std::size_t level, std::size_t &element) noexcept {
 
 // The node's branches: the forced placement alone, or the allowed placements of the element,
 // least reduced cost first, then in order.
-void Search::make_branches(std::size_t level, std::size_t forced, std::size_t element,
-                           std::int64_t weight) noexcept {
+void Search::make_branches(At at, std::size_t forced, Element element) noexcept {
+  const std::size_t level = at.level;
   Node &node = nodes_[level];
-  node = Node{weight, branches_.data() + level * most_branches_, 0, 0};
+  node = Node{at.weight, branches_.data() + level * most_branches_, 0, 0};
   if (forced != part_.placements) {
     node.branches[node.count++] = forced;
     return;
   }
-  const std::uint64_t *row = row_of(part_, element);
+  const std::uint64_t *row = row_of(part_, element.number);
   const std::uint64_t *allowed_here = allowed(level);
   for (std::size_t w = 0; w < part_.row_words; ++w) {
     for (std::uint64_t bits = row[w] & allowed_here[w]; bits != 0; bits &= bits - 1) {
@@ -463,13 +485,15 @@ void Search::make_branches(std::size_t level, std::size_t forced, std::size_t el
 // Looks at the node at `level` (its uncovered elements, allowed placements and prices made by
 // its parent): records it when it covers everything, and gives it its branches when its bound
 // does not cut it. True when it has branches.
-bool Search::expand(std::size_t level, std::int64_t weight) noexcept {
+bool Search::expand(At at) noexcept {
+  const std::size_t level = at.level;
+  const std::int64_t weight = at.weight;
   if (budget_.exhausted()) {
     stopped_ = true;
     return false;
   }
   if (!any_bit(uncovered(level), part_.column_words)) {
-    record(level, weight);
+    record(at);
     return false;
   }
   // Only a cover at least one weight lighter than the best is looked for.
@@ -477,8 +501,8 @@ bool Search::expand(std::size_t level, std::int64_t weight) noexcept {
   if (threshold < 0 || level + 1u >= levels_) {
     return false;
   }
-  std::size_t element = 0;
-  if (!branch_element(level, element)) {
+  Element element;
+  if (!branch_element(level, element.number)) {
     return false;
   }
   const Price bound = raise_bound(level, threshold);
@@ -490,26 +514,26 @@ bool Search::expand(std::size_t level, std::int64_t weight) noexcept {
   if (bound > threshold) {
     return false;
   }
-  take_lagrangian_cover(level, weight);
+  take_lagrangian_cover(at);
   const Price gap = (best_weight_ - 1 - weight) * price_unit - bound;
   if (gap < 0) {
     return false;
   }
-  const std::size_t forced = fix_placements(level, gap);
-  if (forced == part_.placements && !branch_element(level, element)) {
+  const std::size_t forced = fix_placements(at, gap);
+  if (forced == part_.placements && !branch_element(level, element.number)) {
     return false;
   }
-  make_branches(level, forced, element, weight);
+  make_branches(at, forced, element);
   return true;
 }
 
-void Search::record(std::size_t level, std::int64_t weight) noexcept {
-  if (weight >= best_weight_) {
+void Search::record(At at) noexcept {
+  if (at.weight >= best_weight_) {
     return;
   }
-  best_weight_ = weight;
-  best_count_ = level;
-  std::copy(path_.data(), path_.data() + level, best_.data());
+  best_weight_ = at.weight;
+  best_count_ = at.level;
+  std::copy(path_.data(), path_.data() + at.level, best_.data());
 }
 
 bool Search::prepare() noexcept {
@@ -549,7 +573,7 @@ bool Search::prepare() noexcept {
 // Depth first from the root, the path kept in nodes_: each node's branches in order; in the
 // branch of one, the ones tried before it are no longer allowed.
 void Search::run() noexcept {
-  if (!expand(0, 0)) {
+  if (!expand(At{})) {
     return;
   }
   std::size_t level = 0;
@@ -590,7 +614,7 @@ void Search::run() noexcept {
     }
     budget_.spend(part_.placements * part_.column_words + part_.elements);
     path_[level] = static_cast<std::uint32_t>(p);
-    if (expand(level + 1u, node.weight + weight_[p])) {
+    if (expand(At{level + 1u, node.weight + weight_[p]})) {
       ++level;
     }
   }

@@ -396,6 +396,39 @@ TEST(sprite_cover, a_frame_of_parts_stopped_by_the_bound_of_work_is_no_dearer_th
   }
 }
 
+// The frame flipped (bit 0 horizontally, bit 1 vertically).
+Frame flipped_frame(const Frame &frame, unsigned flip) {
+  Frame flipped = blank(frame.width, frame.height);
+  for (std::uint32_t y = 0; y < frame.height; ++y) {
+    for (std::uint32_t x = 0; x < frame.width; ++x) {
+      const std::uint32_t from_x = (flip & 1u) != 0 ? frame.width - 1 - x : x;
+      const std::uint32_t from_y = (flip & 2u) != 0 ? frame.height - 1 - y : y;
+      set(flipped, {x, y}, frame.cells[std::size_t{from_y} * frame.width + from_x]);
+    }
+  }
+  return flipped;
+}
+
+// A cover's objects as they lie in the frame flipped, in record order.
+std::vector<FrameObject> flipped_objects(const Frame &frame, const FrameCover &cover,
+                                         unsigned flip) {
+  std::vector<FrameObject> objects(cover.objects.data(), cover.objects.data() + cover.count);
+  for (FrameObject &object : objects) {
+    const int side = object.large ? 16 : 8;
+    if ((flip & 1u) != 0) {
+      object.x = static_cast<std::int16_t>(static_cast<int>(frame.width) - object.x - side);
+    }
+    if ((flip & 2u) != 0) {
+      object.y = static_cast<std::int16_t>(static_cast<int>(frame.height) - object.y - side);
+    }
+  }
+  std::sort(objects.begin(), objects.end(), [](const FrameObject &a, const FrameObject &b) {
+    return std::array<int, 3>{a.y, a.x, a.large ? 1 : 0} <
+           std::array<int, 3>{b.y, b.x, b.large ? 1 : 0};
+  });
+  return objects;
+}
+
 TEST(sprite_cover, a_memo_gives_a_frame_and_its_mirror_images_the_covers_found_before) {
   Frame frame = blank(40, 36);
   fill(frame, {3, 4, 21, 13});
@@ -408,43 +441,16 @@ TEST(sprite_cover, a_memo_gives_a_frame_and_its_mirror_images_the_covers_found_b
   CoverRules rules;
   FrameCover first;
   ASSERT_TRUE(cover_frame(view(frame), rules, memo, first));
-  ASSERT_EQ(first.count, alone.count);
-  EXPECT_TRUE(
-      std::equal(first.objects.data(), first.objects.data() + first.count, alone.objects.data()));
+  EXPECT_EQ(flipped_objects(frame, first, 0), flipped_objects(frame, alone, 0));
   // With no work to spend, the frame and its flips take what the memo kept, proven.
   rules.work = 0;
   for (const unsigned flip : {0u, 1u, 2u, 3u}) {
-    Frame flipped = blank(frame.width, frame.height);
-    for (std::uint32_t y = 0; y < frame.height; ++y) {
-      for (std::uint32_t x = 0; x < frame.width; ++x) {
-        const std::uint32_t from_x = (flip & 1u) != 0 ? frame.width - 1 - x : x;
-        const std::uint32_t from_y = (flip & 2u) != 0 ? frame.height - 1 - y : y;
-        set(flipped, {x, y}, frame.cells[std::size_t{from_y} * frame.width + from_x]);
-      }
-    }
+    const Frame flipped = flipped_frame(frame, flip);
     FrameCover again;
     ASSERT_TRUE(cover_frame(view(flipped), rules, memo, again));
     EXPECT_TRUE(again.proven) << flip;
     EXPECT_EQ(again.cost, alone.cost) << flip;
-    std::vector<FrameObject> mirrored;
-    for (std::size_t at = 0; at < alone.count; ++at) {
-      FrameObject object = alone.objects[at];
-      const int side = object.large ? 16 : 8;
-      if ((flip & 1u) != 0) {
-        object.x = static_cast<std::int16_t>(static_cast<int>(frame.width) - object.x - side);
-      }
-      if ((flip & 2u) != 0) {
-        object.y = static_cast<std::int16_t>(static_cast<int>(frame.height) - object.y - side);
-      }
-      mirrored.push_back(object);
-    }
-    std::vector<FrameObject> got(again.objects.data(), again.objects.data() + again.count);
-    const auto order = [](const FrameObject &a, const FrameObject &b) {
-      return std::array<int, 3>{a.y, a.x, a.large ? 1 : 0} <
-             std::array<int, 3>{b.y, b.x, b.large ? 1 : 0};
-    };
-    std::sort(mirrored.begin(), mirrored.end(), order);
-    EXPECT_EQ(got, mirrored) << flip;
+    EXPECT_EQ(flipped_objects(frame, again, 0), flipped_objects(frame, alone, flip)) << flip;
     expect_valid(flipped, again, {8, 16});
   }
 }
