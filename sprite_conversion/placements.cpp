@@ -177,7 +177,9 @@ bool allocate_table(std::size_t most, RectTable &table) noexcept {
 // The entry of a rectangle, made when it is new.
 std::int32_t entry_of(RectTable &table, PixelRect rect, bool allowed) noexcept {
   const std::uint32_t key = rect_key(rect);
-  std::size_t slot = (std::size_t{key} * 0x9E3779B1u >> 7u) & table.mask;
+  // The product's high half mixes every field of the key.
+  std::size_t slot =
+      static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15u) >> 32u) & table.mask;
   for (;; slot = (slot + 1) & table.mask) {
     const std::uint32_t held = table.slots[slot];
     if (held == 0) {
@@ -241,11 +243,19 @@ bool allowed_places(const FrameCells &frame, const ColourNumbers &numbers, const
     return false;
   }
   const int side = static_cast<int>(grid.side);
+  LineSpan before{1, 0};
   for (std::uint32_t row = 0; row < grid.rows; ++row) {
     const int top = place_x(grid, row);
     const LineSpan lines{
         static_cast<std::uint32_t>(std::max(top, 0)),
         static_cast<std::uint32_t>(std::min(top + side, static_cast<int>(frame.height)))};
+    // A box taller than the frame holds the same lines at several rows of places.
+    if (lines.first == before.first && lines.end == before.end) {
+      std::copy_n(allowed.data() + std::size_t{row - 1u} * grid.columns, grid.columns,
+                  allowed.data() + std::size_t{row} * grid.columns);
+      continue;
+    }
+    before = lines;
     ColourWindow window(frame, numbers, in_box.data(), lines);
     for (std::uint32_t column = 0; column < grid.columns; ++column) {
       const int left = place_x(grid, column);
