@@ -68,6 +68,8 @@ struct SearchOutcome {
   // Its placements (numbers in the part), in the order they were taken.
   HeapArray<std::uint32_t> chosen;
   std::size_t chosen_count = 0;
+  // The work the search spent.
+  std::uint64_t work = 0;
 };
 
 // Searches the part for its cheapest cover. `start` is a cover of the part known some other
