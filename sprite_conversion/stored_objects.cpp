@@ -224,27 +224,6 @@ bool find_written(const std::array<SizeGroup, size_count> &groups, std::span<con
   return true;
 }
 
-// The tiles of a written object from its indices into the tile data, at its block.
-void write_block(std::span<const std::uint8_t> indices, unsigned side, unsigned block,
-                 unsigned tile_base, std::uint8_t *data) noexcept {
-  const unsigned tiles_a_side = side / console::tile_side;
-  for (unsigned ty = 0; ty < tiles_a_side; ++ty) {
-    for (unsigned tx = 0; tx < tiles_a_side; ++tx) {
-      console::TileIndices tile{};
-      for (unsigned y = 0; y < console::tile_side; ++y) {
-        const std::size_t from =
-            std::size_t{ty * console::tile_side + y} * side + tx * console::tile_side;
-        std::copy_n(indices.data() + from, console::tile_side,
-                    tile.data() + y * console::tile_side);
-      }
-      const unsigned number = block + ty * tiles::table_row_tiles + tx - tile_base;
-      console::encode_tile(tile, console::TileFormat::bpp4,
-                           data + std::size_t{number} *
-                                      console::bytes_per_tile(console::TileFormat::bpp4));
-    }
-  }
-}
-
 // A written object to lay: its size, its number among the written of its size, the first
 // object that shows it.
 struct Block {
@@ -297,9 +276,10 @@ ReadOutcome lay_out(const SheetSettings &settings, std::span<const ObjectInFrame
     const unsigned side = groups[large].side;
     const std::size_t square = std::size_t{side} * side;
     for (std::size_t w = 0; w < written.count[large]; ++w) {
-      write_block(written.indices[large].span().subspan(
-                      std::size_t{written.first[large][w]} * square, square),
-                  side, tile_of[large][w], settings.tile_base, stored.tile_data.data());
+      tiles::write_block(written.indices[large].span().subspan(
+                             std::size_t{written.first[large][w]} * square, square),
+                         side, tile_of[large][w], settings.tile_base, console::TileFormat::bpp4,
+                         stored.tile_data.data());
     }
   }
   stored.count = count;
