@@ -25,7 +25,6 @@ namespace snes_color::tiles {
 
 namespace {
 
-using console::tile_cells;
 using console::tile_side;
 using console::TileFormat;
 using io::failure_at_pixel;
@@ -46,14 +45,16 @@ struct Job {
   const EncodeSettings &settings;
   const palette::ComponentShares &shares;
   CellRules rules;
-  std::uint32_t columns = 0;     // tiles a row
-  std::size_t count = 0;         // tiles of the picture
-  unsigned colours = 0;          // K
-  bool flips = true;             // mode 7 tiles cannot be flipped
-  unsigned side = tile_side;     // pixels a side of a tile
-  std::size_t area = tile_cells; // pixels of a tile
+  std::uint32_t columns = 0; // tiles a row
+  std::size_t count = 0;     // tiles of the picture
+  unsigned colours = 0;      // K
+  bool flips = true;         // mode 7 tiles cannot be flipped
+  unsigned side = tile_side; // pixels a side of a tile
   PieceNames names{"tile", "tiles"};
 };
+
+// The pixels of a tile.
+std::size_t area_of(const Job &job) noexcept { return std::size_t{job.side} * job.side; }
 
 // The pixels a side of the tiles that the settings ask for: 16, or else 8.
 unsigned side_of(const EncodeSettings &settings) noexcept {
@@ -90,11 +91,11 @@ void index_cells(const Job &job, std::size_t tile, std::uint8_t *cells) noexcept
 }
 
 // Makes `cells` the colour cells of every tile, each a word or transparent_cell, tile t at
-// cells[t * area], in one pass over the picture's rows with the warnings of its colours noted.
-// Returns false when memory cannot be had.
+// cells[t * area_of(job)], in one pass over the picture's rows with the warnings of its colours
+// noted. Returns false when memory cannot be had.
 bool make_colour_cells(const Job &job, HeapArray<std::uint16_t> &cells, Encoded &encoded) noexcept {
   ColourNotes notes;
-  if (!notes.allocate(job.picture.width) || !cells.allocate(job.count * job.area)) {
+  if (!notes.allocate(job.picture.width) || !cells.allocate(job.count * area_of(job))) {
     return false;
   }
   const image::Picture &picture = job.picture;
@@ -105,9 +106,10 @@ bool make_colour_cells(const Job &job, HeapArray<std::uint16_t> &cells, Encoded 
   const image::Rgba *const entries = picture.palette;
   const CellRules &rules = job.rules;
   const std::uint32_t side = job.side;
+  const std::size_t area = area_of(job);
   for (std::uint32_t y = 0; y < picture.height; ++y) {
-    std::uint16_t *tile_row = cells.data() + std::size_t{y / side} * job.columns * job.area +
-                              std::size_t{y % side} * side;
+    std::uint16_t *tile_row =
+        cells.data() + std::size_t{y / side} * job.columns * area + std::size_t{y % side} * side;
     const std::size_t row = std::size_t{y} * picture.width;
     for (std::uint32_t left = 0; left < picture.width; left += side) {
       for (std::uint32_t x = left; x < left + side; ++x) {
@@ -120,7 +122,7 @@ bool make_colour_cells(const Job &job, HeapArray<std::uint16_t> &cells, Encoded 
         tile_row[x - left] = word;
         notes.note(static_cast<std::uint32_t>(row + x), pixel, word, encoded);
       }
-      tile_row += job.area;
+      tile_row += area;
     }
   }
   return true;
@@ -196,8 +198,8 @@ bool find_stored_tiles(std::span<const Cell> cells, std::size_t count, const Job
   return found.has_value();
 }
 
-// The stored tiles as colour indices, each in its sub-palette: `indices` area a stored tile,
-// `of_piece` a stored tile's sub-palette.
+// The stored tiles as colour indices, each in its sub-palette: `indices` area_of(job) a stored
+// tile, `of_piece` a stored tile's sub-palette.
 using Indexed = SubPalettes;
 
 ReadOutcome too_many_colours(const Job &job, std::size_t tile, std::size_t colours) noexcept {
@@ -232,20 +234,20 @@ void add_to_union(std::span<const std::uint16_t> colours, ColourSets &sets) noex
 // The colour cells of tile `tile` of the picture, among `cells`, every tile's.
 std::span<const std::uint16_t> cells_of(const Job &job, std::span<const std::uint16_t> cells,
                                         std::size_t tile) noexcept {
-  return cells.subspan(tile * job.area, job.area);
+  return cells.subspan(tile * area_of(job), area_of(job));
 }
 
 ReadOutcome collect_sets(const Job &job, std::span<const std::uint16_t> all_cells,
                          const StoredTiles &stored, ColourSets &sets) noexcept {
   const std::size_t capacity = job.colours - 1u;
-  if (!sets.cells.allocate(stored.count) || !sets.words.allocate(stored.count * job.area) ||
+  if (!sets.cells.allocate(stored.count) || !sets.words.allocate(stored.count * area_of(job)) ||
       !sets.sets.allocate(stored.count) || !sets.in_union.allocate(word_count / 64u)) {
     return out_of_memory();
   }
   for (std::size_t tile = 0; tile < stored.count; ++tile) {
     const std::size_t first = stored.first_tile[tile];
     sets.cells[tile] = cells_of(job, all_cells, first);
-    std::uint16_t *set = sets.words.data() + tile * job.area;
+    std::uint16_t *set = sets.words.data() + tile * area_of(job);
     const std::size_t count = distinct_colours(sets.cells[tile], set);
     if (count > capacity) {
       return too_many_colours(job, first, count);
@@ -317,7 +319,7 @@ Message outside_palettes(const Job &job, unsigned index) noexcept {
 ReadOutcome sub_palette_of(const Job &job, std::size_t tile, const std::uint8_t *cells,
                            unsigned &palette) noexcept {
   std::optional<unsigned> first;
-  for (std::size_t cell = 0; cell < job.area; ++cell) {
+  for (std::size_t cell = 0; cell < area_of(job); ++cell) {
     const unsigned index = cells[cell];
     if (index % job.colours == 0) {
       continue;
@@ -341,14 +343,14 @@ ReadOutcome encode_indices(const Job &job, StoredTiles &stored, Indexed &indexed
                            Encoded &encoded) noexcept {
   note_palette_changes(job, encoded);
   HeapArray<std::uint8_t> cells;
-  if (!cells.allocate(job.count * job.area)) {
+  if (!cells.allocate(job.count * area_of(job))) {
     return out_of_memory();
   }
   for (std::size_t tile = 0; tile < job.count; ++tile) {
-    index_cells(job, tile, cells.data() + tile * job.area);
+    index_cells(job, tile, cells.data() + tile * area_of(job));
   }
   if (!find_stored_tiles(std::as_const(cells).span(), job.count, job, stored) ||
-      !indexed.indices.allocate(stored.count * job.area) ||
+      !indexed.indices.allocate(stored.count * area_of(job)) ||
       !indexed.of_piece.allocate(stored.count) ||
       !encoded.palette.allocate(job.picture.palette_size)) {
     return out_of_memory();
@@ -356,15 +358,15 @@ ReadOutcome encode_indices(const Job &job, StoredTiles &stored, Indexed &indexed
   unsigned highest = 0;
   for (std::size_t tile = 0; tile < stored.count; ++tile) {
     const std::size_t first = stored.first_tile[tile];
-    const std::uint8_t *own = cells.data() + first * job.area;
+    const std::uint8_t *own = cells.data() + first * area_of(job);
     unsigned palette = 0;
     if (ReadOutcome failed = sub_palette_of(job, first, own, palette)) {
       return failed;
     }
     indexed.of_piece[tile] = static_cast<std::uint8_t>(palette);
     highest = std::max(highest, palette);
-    std::uint8_t *indices = indexed.indices.data() + tile * job.area;
-    for (std::size_t cell = 0; cell < job.area; ++cell) {
+    std::uint8_t *indices = indexed.indices.data() + tile * area_of(job);
+    for (std::size_t cell = 0; cell < area_of(job); ++cell) {
       indices[cell] = static_cast<std::uint8_t>(own[cell] % job.colours);
     }
   }
@@ -460,7 +462,7 @@ bool write_tiles(const Job &job, const Placement &placement, const Laid &laid,
   }
   for (std::size_t tile = 0; tile < written.count; ++tile) {
     write_block(placement.indexed.indices.span().subspan(
-                    std::size_t{written.first_tile[tile]} * job.area, job.area),
+                    std::size_t{written.first_tile[tile]} * area_of(job), area_of(job)),
                 job.side, laid.block[tile], first, format, encoded.tile_data.data());
   }
   encoded.stored_tiles = laid.end - first;
@@ -546,7 +548,6 @@ ReadOutcome encode_picture(const image::Picture &picture, const EncodeSettings &
                 console::colours_per_palette(settings.format),
                 settings.flips && settings.format != TileFormat::mode7,
                 side,
-                std::size_t{side} * side,
                 side == tile_side ? PieceNames{"tile", "tiles"} : PieceNames{"cell", "cells"}};
   ReadOutcome outcome = encode(job, encoded);
   if (outcome) {

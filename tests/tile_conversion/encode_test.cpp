@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -139,40 +140,53 @@ Entry entry_at(const Encoded &encoded, TileFormat format, std::uint32_t columns,
                ((word >> 14u) & 1u) | (((word >> 15u) & 1u) << 1u)};
 }
 
-// Every pixel as the console shows it, from the tiles, the map and the palette: each entry's
-// tile, or with tile_size 16 its cell of tiles N, N + 1, N + 16 and N + 17, flipped whole.
+// What the console shows at pixel `pixel` (row-major) of an entry's tile, or with tile_size 16
+// of its cell of tiles N, N + 1, N + 16 and N + 17, flipped whole; nothing where the entry
+// names a tile past the tile data.
+std::optional<std::uint32_t> shown_in_entry(const Encoded &encoded, const EncodeSettings &settings,
+                                            const Entry &entry, std::uint32_t pixel) {
+  const TileFormat format = settings.format;
+  const std::uint32_t side = settings.tile_size;
+  const std::uint32_t x = pixel % side;
+  const std::uint32_t y = pixel / side;
+  const std::uint32_t from_x = (entry.flip & 1u) != 0 ? side - 1 - x : x;
+  const std::uint32_t from_y = (entry.flip & 2u) != 0 ? side - 1 - y : y;
+  // The cell's tile right of N is N + 1, the one below it N + 16.
+  const unsigned in_cell = from_x / 8 + from_y / 8 * 16;
+  const std::size_t tile = std::size_t{entry.tile} - settings.tile_base + in_cell;
+  EXPECT_LT(tile, encoded.stored_tiles);
+  if (tile >= encoded.stored_tiles) {
+    return std::nullopt;
+  }
+  const snes_color::console::TileIndices indices = snes_color::console::decode_tile(
+      encoded.tile_data.data() + tile * snes_color::console::bytes_per_tile(format), format);
+  const unsigned index = indices[(from_y % 8) * 8 + from_x % 8];
+  const bool one_palette = format == TileFormat::bpp8 || format == TileFormat::mode7;
+  const std::size_t palette = one_palette ? 0 : entry.palette - settings.palette_base;
+  const std::size_t colour = palette * snes_color::console::colours_per_palette(format) + index;
+  EXPECT_LT(colour, encoded.palette.size());
+  return index == 0                        ? shown_transparent
+         : colour < encoded.palette.size() ? encoded.palette[colour]
+                                           : 0;
+}
+
+// Every pixel as the console shows it, from the tiles, the map and the palette.
 std::vector<std::uint32_t> shown(const Encoded &encoded, const EncodeSettings &settings,
                                  std::uint32_t width, std::uint32_t height) {
-  const TileFormat format = settings.format;
-  const std::size_t colours = snes_color::console::colours_per_palette(format);
-  const std::size_t tile_bytes = snes_color::console::bytes_per_tile(format);
-  const bool one_palette = format == TileFormat::bpp8 || format == TileFormat::mode7;
   const std::uint32_t side = settings.tile_size;
   std::vector<std::uint32_t> pixels(std::size_t{width} * height);
   for (std::uint32_t row = 0; row < height / side; ++row) {
     for (std::uint32_t column = 0; column < width / side; ++column) {
-      const Entry entry = entry_at(encoded, format, width / side, column, row);
+      const Entry entry = entry_at(encoded, settings.format, width / side, column, row);
       EXPECT_GE(entry.tile, settings.tile_base);
-      const std::size_t palette = one_palette ? 0 : entry.palette - settings.palette_base;
       for (std::uint32_t y = 0; y < side; ++y) {
         for (std::uint32_t x = 0; x < side; ++x) {
-          const std::uint32_t from_x = (entry.flip & 1u) != 0 ? side - 1 - x : x;
-          const std::uint32_t from_y = (entry.flip & 2u) != 0 ? side - 1 - y : y;
-          const std::size_t tile =
-              entry.tile - settings.tile_base + from_x / 8 + std::size_t{from_y / 8} * 16;
-          EXPECT_LT(tile, encoded.stored_tiles);
-          if (tile >= encoded.stored_tiles) {
+          const std::optional<std::uint32_t> pixel =
+              shown_in_entry(encoded, settings, entry, y * side + x);
+          if (!pixel) {
             return {};
           }
-          const snes_color::console::TileIndices indices = snes_color::console::decode_tile(
-              encoded.tile_data.data() + tile * tile_bytes, format);
-          const unsigned index = indices[(from_y % 8) * 8 + from_x % 8];
-          const std::size_t at = (std::size_t{row} * side + y) * width + column * side + x;
-          const std::size_t colour = palette * colours + index;
-          EXPECT_LT(colour, encoded.palette.size());
-          pixels[at] = index == 0                        ? shown_transparent
-                       : colour < encoded.palette.size() ? encoded.palette[colour]
-                                                         : 0;
+          pixels[(std::size_t{row} * side + y) * width + std::size_t{column} * side + x] = *pixel;
         }
       }
     }

@@ -1019,8 +1019,9 @@ TEST(tiles_program_cells, encode_stores_a_cell_once_however_flipped) {
       run_in(scratch, {"--tile-size", "16", "cells.png", "-t", "t.bin", "-m", "m.bin"}));
   // One cell stored: tiles 0, 1, 16 and 17, the tiles between blank.
   const std::string tiles = scratch.read("t.bin");
-  ASSERT_EQ(tiles.size(), 18u * 32u);
-  EXPECT_EQ(tiles.substr(2 * 32, 14 * 32), std::string(14 * 32, '\0'));
+  ASSERT_EQ(tiles.size(), std::size_t{18} * 32);
+  EXPECT_EQ(tiles.substr(std::size_t{2} * 32, std::size_t{14} * 32),
+            std::string(std::size_t{14} * 32, '\0'));
   const std::string map = scratch.read("m.bin");
   ASSERT_EQ(map.size(), 2048u);
   EXPECT_EQ(map.substr(0, 6),
@@ -1032,12 +1033,13 @@ TEST(tiles_program_cells, decode_shows_each_entry_as_four_tiles_flipped_whole) {
   const Scratch scratch;
   // 2 bpp, 18 tiles, blank but for one pixel each of tiles 0 (index 1 at 0,0), 1 (2 at 0,0),
   // 16 (3 at 0,0) and 17 (1 at 7,7).
-  std::string tiles(std::size_t{18} * 16, '\0');
+  constexpr std::size_t tile_bytes = 16;
+  std::string tiles(18 * tile_bytes, '\0');
   tiles[0] = '\x80';
-  tiles[16 + 1] = '\x80';
-  tiles[16 * 16] = '\x80';
-  tiles[16 * 16 + 1] = '\x80';
-  tiles[17 * 16 + 14] = '\x01';
+  tiles[tile_bytes + 1] = '\x80';
+  tiles[16 * tile_bytes] = '\x80';
+  tiles[16 * tile_bytes + 1] = '\x80';
+  tiles[17 * tile_bytes + 14] = '\x01';
   scratch.write({"tiles.bin", tiles});
   scratch.write({"colours.bin", cgram(std::vector<std::uint16_t>(8, 0x1F))});
   // The cell of tile 0 as it is, flipped across in sub-palette 1, and flipped both ways.
