@@ -81,7 +81,7 @@ struct Choices {
   std::uint8_t third = 0;
 };
 
-// A picture's size, in tiles.
+// A picture's size, in tiles (or 16x16 cells).
 struct TilesSize {
   std::uint32_t columns = 0;
   std::uint32_t rows = 0;
@@ -115,16 +115,17 @@ EncodeSettings settings_of(Choices choices) noexcept {
     settings.palette_base = (second >> 5u) & 7u;
     settings.max_palettes = 1u + (third & 7u) % (8u - settings.palette_base);
   }
+  settings.tile_size = (third & 8u) != 0 && !mode7 ? 16u : 8u;
   // A tile base above 0 would number the entries that pad the map out to its screens below it,
   // which decoding refuses; mode 7 pads its map to the right, where decoding reads it too.
   settings.tile_base = 0;
   return settings;
 }
 
-// The picture: `size` in tiles, a table of `count` colours (red, green, blue, alpha),
-// then a byte a pixel, row-major, the colour at that byte modulo the count (with keep_indices:
-// an indexed picture, the byte modulo the count its index). Colour 0 is the backdrop, colour 1
-// the colour-zero colour.
+// The picture: `size` in tiles (or 16x16 cells), a table of `count` colours (red, green, blue,
+// alpha), then a byte a pixel, row-major, the colour at that byte modulo the count (with
+// keep_indices: an indexed picture, the byte modulo the count its index). Colour 0 is the backdrop,
+// colour 1 the colour-zero colour.
 bool make_picture(Bytes &bytes, TilesSize size, bool indexed, EncodeSettings &settings,
                   Picture &picture) noexcept {
   const unsigned count = 1u + bytes.next() % 64u;
@@ -137,8 +138,8 @@ bool make_picture(Bytes &bytes, TilesSize size, bool indexed, EncodeSettings &se
   }
   const Rgba zero = colours[1u % count];
   settings.colour_zero = RgbColor{zero.red, zero.green, zero.blue};
-  picture.width = size.columns * 8u;
-  picture.height = size.rows * 8u;
+  picture.width = size.columns * settings.tile_size;
+  picture.height = size.rows * settings.tile_size;
   picture.indexed = indexed;
   const std::size_t pixels = std::size_t{picture.width} * picture.height;
   if (indexed) {
@@ -228,14 +229,16 @@ void check_encoding(const Picture &picture, const EncodeSettings &settings) noex
     breach("the palette written cannot be read for decoding");
   }
   const TileData tiles{format, encoded.tile_data.span(), encoded.stored_tiles};
-  const std::uint32_t columns = picture.width / 8u;
+  const std::uint32_t columns = picture.width / settings.tile_size;
   // The entries of the picture's rows alone, without those that pad the map to its screen
   // (one screen: the pictures are at most 256 pixels each way).
   const std::size_t entry_bytes = mode7 ? 1u : 2u;
   const std::size_t row_entries = mode7 ? 128u : 32u;
   std::span<const std::uint8_t> map = encoded.map.span();
-  map = map.first(std::min(map.size(), row_entries * (picture.height / 8u) * entry_bytes));
-  DecodeSettings decoding{format, 16, columns, settings.palette_base, settings.tile_base};
+  map = map.first(
+      std::min(map.size(), row_entries * (picture.height / settings.tile_size) * entry_bytes));
+  const DecodeSettings decoding{
+      format, 16, columns, settings.palette_base, settings.tile_base, settings.tile_size};
   DecodedPicture shown;
   if (decode_map(tiles, map, colours, decoding, shown)) {
     breach("the tiles, map and palette written cannot be decoded");
@@ -277,7 +280,7 @@ void check_decoding(Bytes &bytes, TileFormat format, std::uint32_t columns,
     check_refusal(*refused);
     return;
   }
-  const DecodeSettings settings{format, columns, 32, palette_base, 0};
+  const DecodeSettings settings{format, columns, 32, palette_base, 0, 8};
   DecodedPicture sheet;
   if (const DecodeOutcome refused = decode_sheet(tiles, colours, settings, sheet)) {
     check_refusal(refused->failure);
@@ -327,7 +330,8 @@ void check_decoding(Bytes &bytes, TileFormat format, std::uint32_t columns,
 // The first byte: the format (bits 0-1), flips (2), de-duplication (3), rounding (4), priority
 // (5), a colour-zero colour (6), keep_indices (7). The second: the picture's width (bits 0-1)
 // and height (2-3) in tiles less one, or the sheet's columns; the direction (bit 4: decoding
-// first); the sub-palette base (5-7). The third: the most sub-palettes.
+// first); the sub-palette base (5-7). The third: the most sub-palettes (bits 0-2), 16x16 cells
+// (3).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   Bytes bytes(data, size);
   Choices choices;

@@ -224,26 +224,6 @@ bool find_written(const std::array<SizeGroup, size_count> &groups, std::span<con
   return true;
 }
 
-// The tiles of a written object of `side` pixels from its indices into the tile data, its
-// block's first tile at `block`: the block's rows of tiles lie a row of the table apart.
-void write_block(std::span<const std::uint8_t> indices, unsigned side,
-                 std::uint8_t *block) noexcept {
-  const std::size_t tile_bytes = console::bytes_per_tile(console::TileFormat::bpp4);
-  const std::size_t tiles_a_side = side / console::tile_side;
-  const std::size_t tile_side = console::tile_side;
-  for (std::size_t ty = 0; ty < tiles_a_side; ++ty) {
-    for (std::size_t tx = 0; tx < tiles_a_side; ++tx) {
-      console::TileIndices tile{};
-      for (std::size_t y = 0; y < tile_side; ++y) {
-        const std::size_t from = (ty * tile_side + y) * side + tx * tile_side;
-        std::copy_n(indices.data() + from, tile_side, tile.data() + y * tile_side);
-      }
-      console::encode_tile(tile, console::TileFormat::bpp4,
-                           block + (ty * tiles::table_row_tiles + tx) * tile_bytes);
-    }
-  }
-}
-
 // A written object to lay: its size, its number among the written of its size, the first
 // object that shows it.
 struct Block {
@@ -296,11 +276,10 @@ ReadOutcome lay_out(const SheetSettings &settings, std::span<const ObjectInFrame
     const unsigned side = groups[large].side;
     const std::size_t square = std::size_t{side} * side;
     for (std::size_t w = 0; w < written.count[large]; ++w) {
-      write_block(
-          written.indices[large].span().subspan(std::size_t{written.first[large][w]} * square,
-                                                square),
-          side,
-          stored.tile_data.data() + std::size_t{tile_of[large][w] - settings.tile_base} * bytes);
+      tiles::write_block(written.indices[large].span().subspan(
+                             std::size_t{written.first[large][w]} * square, square),
+                         side, tile_of[large][w], settings.tile_base, console::TileFormat::bpp4,
+                         stored.tile_data.data());
     }
   }
   stored.count = count;

@@ -1,6 +1,7 @@
 #include "block_layout.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace snes_color::tiles {
 
@@ -51,6 +52,26 @@ std::optional<unsigned> BlockLayout::place(unsigned side) noexcept {
     return top_left;
   }
   return std::nullopt;
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the block's tile, then the data's first.
+void write_block(std::span<const std::uint8_t> indices, unsigned side, unsigned block,
+                 unsigned first, console::TileFormat format, std::uint8_t *data) noexcept {
+  const unsigned tiles_a_side = side / console::tile_side;
+  const std::size_t bytes = console::bytes_per_tile(format);
+  for (unsigned ty = 0; ty < tiles_a_side; ++ty) {
+    for (unsigned tx = 0; tx < tiles_a_side; ++tx) {
+      console::TileIndices tile{};
+      for (unsigned y = 0; y < console::tile_side; ++y) {
+        const std::size_t from = (std::size_t{ty} * console::tile_side + y) * side +
+                                 std::size_t{tx} * console::tile_side;
+        std::copy_n(indices.data() + from, console::tile_side,
+                    tile.data() + std::size_t{y} * console::tile_side);
+      }
+      const unsigned number = block + ty * table_row_tiles + tx - first;
+      console::encode_tile(tile, format, data + std::size_t{number} * bytes);
+    }
+  }
 }
 
 } // namespace snes_color::tiles

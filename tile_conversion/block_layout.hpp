@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "heap_array.hpp"
+#include "tile_format.hpp"
 
 namespace snes_color::tiles {
 
@@ -52,6 +54,12 @@ private:
   // Below this every tile is taken, so a search for a place starts there.
   unsigned first_free_ = 0;
 };
+
+// Encodes a square of side x side colour indices (8, 16, 32 or 64 a side), row-major, as the
+// tiles of the block whose top-left tile is table tile `block`, into `data`, which holds the
+// table's tiles in `format` from table tile `first` on, as far as the block reaches. Cannot fail.
+void write_block(std::span<const std::uint8_t> indices, unsigned side, unsigned block,
+                 unsigned first, console::TileFormat format, std::uint8_t *data) noexcept;
 
 } // namespace snes_color::tiles
 

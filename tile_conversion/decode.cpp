@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "block_layout.hpp"
 #include "map_entry.hpp"
 #include "mode7_map.hpp"
 #include "screens.hpp"
@@ -75,6 +76,23 @@ std::optional<Message> outside(unsigned number, unsigned base, std::size_t count
     what.append(" numbered from ");
     append_decimal(what, base);
   }
+  return what;
+}
+
+// The tiles a side of what a map entry shows: 2 for a 16x16 cell, else 1 (mode 7 has no cells).
+unsigned tiles_a_side(TileFormat format, unsigned tile_size) noexcept {
+  return tile_size == 16 && format != TileFormat::mode7 ? 2u : 1u;
+}
+
+// A cell's tiles N to N + 17 must all have been read, the last checked as the first is:
+// "the cell of tile 500 reaches tile 517 of 512 tiles".
+std::optional<Message> cell_outside(unsigned tile, unsigned base, std::size_t count) noexcept {
+  const std::optional<Message> last = outside(tile + table_row_tiles + 1u, base, count, "tile");
+  if (!last) {
+    return std::nullopt;
+  }
+  Message what = message("the cell of tile ", tile, " reaches ");
+  what.append(last->view());
   return what;
 }
 
@@ -156,6 +174,53 @@ std::uint32_t rows_reached(std::size_t entries, TileFormat format, std::uint32_t
   return rows;
 }
 
+// What is wrong with a map entry, if anything: it names a tile, or a cell that reaches a tile,
+// or a sub-palette that was not read.
+std::optional<Message> entry_fault(const console::MapEntry &entry, const TileData &tiles,
+                                   const PaletteColours &palette,
+                                   const DecodeSettings &settings) noexcept {
+  if (auto what = outside(entry.tile, settings.tile_base, tiles.count, "tile")) {
+    return what;
+  }
+  if (tiles_a_side(tiles.format, settings.tile_size) != 1) {
+    if (auto what = cell_outside(entry.tile, settings.tile_base, tiles.count)) {
+      return what;
+    }
+  }
+  if (one_sub_palette(tiles.format)) {
+    return std::nullopt;
+  }
+  return outside(entry.palette, settings.palette_base, palette.sub_palettes, "sub-palette");
+}
+
+// Where a map entry is drawn: its place in entries, the settings that say what it shows, and
+// the first colour of its sub-palette.
+struct EntryDrawing {
+  console::MapPlace place;
+  const DecodeSettings &settings;
+  unsigned first_index = 0;
+};
+
+// Draws an entry's tile, or its cell of four tiles, each flipped, a flipped cell showing its
+// tiles in the mirrored places.
+void draw_entry(const TileData &tiles, const console::MapEntry &entry, const EntryDrawing &at,
+                DecodedPicture &picture) noexcept {
+  const unsigned side = tiles_a_side(tiles.format, at.settings.tile_size);
+  const unsigned flip =
+      (entry.flip_x ? console::flip_horizontal : 0u) | (entry.flip_y ? console::flip_vertical : 0u);
+  const unsigned mirror_x = entry.flip_x ? side - 1u : 0u;
+  const unsigned mirror_y = entry.flip_y ? side - 1u : 0u;
+  for (unsigned y = 0; y != side; ++y) {
+    for (unsigned x = 0; x != side; ++x) {
+      const unsigned tile =
+          entry.tile - at.settings.tile_base + (x ^ mirror_x) + (y ^ mirror_y) * table_row_tiles;
+      draw_tile(tile_at(tiles, tile), tiles.format,
+                {{at.place.column * side + x, at.place.row * side + y}, flip, at.first_index},
+                picture);
+    }
+  }
+}
+
 } // namespace
 
 io::ReadOutcome read_tile_data(io::Input &input, const TileReading &reading,
@@ -206,17 +271,20 @@ io::ReadOutcome read_tile_data(io::Input &input, const TileReading &reading,
   return std::nullopt;
 }
 
-std::size_t most_map_bytes(TileFormat format, std::uint32_t width) noexcept {
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the map's width, then its tiles' size.
+std::size_t most_map_bytes(TileFormat format, std::uint32_t width, unsigned tile_size) noexcept {
   if (format == TileFormat::mode7) {
     return console::mode7_map_bytes;
   }
-  return std::size_t{console::screens_across(width)} * console::screens_down(max_tiles_a_side) *
+  const std::uint32_t rows = max_tiles_a_side / tiles_a_side(format, tile_size);
+  return std::size_t{console::screens_across(width)} * console::screens_down(rows) *
          console::screen_bytes;
 }
 
 io::ReadOutcome read_map(io::Input &input, TileFormat format, std::uint32_t width,
-                         std::span<std::uint8_t> buffer, std::size_t &size) noexcept {
-  const std::size_t most = most_map_bytes(format, width);
+                         unsigned tile_size, std::span<std::uint8_t> buffer,
+                         std::size_t &size) noexcept {
+  const std::size_t most = most_map_bytes(format, width, tile_size);
   size = input.read(buffer.data(), most < buffer.size() ? most : buffer.size());
   if (input.failed()) {
     return std::nullopt;
@@ -322,8 +390,9 @@ DecodeOutcome decode_map(const TileData &tiles, std::span<const std::uint8_t> ma
     return failure_of(DecodeInput::map, failure_of_file(message("no map entry found")));
   }
   const std::uint32_t rows = rows_reached(entries, format, width);
-  if (!make_picture({width, rows}, picture)) {
-    return no_memory_for(width * 8u, rows * 8u);
+  const unsigned side = tiles_a_side(format, settings.tile_size);
+  if (!make_picture({width * side, rows * side}, picture)) {
+    return no_memory_for(width * side * 8u, rows * side * 8u);
   }
   const unsigned per_palette = console::colours_per_palette(format);
   // In the order of the file, so that the first entry at fault is the one named.
@@ -339,21 +408,12 @@ DecodeOutcome decode_map(const TileData &tiles, std::span<const std::uint8_t> ma
     if (is_padding(entry, format, settings)) {
       continue;
     }
-    if (auto what = outside(entry.tile, settings.tile_base, tiles.count, "tile")) {
+    if (auto what = entry_fault(entry, tiles, palette, settings)) {
       return failure_of(DecodeInput::map, failure_at_byte(index * entry_bytes, *what));
     }
-    unsigned sub_palette = 0;
-    if (!one_sub_palette(format)) {
-      if (auto what =
-              outside(entry.palette, settings.palette_base, palette.sub_palettes, "sub-palette")) {
-        return failure_of(DecodeInput::map, failure_at_byte(index * entry_bytes, *what));
-      }
-      sub_palette = entry.palette - settings.palette_base;
-    }
-    const unsigned flip = (entry.flip_x ? console::flip_horizontal : 0u) |
-                          (entry.flip_y ? console::flip_vertical : 0u);
-    draw_tile(tile_at(tiles, entry.tile - settings.tile_base), format,
-              {place, flip, sub_palette * per_palette}, picture);
+    const unsigned sub_palette =
+        one_sub_palette(format) ? 0u : entry.palette - settings.palette_base;
+    draw_entry(tiles, entry, {place, settings, sub_palette * per_palette}, picture);
   }
   return std::nullopt;
 }

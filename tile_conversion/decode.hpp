@@ -46,14 +46,17 @@ io::ReadOutcome read_tile_data(io::Input &input, const TileReading &reading,
                                std::span<std::uint8_t> buffer, TileData &data) noexcept;
 
 // The bytes a map may have for decoding: as many as the tallest picture needs for a map of
-// `width` entries a row (the mode 7 map is 128x128 bytes whatever the width).
-std::size_t most_map_bytes(console::TileFormat format, std::uint32_t width) noexcept;
+// `width` entries a row, each entry a tile of `tile_size` pixels a side, 8 or 16 (the mode 7 map
+// is 128x128 bytes whatever the width).
+std::size_t most_map_bytes(console::TileFormat format, std::uint32_t width,
+                           unsigned tile_size) noexcept;
 
 // Reads a whole map into `buffer` (at least most_map_bytes() bytes) and says how many bytes it
 // holds. Fails on more bytes than that, and on a part entry at the end. As read_tile_data(), it
 // stops when the input cannot be read.
 io::ReadOutcome read_map(io::Input &input, console::TileFormat format, std::uint32_t width,
-                         std::span<std::uint8_t> buffer, std::size_t &size) noexcept;
+                         unsigned tile_size, std::span<std::uint8_t> buffer,
+                         std::size_t &size) noexcept;
 
 // A picture's palette: the sub-palettes of K colours each, at most 256 colours.
 struct PaletteColours {
@@ -81,6 +84,9 @@ struct DecodeSettings {
   // that every tile is shown in.
   unsigned palette_base = 0;
   unsigned tile_base = 0;
+  // 16: each map entry a 16x16 cell of tiles N, N + 1 (right of it), N + 16 (below) and N + 17,
+  // flipped whole; a map at most 256 entries wide then makes a picture at most 4,096 pixels.
+  unsigned tile_size = 8;
 };
 
 struct DecodedPicture {
@@ -107,10 +113,11 @@ DecodeOutcome decode_sheet(const TileData &tiles, const PaletteColours &palette,
                            const DecodeSettings &settings, DecodedPicture &picture) noexcept;
 
 // The picture that the map shows, settings.width entries a row (128 in mode 7), as many rows
-// as the map reaches: each entry's tile in its sub-palette (none in 8 bpp and mode 7) and
-// flips; the cells of entries past the end of a short map index 0, as the padding right of
-// the width is not shown. Fails, at the entry's byte, on an entry naming a tile or a
-// sub-palette that was not read, and on an empty map or no memory for the picture.
+// as the map reaches: each entry's tile (or 16x16 cell) in its sub-palette (none in 8 bpp and
+// mode 7) and flips; the pixels of entries past the end of a short map index 0, as the padding
+// right of the width is not shown. Fails, at the entry's byte, on an entry naming a tile (or a
+// cell reaching one) or a sub-palette that was not read, and on an empty map or no memory for
+// the picture.
 DecodeOutcome decode_map(const TileData &tiles, std::span<const std::uint8_t> map,
                          const PaletteColours &palette, const DecodeSettings &settings,
                          DecodedPicture &picture) noexcept;

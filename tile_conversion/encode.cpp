@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 
+#include "block_layout.hpp"
 #include "colour_cells.hpp"
 #include "map_entry.hpp"
 #include "mode7_map.hpp"
@@ -23,14 +25,21 @@ namespace snes_color::tiles {
 
 namespace {
 
-using console::tile_cells;
 using console::tile_side;
 using console::TileFormat;
 using io::failure_at_pixel;
 using io::failure_of_file;
 using io::ReadOutcome;
 
-// What stays the same through a run: the picture's tiles and the rules they are encoded by.
+// What the messages call the pieces that map entries show.
+struct PieceNames {
+  std::string_view one;
+  std::string_view many;
+};
+
+// What stays the same through a run: the picture's tiles and the rules they are encoded by. A
+// tile here is what a map entry shows: an 8x8 tile, or with --tile-size 16 a cell of 2x2 tiles,
+// which is found, flipped and given its sub-palette whole.
 struct Job {
   const image::Picture &picture;
   const EncodeSettings &settings;
@@ -40,14 +49,24 @@ struct Job {
   std::size_t count = 0;     // tiles of the picture
   unsigned colours = 0;      // K
   bool flips = true;         // mode 7 tiles cannot be flipped
+  unsigned side = tile_side; // pixels a side of a tile
+  PieceNames names{"tile", "tiles"};
 };
+
+// The pixels of a tile.
+std::size_t area_of(const Job &job) noexcept { return std::size_t{job.side} * job.side; }
+
+// The pixels a side of the tiles that the settings ask for: 16, or else 8.
+unsigned side_of(const EncodeSettings &settings) noexcept {
+  return settings.tile_size == 16 ? 16u : tile_side;
+}
 
 // The top-left pixel of a tile of the picture.
 std::uint32_t left_of(const Job &job, std::size_t tile) noexcept {
-  return static_cast<std::uint32_t>(tile % job.columns) * tile_side;
+  return static_cast<std::uint32_t>(tile % job.columns) * job.side;
 }
 std::uint32_t top_of(const Job &job, std::size_t tile) noexcept {
-  return static_cast<std::uint32_t>(tile / job.columns) * tile_side;
+  return static_cast<std::uint32_t>(tile / job.columns) * job.side;
 }
 
 ReadOutcome failure_at_tile(const Job &job, std::size_t tile, const Message &what) noexcept {
@@ -65,18 +84,18 @@ ReadOutcome out_of_memory() noexcept {
 void index_cells(const Job &job, std::size_t tile, std::uint8_t *cells) noexcept {
   const std::size_t width = job.picture.width;
   const std::size_t first = std::size_t{top_of(job, tile)} * width + left_of(job, tile);
-  for (std::size_t y = 0; y < tile_side; ++y) {
+  for (std::size_t y = 0; y < job.side; ++y) {
     const std::uint8_t *row = job.picture.indices.data() + first + y * width;
-    cells = std::copy(row, row + tile_side, cells);
+    cells = std::copy(row, row + job.side, cells);
   }
 }
 
 // Makes `cells` the colour cells of every tile, each a word or transparent_cell, tile t at
-// cells[t * 64], in one pass over the picture's rows with the warnings of its colours noted.
-// Returns false when memory cannot be had.
+// cells[t * area_of(job)], in one pass over the picture's rows with the warnings of its colours
+// noted. Returns false when memory cannot be had.
 bool make_colour_cells(const Job &job, HeapArray<std::uint16_t> &cells, Encoded &encoded) noexcept {
   ColourNotes notes;
-  if (!notes.allocate(job.picture.width) || !cells.allocate(job.count * tile_cells)) {
+  if (!notes.allocate(job.picture.width) || !cells.allocate(job.count * area_of(job))) {
     return false;
   }
   const image::Picture &picture = job.picture;
@@ -86,12 +105,14 @@ bool make_colour_cells(const Job &job, HeapArray<std::uint16_t> &cells, Encoded 
   const image::Rgba *const pixels = picture.pixels.data();
   const image::Rgba *const entries = picture.palette;
   const CellRules &rules = job.rules;
+  const std::uint32_t side = job.side;
+  const std::size_t area = area_of(job);
   for (std::uint32_t y = 0; y < picture.height; ++y) {
-    std::uint16_t *tile_row = cells.data() + std::size_t{y / tile_side} * job.columns * tile_cells +
-                              std::size_t{y % tile_side} * tile_side;
+    std::uint16_t *tile_row =
+        cells.data() + std::size_t{y / side} * job.columns * area + std::size_t{y % side} * side;
     const std::size_t row = std::size_t{y} * picture.width;
-    for (std::uint32_t left = 0; left < picture.width; left += tile_side) {
-      for (std::uint32_t x = left; x < left + tile_side; ++x) {
+    for (std::uint32_t left = 0; left < picture.width; left += side) {
+      for (std::uint32_t x = left; x < left + side; ++x) {
         const image::Rgba pixel = indexed ? entries[indices[row + x]] : pixels[row + x];
         if (is_transparent(pixel, rules)) {
           tile_row[x - left] = transparent_cell;
@@ -101,7 +122,7 @@ bool make_colour_cells(const Job &job, HeapArray<std::uint16_t> &cells, Encoded 
         tile_row[x - left] = word;
         notes.note(static_cast<std::uint32_t>(row + x), pixel, word, encoded);
       }
-      tile_row += tile_cells;
+      tile_row += area;
     }
   }
   return true;
@@ -122,9 +143,13 @@ ReadOutcome check_size(const image::Picture &picture, const EncodeSettings &sett
   if (width == 0 || height == 0) {
     return failure_of_file(message(width, "x", height, ": the picture has no pixels"));
   }
-  if (width % tile_side != 0 || height % tile_side != 0) {
+  if (settings.tile_size == 16 && settings.format == TileFormat::mode7) {
+    return failure_of_file(message("a mode 7 map shows 8x8 tiles, not 16x16 cells"));
+  }
+  const unsigned side = side_of(settings);
+  if (width % side != 0 || height % side != 0) {
     return failure_of_file(
-        message(width, "x", height, ": width and height must be multiples of 8"));
+        message(width, "x", height, ": width and height must be multiples of ", side));
   }
   if (width > max_picture_side || height > max_picture_side) {
     return failure_of_file(message(width, "x", height, ": width and height must be at most 4,096"));
@@ -167,20 +192,20 @@ bool find_stored_tiles(std::span<const Cell> cells, std::size_t count, const Job
     stored.count = count;
     return true;
   }
-  const std::optional<std::size_t> found =
-      deduplicate(cells, count, job.flips, stored.matches.data(), stored.first_tile.data());
+  const std::optional<std::size_t> found = deduplicate_squares(
+      cells, count, job.side, job.flips, stored.matches.data(), stored.first_tile.data());
   stored.count = found.value_or(0);
   return found.has_value();
 }
 
-// The stored tiles as colour indices, each in its sub-palette: `indices` 64 a stored tile,
-// `of_piece` a stored tile's sub-palette.
+// The stored tiles as colour indices, each in its sub-palette: `indices` area_of(job) a stored
+// tile, `of_piece` a stored tile's sub-palette.
 using Indexed = SubPalettes;
 
 ReadOutcome too_many_colours(const Job &job, std::size_t tile, std::size_t colours) noexcept {
-  return failure_at_tile(
-      job, tile,
-      message("a tile with ", colours, " colours; a sub-palette holds ", job.colours - 1u));
+  return failure_at_tile(job, tile,
+                         message("a ", job.names.one, " with ", colours,
+                                 " colours; a sub-palette holds ", job.colours - 1u));
 }
 
 PaletteLimit palette_limit(const EncodeSettings &settings) noexcept {
@@ -207,22 +232,22 @@ void add_to_union(std::span<const std::uint16_t> colours, ColourSets &sets) noex
 }
 
 // The colour cells of tile `tile` of the picture, among `cells`, every tile's.
-std::span<const std::uint16_t, tile_cells> cells_of(std::span<const std::uint16_t> cells,
-                                                    std::size_t tile) noexcept {
-  return cells.subspan(tile * tile_cells).first<tile_cells>();
+std::span<const std::uint16_t> cells_of(const Job &job, std::span<const std::uint16_t> cells,
+                                        std::size_t tile) noexcept {
+  return cells.subspan(tile * area_of(job), area_of(job));
 }
 
 ReadOutcome collect_sets(const Job &job, std::span<const std::uint16_t> all_cells,
                          const StoredTiles &stored, ColourSets &sets) noexcept {
   const std::size_t capacity = job.colours - 1u;
-  if (!sets.cells.allocate(stored.count) || !sets.words.allocate(stored.count * tile_cells) ||
+  if (!sets.cells.allocate(stored.count) || !sets.words.allocate(stored.count * area_of(job)) ||
       !sets.sets.allocate(stored.count) || !sets.in_union.allocate(word_count / 64u)) {
     return out_of_memory();
   }
   for (std::size_t tile = 0; tile < stored.count; ++tile) {
     const std::size_t first = stored.first_tile[tile];
-    sets.cells[tile] = cells_of(all_cells, first);
-    std::uint16_t *set = sets.words.data() + tile * tile_cells;
+    sets.cells[tile] = cells_of(job, all_cells, first);
+    std::uint16_t *set = sets.words.data() + tile * area_of(job);
     const std::size_t count = distinct_colours(sets.cells[tile], set);
     if (count > capacity) {
       return too_many_colours(job, first, count);
@@ -246,10 +271,11 @@ ReadOutcome pack_colours(const Job &job, const ColourSets &sets, Indexed &indexe
   rules.palette_base = job.settings.palette_base;
   rules.backdrop = pack(job.settings.backdrop, job.shares);
   rules.work = job.settings.pack_work;
+  rules.pieces_name = job.names.many;
   if (one_palette(job)) {
     if (sets.union_count > capacity) {
-      return failure_of_file(
-          message("the tiles have ", sets.union_count, " colours; a sub-palette holds ", capacity));
+      return failure_of_file(message("the ", job.names.many, " have ", sets.union_count,
+                                     " colours; a sub-palette holds ", capacity));
     }
     return one_sub_palette(pieces, rules, indexed);
   }
@@ -293,7 +319,7 @@ Message outside_palettes(const Job &job, unsigned index) noexcept {
 ReadOutcome sub_palette_of(const Job &job, std::size_t tile, const std::uint8_t *cells,
                            unsigned &palette) noexcept {
   std::optional<unsigned> first;
-  for (std::size_t cell = 0; cell < tile_cells; ++cell) {
+  for (std::size_t cell = 0; cell < area_of(job); ++cell) {
     const unsigned index = cells[cell];
     if (index % job.colours == 0) {
       continue;
@@ -317,14 +343,14 @@ ReadOutcome encode_indices(const Job &job, StoredTiles &stored, Indexed &indexed
                            Encoded &encoded) noexcept {
   note_palette_changes(job, encoded);
   HeapArray<std::uint8_t> cells;
-  if (!cells.allocate(job.count * tile_cells)) {
+  if (!cells.allocate(job.count * area_of(job))) {
     return out_of_memory();
   }
   for (std::size_t tile = 0; tile < job.count; ++tile) {
-    index_cells(job, tile, cells.data() + tile * tile_cells);
+    index_cells(job, tile, cells.data() + tile * area_of(job));
   }
   if (!find_stored_tiles(std::as_const(cells).span(), job.count, job, stored) ||
-      !indexed.indices.allocate(stored.count * tile_cells) ||
+      !indexed.indices.allocate(stored.count * area_of(job)) ||
       !indexed.of_piece.allocate(stored.count) ||
       !encoded.palette.allocate(job.picture.palette_size)) {
     return out_of_memory();
@@ -332,15 +358,15 @@ ReadOutcome encode_indices(const Job &job, StoredTiles &stored, Indexed &indexed
   unsigned highest = 0;
   for (std::size_t tile = 0; tile < stored.count; ++tile) {
     const std::size_t first = stored.first_tile[tile];
-    const std::uint8_t *own = cells.data() + first * tile_cells;
+    const std::uint8_t *own = cells.data() + first * area_of(job);
     unsigned palette = 0;
     if (ReadOutcome failed = sub_palette_of(job, first, own, palette)) {
       return failed;
     }
     indexed.of_piece[tile] = static_cast<std::uint8_t>(palette);
     highest = std::max(highest, palette);
-    std::uint8_t *indices = indexed.indices.data() + tile * tile_cells;
-    for (std::size_t cell = 0; cell < tile_cells; ++cell) {
+    std::uint8_t *indices = indexed.indices.data() + tile * area_of(job);
+    for (std::size_t cell = 0; cell < area_of(job); ++cell) {
       indices[cell] = static_cast<std::uint8_t>(own[cell] % job.colours);
     }
   }
@@ -374,43 +400,77 @@ Placed placed_of(const Placement &placement, std::size_t tile) noexcept {
                 static_cast<unsigned>(by_colour.flip ^ by_index.flip)};
 }
 
-ReadOutcome check_tile_count(const Job &job, const Placement &placement) noexcept {
-  if (!job.settings.with_map) {
-    return std::nullopt;
+// The most tiles that map entries name: 1,024, or 256 in mode 7.
+std::size_t most_tiles(const Job &job) noexcept {
+  return job.settings.format == TileFormat::mode7 ? console::mode7_max_tiles : std::size_t{1024};
+}
+
+// The table that the written tiles are laid in from --tile-base on: with a map, the tiles its
+// entries can name; without one, room for them all (a sheet may hold more). Each band of rows
+// as tall as a block holds 16 blocks of a tile, or 8 of a cell, but the band that --tile-base
+// starts part-way along, and a cell's band across it, may hold fewer.
+TableShape table_of(const Job &job, std::size_t written) noexcept {
+  if (job.settings.with_map) {
+    return TableShape{static_cast<unsigned>(most_tiles(job)), 0};
   }
-  const std::size_t most =
-      job.settings.format == TileFormat::mode7 ? console::mode7_max_tiles : std::size_t{1024};
-  if (placement.second.count + job.settings.tile_base <= most) {
-    return std::nullopt;
+  const std::size_t block_side = job.side / tile_side;
+  const std::size_t bands = written / (table_row_tiles / block_side) + 2u;
+  return TableShape{
+      static_cast<unsigned>(job.settings.tile_base + bands * block_side * table_row_tiles), 0};
+}
+
+// Where each written tile's block (one tile, or the 2x2 of a cell) lies in the table, and one
+// past the last tile the blocks take.
+struct Laid {
+  HeapArray<std::uint32_t> block;
+  unsigned end = 0;
+};
+
+// Lays the written tiles, each at the first place where its block fits (tiles one after
+// another, cells never straddling a row's end). Fails at the first tile of the picture that
+// shows a written tile with no place left: written tiles are numbered in order of their first
+// appearance, so every tile of the picture before that one shows a written tile laid.
+ReadOutcome lay_out(const Job &job, const Placement &placement, Laid &laid) noexcept {
+  const StoredTiles &written = placement.second;
+  BlockLayout layout;
+  if (!laid.block.allocate(written.count) ||
+      !layout.start(table_of(job, written.count), job.settings.tile_base)) {
+    return out_of_memory();
   }
-  for (std::size_t tile = 0; tile < job.count; ++tile) {
-    if (placed_of(placement, tile).tile + std::size_t{job.settings.tile_base} >= most) {
+  for (std::size_t tile = 0; tile < written.count; ++tile) {
+    const std::optional<unsigned> placed = layout.place(job.side / tile_side);
+    if (!placed) {
       Message what = message("more than ");
-      append_count(what, most);
+      append_count(what, most_tiles(job));
       what.append(" tiles");
-      return failure_at_tile(job, tile, what);
+      return failure_at_tile(job, placement.first.first_tile[written.first_tile[tile]], what);
     }
+    laid.block[tile] = *placed;
   }
+  laid.end = layout.end();
   return std::nullopt;
 }
 
-bool write_tiles(const Job &job, const Placement &placement, Encoded &encoded) noexcept {
-  const std::size_t bytes = console::bytes_per_tile(job.settings.format);
+bool write_tiles(const Job &job, const Placement &placement, const Laid &laid,
+                 Encoded &encoded) noexcept {
+  const TileFormat format = job.settings.format;
+  const unsigned first = job.settings.tile_base;
   const StoredTiles &written = placement.second;
-  if (!encoded.tile_data.allocate(written.count * bytes)) {
+  if (!encoded.tile_data.allocate(std::size_t{laid.end - first} *
+                                  console::bytes_per_tile(format))) {
     return false;
   }
   for (std::size_t tile = 0; tile < written.count; ++tile) {
-    console::TileIndices indices{};
-    const std::span<const std::uint8_t> from = placement.indexed.indices.span().subspan(
-        std::size_t{written.first_tile[tile]} * tile_cells, tile_cells);
-    std::copy(from.begin(), from.end(), indices.begin());
-    console::encode_tile(indices, job.settings.format, encoded.tile_data.data() + tile * bytes);
+    write_block(placement.indexed.indices.span().subspan(
+                    std::size_t{written.first_tile[tile]} * area_of(job), area_of(job)),
+                job.side, laid.block[tile], first, format, encoded.tile_data.data());
   }
+  encoded.stored_tiles = laid.end - first;
   return true;
 }
 
-bool write_map(const Job &job, const Placement &placement, Encoded &encoded) noexcept {
+bool write_map(const Job &job, const Placement &placement, const Laid &laid,
+               Encoded &encoded) noexcept {
   const EncodeSettings &settings = job.settings;
   const auto rows = static_cast<std::uint32_t>(job.count / job.columns);
   const bool mode7 = settings.format == TileFormat::mode7;
@@ -423,7 +483,7 @@ bool write_map(const Job &job, const Placement &placement, Encoded &encoded) noe
     const Placed placed = placed_of(placement, tile);
     const auto column = static_cast<std::uint32_t>(tile % job.columns);
     const auto row = static_cast<std::uint32_t>(tile / job.columns);
-    const unsigned number = placed.tile + settings.tile_base;
+    const unsigned number = laid.block[placed.tile];
     if (mode7) {
       encoded.map[console::mode7_map_index(column, row)] = static_cast<std::uint8_t>(number);
       continue;
@@ -454,14 +514,14 @@ ReadOutcome encode(const Job &job, Encoded &encoded) noexcept {
     return out_of_memory();
   }
   const Placement placement{first, second, indexed};
-  if (ReadOutcome failed = check_tile_count(job, placement)) {
+  Laid laid;
+  if (ReadOutcome failed = lay_out(job, placement, laid)) {
     return failed;
   }
-  if (!write_tiles(job, placement, encoded) ||
-      (job.settings.with_map && !write_map(job, placement, encoded))) {
+  if (!write_tiles(job, placement, laid, encoded) ||
+      (job.settings.with_map && !write_map(job, placement, laid, encoded))) {
     return out_of_memory();
   }
-  encoded.stored_tiles = second.count;
   encoded.palettes_used = indexed.used;
   encoded.proven = indexed.proven;
   return std::nullopt;
@@ -475,8 +535,9 @@ ReadOutcome encode_picture(const image::Picture &picture, const EncodeSettings &
   if (ReadOutcome failed = check_size(picture, settings)) {
     return failed;
   }
-  const std::uint32_t columns = picture.width / tile_side;
-  const std::size_t count = std::size_t{columns} * (picture.height / tile_side);
+  const unsigned side = side_of(settings);
+  const std::uint32_t columns = picture.width / side;
+  const std::size_t count = std::size_t{columns} * (picture.height / side);
   const Job job{picture,
                 settings,
                 palette::packing_shares[static_cast<std::size_t>(settings.packing)],
@@ -485,7 +546,9 @@ ReadOutcome encode_picture(const image::Picture &picture, const EncodeSettings &
                 columns,
                 count,
                 console::colours_per_palette(settings.format),
-                settings.flips && settings.format != TileFormat::mode7};
+                settings.flips && settings.format != TileFormat::mode7,
+                side,
+                side == tile_side ? PieceNames{"tile", "tiles"} : PieceNames{"cell", "cells"}};
   ReadOutcome outcome = encode(job, encoded);
   if (outcome) {
     encoded = Encoded{};

@@ -29,6 +29,7 @@ struct EncodeSettings {
   bool dedup = true;            // not --no-dedup
   bool keep_indices = false;    // --keep-indices
   bool with_map = false;        // a map is written: its limits apply
+  unsigned tile_size = 8;       // --tile-size: 16 for map entries of 16x16 cells
   bool has_colour_zero = false; // --colour-zero
   RgbColor colour_zero{};
   RgbColor backdrop{}; // --backdrop
@@ -40,14 +41,16 @@ struct EncodeSettings {
 // What an encoding made, and the warnings of the picture's colours (not with keep_indices,
 // where the indices keep the colours apart, but for the palette's colours changed).
 struct Encoded : ColourWarnings {
-  // The stored tiles, in order, bytes_per_tile(format) bytes each.
+  // The stored tiles, in order, bytes_per_tile(format) bytes each; with 16x16 cells, the tiles
+  // of the stored cells' blocks, from the first tile to the last that a block takes, blank
+  // tiles (all 0) where no block lies.
   HeapArray<std::uint8_t> tile_data;
   // With a map: 32x32 screens of entries, low byte first, in the order the console reads
   // them; in mode 7 the 128x128 bytes. Empty without a map.
   HeapArray<std::uint8_t> map;
   // K words a sub-palette used; with keep_indices, the picture's own palette packed.
   HeapArray<SnesColor> palette;
-  std::size_t stored_tiles = 0;
+  std::size_t stored_tiles = 0; // the tiles of tile_data
   // At least 1: a picture with no colour at all still has its tiles in sub-palette 0.
   std::size_t palettes_used = 0;
   // The packing is proven the fewest sub-palettes.
@@ -58,9 +61,12 @@ struct Encoded : ColourWarnings {
 // pixels (alpha below 128, or the colour-zero colour) are colour 0 of every sub-palette; every
 // other colour is an index from 1. Without keep_indices the tiles' colours are packed into the
 // fewest sub-palettes; with it, an indexed picture's index i is colour i mod K of sub-palette
-// i div K. The same picture and settings always give the same bytes. On failure `encoded` is
-// left empty, and the failure is at a pixel (the top-left one of the tile at fault) or for the
-// picture as a whole, in the words the program shows after the picture's name.
+// i div K. With tile_size 16 (not in mode 7) the picture, its width and height multiples of 16,
+// is cut into 16x16 cells, which are found, flipped and given sub-palettes whole, each stored
+// one's four tiles laid as a 2x2 block in the tile data's rows of 16 tiles, a map entry naming
+// its top-left tile. The same picture and settings always give the same bytes. On failure
+// `encoded` is left empty, and the failure is at a pixel (the top-left one of the tile or cell
+// at fault) or for the picture as a whole, in the words the program shows after its name.
 io::ReadOutcome encode_picture(const image::Picture &picture, const EncodeSettings &settings,
                                Encoded &encoded) noexcept;
 

@@ -215,6 +215,7 @@ EncodeSettings encode_settings(const Options &options) noexcept {
   settings.dedup = options.dedup;
   settings.keep_indices = options.keep_indices;
   settings.with_map = options.map.given;
+  settings.tile_size = options.tile_size;
   settings.has_colour_zero = options.colour_zero.has_value();
   settings.colour_zero = options.colour_zero.value_or(snes_color::RgbColor{});
   settings.backdrop = options.backdrop;
@@ -367,16 +368,17 @@ Status decode(const Options &options) noexcept {
   std::size_t map_size = 0;
   if (options.map.given) {
     status = with_input(options.map.path, [&](Input &input) noexcept {
-      return outcome_of(options.map.path, input,
-                        read_map(input, options.format, options.width, map_buffer, map_size));
+      return outcome_of(
+          options.map.path, input,
+          read_map(input, options.format, options.width, options.tile_size, map_buffer, map_size));
     });
     if (status != converted) {
       return status;
     }
   }
 
-  const DecodeSettings settings{options.format, options.columns, options.width,
-                                options.palette_base, options.tile_base};
+  const DecodeSettings settings{options.format,       options.columns,   options.width,
+                                options.palette_base, options.tile_base, options.tile_size};
   DecodedPicture picture;
   const DecodeOutcome outcome =
       options.map.given ? decode_map(tiles, std::span<const std::uint8_t>(map_buffer, map_size),

@@ -29,6 +29,9 @@ constexpr ModeSet decoding = 1u << 1u;
 constexpr Choices<TileFormat, 3> bpps{
     "bpp", {{{"2", TileFormat::bpp2}, {"4", TileFormat::bpp4}, {"8", TileFormat::bpp8}}}};
 
+constexpr unsigned large_tile_size = 16;
+constexpr Choices<unsigned, 2> tile_sizes{"tile size", {{{"8", 8}, {"16", large_tile_size}}}};
+
 // Every option, in the order of --help.
 constexpr command_line::OptionRow<Options> option_rows[] = {
     {.name = "decode",
@@ -43,6 +46,10 @@ constexpr command_line::OptionRow<Options> option_rows[] = {
     {.name = "mode7",
      .take = store::value<&Options::mode7, true>,
      .help = "mode 7 tiles and map (8 bpp linear, no flips)"},
+    {.name = "tile-size",
+     .argument = takes("8|16"),
+     .take = store::choice<&Options::tile_size, tile_sizes>,
+     .help = "backgrounds: 16 makes each map entry a 16x16 cell of four tiles (default: 8)"},
     {.name = "tiles",
      .letter = 't',
      .argument = takes("FILE"),
@@ -199,6 +206,26 @@ std::optional<Message> format_error(const GivenOptions &given, const Options &op
     return message("--tile-base ", options.tile_base,
                    " does not go with --mode7: its map numbers tiles 0 to 255");
   }
+  if (format == TileFormat::mode7 && options.tile_size == large_tile_size) {
+    return message("--tile-size 16 does not go with --mode7: mode 7 tiles are 8x8");
+  }
+  return std::nullopt;
+}
+
+// 16x16 cells are shown by a map alone, and make a picture twice as wide as its entries' tiles.
+std::optional<Message> tile_size_error(const Options &options) noexcept {
+  if (options.tile_size != large_tile_size || options.action != Action::decode) {
+    return std::nullopt;
+  }
+  if (!options.map.given) {
+    return message("--tile-size 16 needs -m: without a map the tiles are laid out --columns a row");
+  }
+  const std::uint32_t most_cells = max_picture_side / large_tile_size;
+  if (options.width > most_cells) {
+    return message("--width ", options.width,
+                   " does not go with --tile-size 16: a picture is at most 4,096 pixels (",
+                   most_cells, " cells) wide");
+  }
   return std::nullopt;
 }
 
@@ -290,6 +317,9 @@ std::optional<Message> check_options(const GivenOptions &given, const Options &o
     return error;
   }
   if (auto error = command_line::rule_error(table, given)) {
+    return error;
+  }
+  if (auto error = tile_size_error(options)) {
     return error;
   }
   if (options.action == Action::encode) {

@@ -28,6 +28,8 @@ struct Options {
   // From --bpp, and mode 7's once the command line is read with --mode7.
   console::TileFormat format = console::TileFormat::bpp4;
   bool mode7 = false;
+  // --tile-size: 16 for map entries of 16x16 cells.
+  unsigned tile_size = 8;
   // IMAGE when encoding, TILES when decoding; "-" for standard input.
   std::string_view input = "-";
   NamedFile tiles;

@@ -91,7 +91,9 @@ RomBuild build_rom(const RomTools &tools, const std::string &source,
 
 RomBuild build_background_rom(const RomTools &tools, const Background &background,
                               const std::filesystem::path &directory) {
-  return build_rom(tools, "show_background.s", {"BG_MODE=" + std::to_string(background.mode)},
+  return build_rom(tools, "show_background.s",
+                   {"BG_MODE=" + std::to_string(background.mode),
+                    std::string("BG1_LARGE_TILES=") + (background.large_tiles ? "1" : "0")},
                    {{"tiles.bin", background.tiles},
                     {"map.bin", background.map},
                     {"palette.bin", background.palette}},

@@ -12,12 +12,14 @@
 namespace snes_color::testing {
 
 // What the console is to show: BG1 in `mode` (0, 1 or 3) with these tiles (from VRAM word 0),
-// this map (one 32x32 screen, 2,048 bytes) and this palette (from CGRAM colour 0).
+// this map (one 32x32 screen, 2,048 bytes) and this palette (from CGRAM colour 0); its map
+// entries 8x8 tiles, or with `large_tiles` 16x16 cells (bit 4 of BGMODE).
 struct Background {
   unsigned mode = 0;
   std::string tiles;
   std::string map;
   std::string palette;
+  bool large_tiles = false;
 };
 
 // What the console is to show: objects of the size pair `sizes` (OBSEL's 0 to 5), these tiles

@@ -233,9 +233,14 @@ Rgba transparent_pixel(Dice &dice) {
               static_cast<std::uint8_t>(dice.below(opaque_alpha))};
 }
 
-// Tile `tile` of the picture, `columns` tiles a row: its top-left pixel's place.
-unsigned tile_left(unsigned tile, unsigned columns) { return tile % columns * tile_side; }
-unsigned tile_top(unsigned tile, unsigned columns) { return tile / columns * tile_side; }
+// Tile `tile` of the picture, `columns` tiles (of `side` pixels) a row: its top-left pixel's
+// place.
+unsigned tile_left(unsigned tile, unsigned columns, unsigned side = tile_side) {
+  return tile % columns * side;
+}
+unsigned tile_top(unsigned tile, unsigned columns, unsigned side = tile_side) {
+  return tile / columns * side;
+}
 
 // Draws a tile of the group's colours and transparent pixels, or, with `all_transparent`,
 // of transparent pixels alone.
@@ -257,14 +262,16 @@ struct FlippedCopy {
   unsigned flip;
 };
 
-void copy_flipped(RgbaPicture &picture, FlippedCopy copy, unsigned columns) {
+void copy_flipped(RgbaPicture &picture, FlippedCopy copy, unsigned columns,
+                  unsigned side = tile_side) {
   const auto [from, to, flip] = copy;
-  for (unsigned y = 0; y < tile_side; ++y) {
-    for (unsigned x = 0; x < tile_side; ++x) {
-      const unsigned from_x = (flip & 1u) != 0 ? tile_side - 1u - x : x;
-      const unsigned from_y = (flip & 2u) != 0 ? tile_side - 1u - y : y;
-      pixel_at(picture, tile_left(to, columns) + x, tile_top(to, columns) + y) =
-          pixel_at(picture, tile_left(from, columns) + from_x, tile_top(from, columns) + from_y);
+  for (unsigned y = 0; y < side; ++y) {
+    for (unsigned x = 0; x < side; ++x) {
+      const unsigned from_x = (flip & 1u) != 0 ? side - 1u - x : x;
+      const unsigned from_y = (flip & 2u) != 0 ? side - 1u - y : y;
+      pixel_at(picture, tile_left(to, columns, side) + x, tile_top(to, columns, side) + y) =
+          pixel_at(picture, tile_left(from, columns, side) + from_x,
+                   tile_top(from, columns, side) + from_y);
     }
   }
 }
@@ -337,6 +344,50 @@ TEST_F(EmulatorScreen, shows_snes_tiles_output_as_the_picture) {
     ASSERT_NO_FATAL_FAILURE(show(background, shown));
     EXPECT_TRUE(same_screen(shown, screen_of_picture(picture, rgb_to_snes(backdrop))));
   }
+}
+
+// snes-tiles' 16x16 cells, shown by BG1 with its tile size bit set: a whole screen of cells,
+// each of one of 8 sets of 15 colours with transparent pixels, every other one an earlier cell
+// again, as it is or flipped whole. Stored once, each cell's four tiles are a block of the
+// tile data's rows of 16, as the console reads a cell's tiles N, N + 1, N + 16 and N + 17.
+TEST_F(EmulatorScreen, shows_snes_tiles_16x16_cells_as_the_picture) {
+  if (programs.snes_tiles.empty()) {
+    GTEST_SKIP() << "snes-tiles is not built";
+  }
+  constexpr unsigned cell_side = 16;
+  constexpr unsigned columns = Screen::width / cell_side;
+  constexpr unsigned cells = columns * (Screen::height / cell_side);
+  Dice dice(1616);
+  std::vector<std::vector<Rgba>> groups(8);
+  for (auto &group : groups) {
+    for (unsigned colour = 0; colour < 15; ++colour) {
+      group.push_back(Rgba{dice.byte(), dice.byte(), dice.byte(), 255});
+    }
+  }
+  RgbaPicture picture{Screen::width, Screen::height, {}};
+  picture.pixels.resize(std::size_t{picture.width} * picture.height);
+  for (unsigned cell = 0; cell < cells; ++cell) {
+    if (cell % 2 == 1) {
+      copy_flipped(picture, {dice.below(cell), cell, cell / 2 % 4}, columns, cell_side);
+      continue;
+    }
+    for (unsigned quarter = 0; quarter < 4; ++quarter) {
+      const unsigned tile =
+          (cell / columns * 2 + quarter / 2) * columns * 2 + cell % columns * 2 + quarter % 2;
+      draw_tile(picture, tile, columns * 2, groups[cell / 2 % groups.size()], false, dice);
+    }
+  }
+  write("cells.png", rgba_png(picture));
+  ASSERT_NO_FATAL_FAILURE(
+      run_program({programs.snes_tiles, "--tile-size", "16", "--backdrop", "5A3C96", "-t",
+                   "tiles.bin", "-m", "map.bin", "-p", "palette.bin", "cells.png"}));
+  Background background{1, file("tiles.bin"), file("map.bin"), file("palette.bin"), true};
+  ASSERT_EQ(background.map.size(), map_bytes);
+  // No more than the cells drawn are stored, four tiles of 32 bytes each.
+  EXPECT_LE(background.tiles.size(), std::size_t{cells / 2} * 4 * 32);
+  Screen shown;
+  ASSERT_NO_FATAL_FAILURE(show(background, shown));
+  EXPECT_TRUE(same_screen(shown, screen_of_picture(picture, rgb_to_snes({0x5A, 0x3C, 0x96}))));
 }
 
 // The object sizes of each of OBSEL's size pairs, small and large.

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -139,35 +140,54 @@ Entry entry_at(const Encoded &encoded, TileFormat format, std::uint32_t columns,
                ((word >> 14u) & 1u) | (((word >> 15u) & 1u) << 1u)};
 }
 
+// What the console shows at pixel `pixel` (row-major) of an entry's tile, or with tile_size 16
+// of its cell of tiles N, N + 1, N + 16 and N + 17, flipped whole; nothing where the entry
+// names a tile past the tile data.
+std::optional<std::uint32_t> shown_in_entry(const Encoded &encoded, const EncodeSettings &settings,
+                                            const Entry &entry, std::uint32_t pixel) {
+  const TileFormat format = settings.format;
+  const std::uint32_t side = settings.tile_size;
+  const std::uint32_t x = pixel % side;
+  const std::uint32_t y = pixel / side;
+  const std::uint32_t from_x = (entry.flip & 1u) != 0 ? side - 1 - x : x;
+  const std::uint32_t from_y = (entry.flip & 2u) != 0 ? side - 1 - y : y;
+  // The cell's tile right of N is N + 1, the one below it N + 16.
+  const unsigned in_cell = from_x / 8 + from_y / 8 * 16;
+  const std::size_t tile = std::size_t{entry.tile} - settings.tile_base + in_cell;
+  EXPECT_LT(tile, encoded.stored_tiles);
+  if (tile >= encoded.stored_tiles) {
+    return std::nullopt;
+  }
+  const snes_color::console::TileIndices indices = snes_color::console::decode_tile(
+      encoded.tile_data.data() + tile * snes_color::console::bytes_per_tile(format), format);
+  const unsigned index = indices[(from_y % 8) * 8 + from_x % 8];
+  const bool one_palette = format == TileFormat::bpp8 || format == TileFormat::mode7;
+  const std::size_t palette = one_palette ? 0 : entry.palette - settings.palette_base;
+  const std::size_t colour = palette * snes_color::console::colours_per_palette(format) + index;
+  EXPECT_LT(colour, encoded.palette.size());
+  return index == 0                        ? shown_transparent
+         : colour < encoded.palette.size() ? encoded.palette[colour]
+                                           : 0;
+}
+
 // Every pixel as the console shows it, from the tiles, the map and the palette.
 std::vector<std::uint32_t> shown(const Encoded &encoded, const EncodeSettings &settings,
                                  std::uint32_t width, std::uint32_t height) {
-  const TileFormat format = settings.format;
-  const std::size_t colours = snes_color::console::colours_per_palette(format);
-  const std::size_t tile_bytes = snes_color::console::bytes_per_tile(format);
-  const bool one_palette = format == TileFormat::bpp8 || format == TileFormat::mode7;
+  const std::uint32_t side = settings.tile_size;
   std::vector<std::uint32_t> pixels(std::size_t{width} * height);
-  for (std::uint32_t row = 0; row < height / 8; ++row) {
-    for (std::uint32_t column = 0; column < width / 8; ++column) {
-      const Entry entry = entry_at(encoded, format, width / 8, column, row);
+  for (std::uint32_t row = 0; row < height / side; ++row) {
+    for (std::uint32_t column = 0; column < width / side; ++column) {
+      const Entry entry = entry_at(encoded, settings.format, width / side, column, row);
       EXPECT_GE(entry.tile, settings.tile_base);
-      const std::size_t tile = entry.tile - settings.tile_base;
-      EXPECT_LT(tile, encoded.stored_tiles);
-      if (tile >= encoded.stored_tiles) {
-        return {};
-      }
-      const std::size_t palette = one_palette ? 0 : entry.palette - settings.palette_base;
-      const snes_color::console::TileIndices indices =
-          snes_color::console::decode_tile(encoded.tile_data.data() + tile * tile_bytes, format);
-      const std::size_t left = std::size_t{column} * 8;
-      for (std::size_t cell = 0; cell < 64; ++cell) {
-        const unsigned index = indices[snes_color::console::flipped_cell(cell, entry.flip)];
-        const std::size_t at = (std::size_t{row} * 8 + cell / 8) * width + left + cell % 8;
-        const std::size_t colour = palette * colours + index;
-        EXPECT_LT(colour, encoded.palette.size());
-        pixels[at] = index == 0                        ? shown_transparent
-                     : colour < encoded.palette.size() ? encoded.palette[colour]
-                                                       : 0;
+      for (std::uint32_t y = 0; y < side; ++y) {
+        for (std::uint32_t x = 0; x < side; ++x) {
+          const std::optional<std::uint32_t> pixel =
+              shown_in_entry(encoded, settings, entry, y * side + x);
+          if (!pixel) {
+            return {};
+          }
+          pixels[(std::size_t{row} * side + y) * width + std::size_t{column} * side + x] = *pixel;
+        }
       }
     }
   }
@@ -200,10 +220,11 @@ unsigned index_at(const Encoded &encoded, const EncodeSettings &settings, std::u
   return indices[snes_color::console::flipped_cell((y % 8) * 8 + x % 8, entry.flip)];
 }
 
-// A tile of the picture: colour(x, y) within it.
-Colouring tiles_of(const std::vector<Colouring> &tiles, std::uint32_t columns) {
-  return [tiles, columns](std::uint32_t x, std::uint32_t y) {
-    return tiles[(y / 8) * columns + x / 8](x % 8, y % 8);
+// A tile (or a cell `side` pixels a side) of the picture: colour(x, y) within it.
+Colouring tiles_of(const std::vector<Colouring> &tiles, std::uint32_t columns,
+                   std::uint32_t side = 8) {
+  return [tiles, columns, side](std::uint32_t x, std::uint32_t y) {
+    return tiles[(y / side) * columns + x / side](x % side, y % side);
   };
 }
 
@@ -218,9 +239,9 @@ Colouring filled(Rgba colour) {
   return [colour](std::uint32_t, std::uint32_t) { return colour; };
 }
 
-Colouring flipped_tile(const Colouring &tile, unsigned flip) {
-  return [tile, flip](std::uint32_t x, std::uint32_t y) {
-    return tile((flip & 1u) != 0 ? 7 - x : x, (flip & 2u) != 0 ? 7 - y : y);
+Colouring flipped_tile(const Colouring &tile, unsigned flip, std::uint32_t side = 8) {
+  return [tile, flip, side](std::uint32_t x, std::uint32_t y) {
+    return tile((flip & 1u) != 0 ? side - 1 - x : x, (flip & 2u) != 0 ? side - 1 - y : y);
   };
 }
 
@@ -627,6 +648,84 @@ INSTANTIATE_TEST_SUITE_P(
             "0,0: colour index 40 needs 3 sub-palettes of 16; at most 2 (--palette-base 6)"},
         FailureCase{"keep_indices_of_rgba", [] { return rgba_picture(8, 8, filled(black)); },
                     keep_indices, "--keep-indices needs an indexed PNG"}),
+    case_name<FailureCase>);
+
+// A 16x16 cell of 17 colours whose tiles have 5, 4, 4 and 4: too many for a sub-palette as a
+// cell, although each of its tiles would fit.
+Colouring seventeen_over_four_tiles(SnesColor first) {
+  return [first](std::uint32_t x, std::uint32_t y) {
+    const unsigned tile = (y / 8) * 2 + x / 8;
+    return exact(static_cast<SnesColor>(x + y == 0 ? first + 16 : first + tile * 4 + x % 4));
+  };
+}
+
+// `count` cells a row, each of 15 colours of its own.
+Picture disjoint_cells(unsigned count) {
+  std::vector<Colouring> cells;
+  for (unsigned cell = 0; cell < count; ++cell) {
+    cells.push_back(many_colours(static_cast<SnesColor>(0x20 * (cell + 1)), 15));
+  }
+  return rgba_picture(16 * count, 16, tiles_of(cells, count, 16));
+}
+
+void cells_of_16(EncodeSettings &settings) { settings.tile_size = 16; }
+
+INSTANTIATE_TEST_SUITE_P(
+    cells, encode_failure,
+    testing::Values(
+        FailureCase{"not_multiples_of_16", [] { return rgba_picture(24, 16, filled(black)); },
+                    cells_of_16, "24x16: width and height must be multiples of 16"},
+        FailureCase{"cell_with_17_colours",
+                    [] {
+                      return rgba_picture(32, 32, [](std::uint32_t x, std::uint32_t y) {
+                        return x >= 16 && y >= 16 ? seventeen_over_four_tiles(0x40)(x % 16, y % 16)
+                                                  : black;
+                      });
+                    },
+                    cells_of_16, "16,16: a cell with 17 colours; a sub-palette holds 15"},
+        FailureCase{"nine_sub_palettes", [] { return disjoint_cells(9); }, cells_of_16,
+                    "the cells need 9 sub-palettes of 15 colours; at most 8 (--palettes)"},
+        // 272 cells stored: the 257th would take tiles 1,024 to 1,041.
+        FailureCase{"more_than_1024_tiles",
+                    [] { return rgba_picture(256, 272, filled(transparent)); },
+                    [](EncodeSettings &settings) {
+                      settings.tile_size = 16;
+                      settings.dedup = false;
+                    },
+                    "0,256: more than 1,024 tiles"},
+        // From tile 1 the first row of blocks holds 7, the last tile of its rows left blank:
+        // 255 cells fit.
+        FailureCase{"more_than_1024_tiles_from_tile_1",
+                    [] { return rgba_picture(256, 256, filled(transparent)); },
+                    [](EncodeSettings &settings) {
+                      settings.tile_size = 16;
+                      settings.dedup = false;
+                      settings.tile_base = 1;
+                    },
+                    "240,240: more than 1,024 tiles"},
+        // Indices 3 and 20 lie in two tiles of one cell, which keeps to one sub-palette whole.
+        FailureCase{"two_sub_palettes_kept",
+                    [] {
+                      return indexed_picture(32, 16, std::vector<Rgba>(256, black),
+                                             [](std::uint32_t x, std::uint32_t y) {
+                                               return static_cast<std::uint8_t>(
+                                                   x == 16 && y == 0   ? 3
+                                                   : x == 24 && y == 8 ? 20
+                                                                       : 1);
+                                             });
+                    },
+                    [](EncodeSettings &settings) {
+                      settings.tile_size = 16;
+                      settings.keep_indices = true;
+                    },
+                    "16,0: colour indices 3 and 20 are in two sub-palettes of 16"},
+        FailureCase{"mode7", [] { return rgba_picture(16, 16, filled(black)); },
+                    [](EncodeSettings &settings) {
+                      settings.tile_size = 16;
+                      settings.format = TileFormat::mode7;
+                      settings.max_palettes = 1;
+                    },
+                    "a mode 7 map shows 8x8 tiles, not 16x16 cells"}),
     case_name<FailureCase>);
 
 TEST(encode_limits, the_last_tile_number_may_be_1023) {
@@ -1104,6 +1203,155 @@ TEST(encode_background, of_8_full_sub_palettes_shows_the_picture_again) {
   // No more tiles than shapes, and a quarter of the picture's tiles are flips of others.
   EXPECT_LE(encoded.stored_tiles, distinct_shapes(shows, columns, rows));
   EXPECT_LE(encoded.stored_tiles, std::size_t{columns} * rows * 3 / 4 + 1);
+}
+
+EncodeSettings cell_settings() {
+  EncodeSettings settings = map_settings();
+  settings.tile_size = 16;
+  return settings;
+}
+
+// The indices of tile `tile` of the tile data.
+snes_color::console::TileIndices tile_of_data(const Encoded &encoded, std::size_t tile) {
+  return snes_color::console::decode_tile(encoded.tile_data.data() + tile * 32, TileFormat::bpp4);
+}
+
+TEST(encode_cells, lay_each_stored_cell_as_a_block_of_2x2_tiles_in_rows_of_16) {
+  // Nine cells of one colour each, all different.
+  const Picture picture = rgba_picture(144, 16, [](std::uint32_t x, std::uint32_t) {
+    return exact(static_cast<SnesColor>(1 + x / 16));
+  });
+  EncodeSettings settings = cell_settings();
+  const Encoded encoded = encoded_ok(picture, settings);
+  // Eight blocks fill tiles 0 to 31; the ninth takes 32, 33, 48 and 49, the tiles between
+  // blank.
+  ASSERT_EQ(encoded.stored_tiles, 50u);
+  ASSERT_EQ(encoded.tile_data.size(), 50u * 32u);
+  const std::vector<unsigned> tiles = {0, 2, 4, 6, 8, 10, 12, 14, 32};
+  for (std::uint32_t column = 0; column < 9; ++column) {
+    EXPECT_EQ(entry_at(encoded, settings.format, 9, column, 0).tile, tiles[column]);
+  }
+  for (std::size_t tile = 0; tile < 50; ++tile) {
+    const bool blank = tile >= 34 && tile < 48;
+    const auto indices = tile_of_data(encoded, tile);
+    EXPECT_EQ(std::count(indices.begin(), indices.end(), 0), blank ? 64 : 0) << tile;
+  }
+  EXPECT_EQ(shown(encoded, settings, 144, 16), wanted(picture, settings));
+
+  // From tile 1 no block straddles the end of a row: tiles 15, 16 and 31 are left blank, and
+  // the eighth cell starts the next two rows. The tile data starts at tile 1.
+  settings.tile_base = 1;
+  const Encoded from_one = encoded_ok(picture, settings);
+  const std::vector<unsigned> from_tile_1 = {1, 3, 5, 7, 9, 11, 13, 32, 34};
+  for (std::uint32_t column = 0; column < 9; ++column) {
+    EXPECT_EQ(entry_at(from_one, settings.format, 9, column, 0).tile, from_tile_1[column]);
+  }
+  ASSERT_EQ(from_one.stored_tiles, 51u);
+  for (const std::size_t blank : {15u, 16u, 31u, 36u, 47u}) {
+    const auto indices = tile_of_data(from_one, blank - 1);
+    EXPECT_EQ(std::count(indices.begin(), indices.end(), 0), 64) << blank;
+  }
+  EXPECT_EQ(shown(from_one, settings, 144, 16), wanted(picture, settings));
+}
+
+TEST(encode_cells, a_cell_flipped_whole_is_stored_once_and_its_entry_says_the_flip) {
+  // The last cell has each of its tiles flipped in place, which no flip of the whole cell
+  // makes: a cell of its own, although its tiles are flips of the first cell's.
+  const Colouring quarters_flipped = [](std::uint32_t x, std::uint32_t y) {
+    return lopsided(x / 8 * 8 + 7 - x % 8, y);
+  };
+  const Picture picture =
+      rgba_picture(80, 16,
+                   tiles_of({lopsided, flipped_tile(lopsided, 1, 16), flipped_tile(lopsided, 2, 16),
+                             flipped_tile(lopsided, 3, 16), quarters_flipped},
+                            5, 16));
+  EncodeSettings settings = cell_settings();
+  const Encoded encoded = encoded_ok(picture, settings);
+  EXPECT_EQ(encoded.stored_tiles, 20u);
+  for (unsigned flip = 0; flip < 4; ++flip) {
+    const Entry entry = entry_at(encoded, settings.format, 5, flip, 0);
+    EXPECT_EQ(entry.tile, 0u);
+    EXPECT_EQ(entry.flip, flip);
+  }
+  EXPECT_EQ(entry_at(encoded, settings.format, 5, 4, 0).tile, 2u);
+  EXPECT_EQ(entry_at(encoded, settings.format, 5, 4, 0).flip, 0u);
+  EXPECT_EQ(shown(encoded, settings, 80, 16), wanted(picture, settings));
+
+  settings.flips = false;
+  const Encoded unflipped = encoded_ok(picture, settings);
+  for (std::uint32_t column = 0; column < 5; ++column) {
+    EXPECT_EQ(entry_at(unflipped, settings.format, 5, column, 0).tile, 2 * column);
+    EXPECT_EQ(entry_at(unflipped, settings.format, 5, column, 0).flip, 0u);
+  }
+  EXPECT_EQ(shown(unflipped, settings, 80, 16), wanted(picture, settings));
+}
+
+TEST(encode_cells, without_dedup_every_cell_is_stored_in_picture_order) {
+  const Picture picture = rgba_picture(48, 16, filled(exact(0x001F)));
+  EncodeSettings settings = cell_settings();
+  settings.dedup = false;
+  const Encoded encoded = encoded_ok(picture, settings);
+  EXPECT_EQ(encoded.stored_tiles, 22u);
+  for (std::uint32_t column = 0; column < 3; ++column) {
+    EXPECT_EQ(entry_at(encoded, settings.format, 3, column, 0).tile, 2 * column);
+  }
+  EXPECT_EQ(shown(encoded, settings, 48, 16), wanted(picture, settings));
+}
+
+TEST(encode_cells, get_sub_palettes_whole_and_one_shape_in_two_is_one_cell) {
+  // Cells of 15 colours, which no sub-palette of another cell's holds; the second the first's
+  // shape in other colours, the third the first flipped across.
+  const Picture picture = rgba_picture(48, 16,
+                                       tiles_of({many_colours(0x100, 15), many_colours(0x200, 15),
+                                                 flipped_tile(many_colours(0x100, 15), 1, 16)},
+                                                3, 16));
+  const EncodeSettings settings = cell_settings();
+  const Encoded encoded = encoded_ok(picture, settings);
+  EXPECT_EQ(encoded.palettes_used, 2u);
+  EXPECT_EQ(encoded.stored_tiles, 18u);
+  const std::vector<unsigned> palettes = {0, 1, 0};
+  const std::vector<unsigned> flips = {0, 0, 1};
+  for (std::uint32_t column = 0; column < 3; ++column) {
+    const Entry entry = entry_at(encoded, settings.format, 3, column, 0);
+    EXPECT_EQ(entry.tile, 0u);
+    EXPECT_EQ(entry.palette, palettes[column]);
+    EXPECT_EQ(entry.flip, flips[column]);
+  }
+  EXPECT_EQ(shown(encoded, settings, 48, 16), wanted(picture, settings));
+}
+
+TEST(encode_cells, the_last_cell_may_take_tile_1023_and_without_a_map_any_number_fit) {
+  const Picture picture = rgba_picture(256, 256, filled(transparent));
+  EncodeSettings settings = cell_settings();
+  settings.dedup = false;
+  const Encoded encoded = encoded_ok(picture, settings);
+  EXPECT_EQ(encoded.stored_tiles, 1024u);
+  EXPECT_EQ(entry_at(encoded, settings.format, 16, 15, 15).tile, 1006u);
+  // A 32x32 map of cells shows 512x512 pixels: one screen.
+  EXPECT_EQ(encoded.map.size(), 2048u);
+
+  settings.with_map = false;
+  const Encoded sheet = encoded_ok(rgba_picture(256, 272, filled(transparent)), settings);
+  EXPECT_EQ(sheet.stored_tiles, 1088u);
+  EXPECT_TRUE(sheet.map.empty());
+}
+
+TEST(encode_cells, keep_indices_keeps_each_cell_in_its_sub_palette) {
+  // The first cell in sub-palette 2, the second the same shape in sub-palette 0 flipped
+  // upside down: one cell stored.
+  const Picture picture =
+      indexed_picture(32, 16, kept_palette(), [](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t shape = (x % 16 + (x < 16 ? y : 15 - y) * 3) % 7;
+        return static_cast<std::uint8_t>(x < 16 ? 32 + 1 + shape : 1 + shape);
+      });
+  EncodeSettings settings = cell_settings();
+  settings.keep_indices = true;
+  const Encoded encoded = encoded_ok(picture, settings);
+  EXPECT_EQ(encoded.stored_tiles, 18u);
+  EXPECT_EQ(entry_at(encoded, settings.format, 2, 0, 0).palette, 2u);
+  EXPECT_EQ(entry_at(encoded, settings.format, 2, 1, 0).palette, 0u);
+  EXPECT_EQ(entry_at(encoded, settings.format, 2, 1, 0).flip, 2u);
+  EXPECT_EQ(shown(encoded, settings, 32, 16), wanted(picture, settings));
 }
 
 } // namespace

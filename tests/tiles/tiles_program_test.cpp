@@ -241,7 +241,7 @@ TEST(tiles_program_command_line, help_names_every_option_and_version_is_one_line
         "--priority",       "--no-flip",    "--no-dedup",   "--keep-indices", "--colour-zero",
         "--backdrop",       "--round",      "--full-range", "--columns",      "--width",
         "--offset",         "--count",      "-q, --quiet",  "-h, --help",     "-V, --version",
-        "--decode"}) {
+        "--decode",         "--tile-size"}) {
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
   }
   std::istringstream lines(help.output);
@@ -268,6 +268,8 @@ constexpr std::string_view help_text =
     "  -d, --decode            decode TILES to a picture (default: encode IMAGE)\n"
     "  -b, --bpp=2|4|8         bits a pixel of the tiles (default: 4)\n"
     "      --mode7             mode 7 tiles and map (8 bpp linear, no flips)\n"
+    "      --tile-size=8|16    backgrounds: 16 makes each map entry a 16x16 cell of\n"
+    "                            four tiles (default: 8)\n"
     "  -t, --tiles=FILE        the tile data (encode: written; decode: read)\n"
     "  -m, --map=FILE          the map (encode: written; decode: read)\n"
     "  -p, --palette=FILE      the palette (encode: written; decode: read), in any\n"
@@ -376,6 +378,14 @@ TEST(tiles_program_command_line, usage_errors_say_what_is_wrong_and_point_to_hel
       {{"-d", "-m", "-"}, "the tile data and -m both read standard input; only one of them may"},
       {{"-d", "--palette-base", "1", "t.bin"},
        "--palette-base 1 needs -p: without a palette the tiles are shown in one ramp of greys"},
+      {{"--tile-size", "12", "-t", "t.bin"}, "invalid tile size \"12\": 8 or 16 expected"},
+      {{"--mode7", "--tile-size", "16", "-t", "t.bin", "a.png"},
+       "--tile-size 16 does not go with --mode7: mode 7 tiles are 8x8"},
+      {{"-d", "--tile-size", "16", "t.bin"},
+       "--tile-size 16 needs -m: without a map the tiles are laid out --columns a row"},
+      {{"-d", "--tile-size=16", "-m", "m.bin", "--width", "257", "t.bin"},
+       "--width 257 does not go with --tile-size 16: a picture is at most 4,096 pixels (256 "
+       "cells) wide"},
   };
   const Scratch scratch;
   for (const auto &[arguments, what] : cases) {
@@ -833,6 +843,20 @@ TEST(tiles_program_decode, shows_a_mode7_map) {
   EXPECT_EQ(std::count(seen.pixels.begin(), seen.pixels.end(), 0), 1024 * 1024 - 2);
 }
 
+// The pixels of the first picture (4 bpp, decoded) that the second shows otherwise: transparent
+// where the first is not or the other way, or in another colour.
+std::size_t differences_shown(const PngSeen &first, const PngSeen &second) {
+  std::size_t differences = 0;
+  for (std::size_t at = 0; at != first.pixels.size(); ++at) {
+    const bool transparent = first.pixels[at] % 16 == 0;
+    if (transparent != (second.pixels.at(at) % 16 == 0) ||
+        (!transparent && second.pixels[at] != first.pixels[at])) {
+      ++differences;
+    }
+  }
+  return differences;
+}
+
 // decode then encode --keep-indices --no-dedup gives TILES back, then a blank tile for each
 // empty cell of the sheet's last row.
 TEST(tiles_program_round_trips, a_sheet_gives_its_tiles_back) {
@@ -898,15 +922,7 @@ TEST(tiles_program_round_trips, a_map_shows_the_same_picture_again) {
   ASSERT_EQ(again.width, shown.width);
   ASSERT_EQ(again.height, 256u);
   EXPECT_EQ(again.palette, shown.palette);
-  std::size_t differences = 0;
-  for (std::size_t at = 0; at != shown.pixels.size(); ++at) {
-    const bool transparent = shown.pixels[at] % 16 == 0;
-    if (transparent != (again.pixels[at] % 16 == 0) ||
-        (!transparent && again.pixels[at] != shown.pixels[at])) {
-      ++differences;
-    }
-  }
-  EXPECT_EQ(differences, 0u);
+  EXPECT_EQ(differences_shown(shown, again), 0u);
 }
 
 TEST(tiles_program_round_trips, a_map_encoded_with_bases_decodes_with_the_same_bases) {
@@ -934,6 +950,175 @@ TEST(tiles_program_round_trips, a_map_encoded_with_bases_decodes_with_the_same_b
   EXPECT_NE(pixel_at(shown, 2, 0), pixel_at(shown, 5, 0));
   EXPECT_EQ(pixel_at(shown, 16, 0), 0);
   EXPECT_EQ(pixel_at(shown, 0, 8), 0);
+}
+
+TEST(tiles_program_cells, failures_name_the_file_and_the_place) {
+  const Scratch scratch;
+  write_colour_png(scratch, "wide.png", 24, 16, flat(24, 16, black));
+
+  // The cell at 16,16 has 17 colours, its tiles 5, 4, 4 and 4.
+  std::vector<Rgba> seventeen = flat(32, 32, black);
+  for (std::uint32_t y = 0; y != 16; ++y) {
+    for (std::uint32_t x = 0; x != 16; ++x) {
+      const unsigned word = x + y == 0 ? 17 : 1 + (y / 8 * 2 + x / 8) * 4 + x % 4;
+      seventeen[(16 + y) * 32 + 16 + x] = colour_of_word(word);
+    }
+  }
+  write_colour_png(scratch, "seventeen.png", 32, 32, seventeen);
+
+  // Five cells, each a white pixel in its own place: from tile 1000, four blocks fill what is
+  // left of the last two rows of tiles.
+  std::vector<Rgba> five = flat(80, 16, black);
+  for (std::uint32_t cell = 0; cell != 5; ++cell) {
+    five[cell * 80 + cell * 16 + cell] = Rgba{255, 255, 255, 255};
+  }
+  write_colour_png(scratch, "five.png", 80, 16, five);
+
+  scratch.write({"tiles.bin", std::string(std::size_t{512} * 32, '\0')});
+  scratch.write({"map.bin", le16(entry(494)) + le16(entry(500))});
+
+  const struct {
+    Arguments arguments;
+    std::string line;
+  } cases[] = {
+      {{"wide.png", "--tile-size", "16", "-t", "t.bin"},
+       "wide.png: 24x16: width and height must be multiples of 16"},
+      {{"seventeen.png", "--tile-size", "16", "-t", "t.bin"},
+       "seventeen.png: 16,16: a cell with 17 colours; a sub-palette holds 15"},
+      {{"five.png", "--tile-size", "16", "-m", "m.bin", "--tile-base", "1000"},
+       "five.png: 64,0: more than 1,024 tiles"},
+      {{"-d", "--tile-size", "16", "tiles.bin", "-m", "map.bin", "-o", "x.png"},
+       "map.bin: byte 2: the cell of tile 500 reaches tile 517 of 512 tiles"},
+      {{"-d", "--tile-size", "16", "tiles.bin", "-m", "map.bin", "--tile-base", "2", "-o", "x.png"},
+       "map.bin: byte 2: the cell of tile 500 reaches tile 517 of 512 tiles numbered from 2"},
+  };
+  for (const auto &[arguments, line] : cases) {
+    SCOPED_TRACE(line);
+    expect_failure(run_in(scratch, arguments), line);
+  }
+  // Each picture is refused only as cells: as tiles it fits.
+  expect_clean_exit(run_in(scratch, {"seventeen.png", "-t", "t.bin"}));
+  expect_clean_exit(run_in(scratch, {"five.png", "-m", "m.bin", "--tile-base", "1000"}));
+  expect_clean_exit(run_in(scratch, {"--mode7", "--tile-size", "8", "five.png", "-t", "m7.bin"}));
+}
+
+TEST(tiles_program_cells, encode_stores_a_cell_once_however_flipped) {
+  // Three cells: red and blue stripes, their mirror across, and the first upside down.
+  std::vector<Rgba> pixels = flat(48, 16, black);
+  for (std::uint32_t y = 0; y != 16; ++y) {
+    for (std::uint32_t x = 0; x != 16; ++x) {
+      const Rgba colour = y == 0 && x == 0 ? blue : x < 3 ? red : black;
+      pixels[y * 48 + x] = colour;
+      pixels[y * 48 + 31 - x] = colour;
+      pixels[(15 - y) * 48 + 32 + x] = colour;
+    }
+  }
+  const Scratch scratch;
+  write_colour_png(scratch, "cells.png", 48, 16, pixels);
+  expect_clean_exit(
+      run_in(scratch, {"--tile-size", "16", "cells.png", "-t", "t.bin", "-m", "m.bin"}));
+  // One cell stored: tiles 0, 1, 16 and 17, the tiles between blank.
+  const std::string tiles = scratch.read("t.bin");
+  ASSERT_EQ(tiles.size(), std::size_t{18} * 32);
+  EXPECT_EQ(tiles.substr(std::size_t{2} * 32, std::size_t{14} * 32),
+            std::string(std::size_t{14} * 32, '\0'));
+  const std::string map = scratch.read("m.bin");
+  ASSERT_EQ(map.size(), 2048u);
+  EXPECT_EQ(map.substr(0, 6),
+            le16(entry(0)) + le16(entry(0, 0, true)) + le16(entry(0, 0, false, true)));
+  EXPECT_EQ(map.substr(6), std::string(2042, '\0'));
+}
+
+TEST(tiles_program_cells, decode_shows_each_entry_as_four_tiles_flipped_whole) {
+  const Scratch scratch;
+  // 2 bpp, 18 tiles, blank but for one pixel each of tiles 0 (index 1 at 0,0), 1 (2 at 0,0),
+  // 16 (3 at 0,0) and 17 (1 at 7,7).
+  constexpr std::size_t tile_bytes = 16;
+  std::string tiles(18 * tile_bytes, '\0');
+  tiles[0] = '\x80';
+  tiles[tile_bytes + 1] = '\x80';
+  tiles[16 * tile_bytes] = '\x80';
+  tiles[16 * tile_bytes + 1] = '\x80';
+  tiles[17 * tile_bytes + 14] = '\x01';
+  scratch.write({"tiles.bin", tiles});
+  scratch.write({"colours.bin", cgram(std::vector<std::uint16_t>(8, 0x1F))});
+  // The cell of tile 0 as it is, flipped across in sub-palette 1, and flipped both ways.
+  scratch.write(
+      {"map.bin", le16(entry(0)) + le16(entry(0, 1, true)) + le16(entry(0, 0, true, true))});
+  expect_clean_exit(run_in(scratch, {"-d", "-b", "2", "--tile-size", "16", "tiles.bin", "-m",
+                                     "map.bin", "-p", "colours.bin", "-o", "cells.png"}));
+  const PngSeen seen = read_png(scratch, "cells.png");
+  ASSERT_EQ(seen.width, 512u);
+  ASSERT_EQ(seen.height, 16u);
+  // Every pixel of the cell in sub-palette 1 is an index of it, colour 0 included.
+  std::vector<int> expected(std::size_t{512} * 16, 0);
+  const auto set = [&expected](std::uint32_t x, std::uint32_t y, int index) {
+    expected[std::size_t{y} * 512 + x] = index;
+  };
+  for (std::uint32_t y = 0; y != 16; ++y) {
+    for (std::uint32_t x = 16; x != 32; ++x) {
+      set(x, y, 4);
+    }
+  }
+  set(0, 0, 1);
+  set(8, 0, 2);
+  set(0, 8, 3);
+  set(15, 15, 1);
+  // Across: tile 1 on the left and tile 0 on the right, each mirrored; 17 below left.
+  set(16 + 7, 0, 4 + 2);
+  set(16 + 15, 0, 4 + 1);
+  set(16 + 8 + 7, 8, 4 + 3);
+  set(16, 15, 4 + 1);
+  // Both ways: tile 17 at the top-left, 0 at the bottom-right.
+  set(32, 0, 1);
+  set(32 + 15, 7, 3);
+  set(32 + 7, 15, 2);
+  set(32 + 15, 15, 1);
+  EXPECT_EQ(seen.pixels, expected);
+}
+
+// decode with a map of cells, then encode --keep-indices --tile-size 16: the new tiles, map
+// and palette show the picture that the old ones showed, transparent where it was.
+TEST(tiles_program_cells, a_map_of_cells_shows_the_same_picture_again) {
+  const Scratch scratch;
+  scratch.write({"tiles.bin", text_of(random_bytes(Numbers(5), std::size_t{64} * 32))});
+  std::vector<std::uint16_t> words(48);
+  for (std::size_t at = 0; at != words.size(); ++at) {
+    words[at] = static_cast<std::uint16_t>(at * 673u % 0x7FFF);
+  }
+  scratch.write({"colours.bin", cgram(words)});
+  // 32x14 entries, each naming one of 16 cells of the 64 tiles, in any sub-palette of three,
+  // flipped or not.
+  Numbers numbers(13);
+  std::string map;
+  for (std::size_t at = 0; at != std::size_t{32} * 14; ++at) {
+    const unsigned word = numbers.next();
+    map += le16(entry(word % 8u * 2u + word / 8u % 2u * 32u, word / 16u % 3u,
+                      (word >> 20u & 1u) != 0, (word >> 21u & 1u) != 0));
+  }
+  scratch.write({"map.bin", map});
+  const Arguments cells{"--tile-size", "16"};
+  const auto with_cells = [&cells](Arguments arguments) {
+    arguments.insert(arguments.end(), cells.begin(), cells.end());
+    return arguments;
+  };
+  expect_clean_exit(run_in(scratch, with_cells({"-d", "tiles.bin", "-m", "map.bin", "-p",
+                                                "colours.bin", "-o", "shown.png"})));
+  expect_clean_exit(run_in(scratch, with_cells({"--keep-indices", "shown.png", "-t", "t2.bin", "-m",
+                                                "m2.bin", "-p", "p2.bin"})));
+  expect_clean_exit(run_in(
+      scratch, with_cells({"-d", "t2.bin", "-m", "m2.bin", "-p", "p2.bin", "-o", "again.png"})));
+  const PngSeen shown = read_png(scratch, "shown.png");
+  const PngSeen again = read_png(scratch, "again.png");
+  ASSERT_EQ(shown.width, 512u);
+  ASSERT_EQ(shown.height, 224u);
+  // The new map is a whole screen of cells, its last 2 rows padding.
+  ASSERT_EQ(again.width, 512u);
+  ASSERT_EQ(again.height, 512u);
+  EXPECT_EQ(again.palette, shown.palette);
+  EXPECT_EQ(differences_shown(shown, again), 0u);
+  // At most the 16 cells named, stored once each however flipped: 64 tiles.
+  EXPECT_LE(scratch.read("t2.bin").size(), std::size_t{64} * 32);
 }
 
 } // namespace
