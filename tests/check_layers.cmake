@@ -22,6 +22,7 @@ set(layers
     "converter_run:color text platform io palette_formats"
     "palette:color text platform io palette_formats command_line converter_run"
     "tile_conversion:color text io search palette_formats image console reduction"
+    "sprite_conversion:color text io search palette_formats image console tile_conversion"
     "tiles:color text platform io search palette_formats command_line image console reduction tile_conversion converter_run")
 
 set(folders)

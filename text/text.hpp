@@ -58,6 +58,16 @@ template <TextSink S> constexpr void append_decimal(S &sink, std::uint64_t value
   sink.append({digits, count});
 }
 
+// Decimal with a minus sign before a number below 0, as an offset is written.
+template <TextSink S> constexpr void append_signed(S &sink, std::int64_t value) noexcept {
+  if (value < 0) {
+    sink.append("-");
+    append_decimal(sink, std::uint64_t{0} - static_cast<std::uint64_t>(value));
+    return;
+  }
+  append_decimal(sink, static_cast<std::uint64_t>(value));
+}
+
 // Decimal with thousands separated by commas, as 65,536 is written in messages.
 template <TextSink S> constexpr void append_count(S &sink, std::uint64_t value) noexcept {
   // The groups of three digits, the lowest first: 2^64 has seven.

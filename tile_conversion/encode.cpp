@@ -8,11 +8,13 @@
 #include <span>
 #include <utility>
 
+#include "colour_cells.hpp"
 #include "map_entry.hpp"
 #include "mode7_map.hpp"
 #include "packer.hpp"
 #include "picture_size.hpp"
 #include "screens.hpp"
+#include "sub_palettes.hpp"
 #include "text.hpp"
 #include "tile_flip.hpp"
 #include "tile_set.hpp"
@@ -28,17 +30,12 @@ using io::failure_at_pixel;
 using io::failure_of_file;
 using io::ReadOutcome;
 
-// Every word a colour can pack to.
-inline constexpr std::size_t word_count = 0x8000;
-inline constexpr std::size_t max_sub_palettes = 8;
-inline constexpr std::uint8_t opaque_from = 128;
-inline constexpr std::uint16_t no_number = 0xFFFF;
-
 // What stays the same through a run: the picture's tiles and the rules they are encoded by.
 struct Job {
   const image::Picture &picture;
   const EncodeSettings &settings;
   const palette::ComponentShares &shares;
+  CellRules rules;
   std::uint32_t columns = 0; // tiles a row
   std::size_t count = 0;     // tiles of the picture
   unsigned colours = 0;      // K
@@ -64,13 +61,6 @@ ReadOutcome out_of_memory() noexcept {
   return failure_of_file(message("not enough memory to encode the picture"));
 }
 
-RgbColor rgb_of(image::Rgba pixel) noexcept { return RgbColor{pixel.red, pixel.green, pixel.blue}; }
-
-bool is_transparent(image::Rgba pixel, const EncodeSettings &settings) noexcept {
-  return pixel.alpha < opaque_from ||
-         (settings.has_colour_zero && rgb_of(pixel) == settings.colour_zero);
-}
-
 // The picture's own indices of a tile.
 void index_cells(const Job &job, std::size_t tile, std::uint8_t *cells) noexcept {
   const std::size_t width = job.picture.width;
@@ -81,56 +71,12 @@ void index_cells(const Job &job, std::size_t tile, std::uint8_t *cells) noexcept
   }
 }
 
-// A colour is kept when its word unpacks to it in either range, so that a picture the program
-// decoded, with --full-range or without, encodes again without a warning.
-bool changed_by_packing(RgbColor colour, SnesColor word) noexcept {
-  return snes_to_rgb(word) != colour && snes_to_rgb_full_range(word) != colour;
-}
-
-// What the warnings of the picture's colours have seen: each colour a bit, and per word
-// 1 + the pixel where the first colour that became it appears.
-struct ColourNotes {
-  HeapArray<std::uint64_t> seen;
-  HeapArray<std::uint32_t> first_pixel;
-  std::uint32_t width = 0;
-};
-
-// Notes the colour of pixel `here` (row-major), which packs to `word`, for the warnings. Each
-// colour is looked at once, when it first appears in row-major order of the pixels, so a word
-// already taken is taken by another colour.
-void note_colour(ColourNotes &notes, std::uint32_t here, image::Rgba pixel, SnesColor word,
-                 Encoded &encoded) noexcept {
-  const std::uint32_t rgb = std::uint32_t{pixel.red} | std::uint32_t{pixel.green} << 8u |
-                            std::uint32_t{pixel.blue} << 16u;
-  std::uint64_t &bits = notes.seen[rgb / 64u];
-  const std::uint64_t bit = std::uint64_t{1} << (rgb % 64u);
-  if ((bits & bit) != 0) {
-    return;
-  }
-  bits |= bit;
-  encoded.colours_changed = encoded.colours_changed || changed_by_packing(rgb_of(pixel), word);
-  std::uint32_t &first = notes.first_pixel[word];
-  if (first == 0) {
-    first = here + 1u;
-  } else if (encoded.collision) {
-    ++encoded.more_collisions;
-  } else {
-    const std::uint32_t width = notes.width;
-    encoded.collision = true;
-    encoded.collision_word = word;
-    encoded.collision_pixels =
-        PixelPair{(first - 1u) % width, (first - 1u) / width, here % width, here / width};
-  }
-}
-
 // Makes `cells` the colour cells of every tile, each a word or transparent_cell, tile t at
 // cells[t * 64], in one pass over the picture's rows with the warnings of its colours noted.
 // Returns false when memory cannot be had.
 bool make_colour_cells(const Job &job, HeapArray<std::uint16_t> &cells, Encoded &encoded) noexcept {
   ColourNotes notes;
-  notes.width = job.picture.width;
-  if (!notes.seen.allocate((std::size_t{1} << 24u) / 64u) ||
-      !notes.first_pixel.allocate(word_count) || !cells.allocate(job.count * tile_cells)) {
+  if (!notes.allocate(job.picture.width) || !cells.allocate(job.count * tile_cells)) {
     return false;
   }
   const image::Picture &picture = job.picture;
@@ -139,7 +85,7 @@ bool make_colour_cells(const Job &job, HeapArray<std::uint16_t> &cells, Encoded 
   const std::uint8_t *const indices = picture.indices.data();
   const image::Rgba *const pixels = picture.pixels.data();
   const image::Rgba *const entries = picture.palette;
-  const EncodeSettings &settings = job.settings;
+  const CellRules &rules = job.rules;
   for (std::uint32_t y = 0; y < picture.height; ++y) {
     std::uint16_t *tile_row = cells.data() + std::size_t{y / tile_side} * job.columns * tile_cells +
                               std::size_t{y % tile_side} * tile_side;
@@ -147,13 +93,13 @@ bool make_colour_cells(const Job &job, HeapArray<std::uint16_t> &cells, Encoded 
     for (std::uint32_t left = 0; left < picture.width; left += tile_side) {
       for (std::uint32_t x = left; x < left + tile_side; ++x) {
         const image::Rgba pixel = indexed ? entries[indices[row + x]] : pixels[row + x];
-        if (is_transparent(pixel, settings)) {
+        if (is_transparent(pixel, rules)) {
           tile_row[x - left] = transparent_cell;
           continue;
         }
-        const SnesColor word = pack(rgb_of(pixel), job.shares);
+        const SnesColor word = word_of(pixel, rules);
         tile_row[x - left] = word;
-        note_colour(notes, static_cast<std::uint32_t>(row + x), pixel, word, encoded);
+        notes.note(static_cast<std::uint32_t>(row + x), pixel, word, encoded);
       }
       tile_row += tile_cells;
     }
@@ -227,40 +173,9 @@ bool find_stored_tiles(std::span<const Cell> cells, std::size_t count, const Job
   return found.has_value();
 }
 
-// The stored tiles as colour indices, each in its sub-palette, and the palette written.
-struct Indexed {
-  HeapArray<std::uint8_t> indices;  // 64 a stored tile
-  HeapArray<std::uint8_t> palettes; // a stored tile's sub-palette, from 0
-  std::size_t palettes_used = 1;
-  bool proven = true;
-};
-
-// One stored tile's colours: distinct, ascending, none transparent.
-struct TileColours {
-  std::array<std::uint16_t, tile_cells> words{};
-  std::size_t count = 0;
-};
-
-TileColours colours_of(std::span<const std::uint16_t, tile_cells> cells) noexcept {
-  TileColours colours;
-  std::copy(cells.begin(), cells.end(), colours.words.begin());
-  std::sort(colours.words.begin(), colours.words.end());
-  colours.count = static_cast<std::size_t>(std::unique(colours.words.begin(), colours.words.end()) -
-                                           colours.words.begin());
-  // transparent_cell sorts after every word.
-  if (colours.words[colours.count - 1] == transparent_cell) {
-    --colours.count;
-  }
-  return colours;
-}
-
-// The sub-palettes that hold the stored tiles' colour sets, and which one each set goes to.
-struct Packed {
-  std::size_t palettes = 0;
-  bool proven = true;
-  HeapArray<std::uint16_t> group; // a stored tile each; only those with colours count
-  HeapArray<std::uint8_t> has_colours;
-};
+// The stored tiles as colour indices, each in its sub-palette: `indices` 64 a stored tile,
+// `of_piece` a stored tile's sub-palette.
+using Indexed = SubPalettes;
 
 ReadOutcome too_many_colours(const Job &job, std::size_t tile, std::size_t colours) noexcept {
   return failure_at_tile(
@@ -268,34 +183,22 @@ ReadOutcome too_many_colours(const Job &job, std::size_t tile, std::size_t colou
       message("a tile with ", colours, " colours; a sub-palette holds ", job.colours - 1u));
 }
 
-// The most sub-palettes the settings allow, and the option that sets that bound.
-struct PaletteLimit {
-  std::size_t most = 0;
-  Message option;
-};
-
 PaletteLimit palette_limit(const EncodeSettings &settings) noexcept {
-  const std::size_t left =
-      settings.palette_base < max_sub_palettes ? max_sub_palettes - settings.palette_base : 0;
-  if (left < settings.max_palettes) {
-    return PaletteLimit{left, message("--palette-base ", settings.palette_base)};
-  }
-  return PaletteLimit{settings.max_palettes, message("--palettes")};
+  return tiles::palette_limit(settings.max_palettes, settings.palette_base);
 }
 
-// The colour sets of the stored tiles that have colours, for the packer; with one sub-palette
-// only how many colours they have in all.
+// The stored tiles as pieces to give sub-palettes: each its cells and its colour set; with one
+// sub-palette also how many colours they have in all.
 struct ColourSets {
+  HeapArray<std::span<const std::uint16_t>> cells;
   HeapArray<std::uint16_t> words;
   HeapArray<ColourSet> sets;
-  std::size_t count = 0;
   HeapArray<std::uint64_t> in_union;
   std::size_t union_count = 0;
 };
 
-void add_to_union(const TileColours &colours, ColourSets &sets) noexcept {
-  for (std::size_t at = 0; at < colours.count; ++at) {
-    const std::uint16_t word = colours.words[at];
+void add_to_union(std::span<const std::uint16_t> colours, ColourSets &sets) noexcept {
+  for (const std::uint16_t word : colours) {
     std::uint64_t &bits = sets.in_union[word / 64u];
     const std::uint64_t bit = std::uint64_t{1} << (word % 64u);
     sets.union_count += (bits & bit) == 0 ? 1u : 0u;
@@ -310,142 +213,47 @@ std::span<const std::uint16_t, tile_cells> cells_of(std::span<const std::uint16_
 }
 
 ReadOutcome collect_sets(const Job &job, std::span<const std::uint16_t> all_cells,
-                         const StoredTiles &stored, Packed &packed, ColourSets &sets) noexcept {
+                         const StoredTiles &stored, ColourSets &sets) noexcept {
   const std::size_t capacity = job.colours - 1u;
-  if (!packed.group.allocate(stored.count) || !packed.has_colours.allocate(stored.count) ||
-      !sets.words.allocate(one_palette(job) ? 0 : stored.count * capacity) ||
+  if (!sets.cells.allocate(stored.count) || !sets.words.allocate(stored.count * tile_cells) ||
       !sets.sets.allocate(stored.count) || !sets.in_union.allocate(word_count / 64u)) {
     return out_of_memory();
   }
   for (std::size_t tile = 0; tile < stored.count; ++tile) {
     const std::size_t first = stored.first_tile[tile];
-    const TileColours colours = colours_of(cells_of(all_cells, first));
-    if (colours.count > capacity) {
-      return too_many_colours(job, first, colours.count);
+    sets.cells[tile] = cells_of(all_cells, first);
+    std::uint16_t *set = sets.words.data() + tile * tile_cells;
+    const std::size_t count = distinct_colours(sets.cells[tile], set);
+    if (count > capacity) {
+      return too_many_colours(job, first, count);
     }
-    packed.has_colours[tile] = colours.count != 0 ? 1 : 0;
+    sets.sets[tile] = ColourSet(set, count);
     if (one_palette(job)) {
-      add_to_union(colours, sets);
-    } else if (colours.count != 0) {
-      std::uint16_t *set = sets.words.data() + sets.count * capacity;
-      std::copy(colours.words.begin(),
-                colours.words.begin() + static_cast<std::ptrdiff_t>(colours.count), set);
-      sets.sets[sets.count++] = ColourSet(set, colours.count);
+      add_to_union(sets.sets[tile], sets);
     }
   }
   return std::nullopt;
 }
 
-ReadOutcome too_many_palettes(const PackResult &result, std::size_t capacity,
-                              const PaletteLimit &limit) noexcept {
-  Message what =
-      message("the tiles need ", result.palettes, " sub-palettes of ", capacity, " colours");
-  if (!result.proven) {
-    what.append(" (the fewest found; not proven the fewest)");
-  }
-  what.append("; at most ");
-  append_decimal(what, limit.most);
-  what.append(" (").append(limit.option.view()).append(")");
-  return failure_of_file(what);
-}
-
-// The packer's groups, numbered in order of their first tile.
-void number_groups(const StoredTiles &stored, std::span<const std::uint16_t> set_group,
-                   Packed &packed) noexcept {
-  std::array<std::uint16_t, max_sub_palettes> number{};
-  std::fill(number.begin(), number.end(), no_number);
-  std::size_t numbered = 0;
-  std::size_t set = 0;
-  for (std::size_t tile = 0; tile < stored.count; ++tile) {
-    if (packed.has_colours[tile] == 0) {
-      continue;
-    }
-    std::uint16_t &palette = number[std::min<std::size_t>(set_group[set++], max_sub_palettes - 1)];
-    if (palette == no_number) {
-      palette = static_cast<std::uint16_t>(numbered++);
-    }
-    packed.group[tile] = palette;
-  }
-  packed.palettes = numbered;
-}
-
 // Groups the stored tiles of 2 and 4 bpp by their colour sets into the fewest sub-palettes;
-// with 8 bpp and mode 7 all share the one.
-ReadOutcome pack_colours(const Job &job, const StoredTiles &stored, const ColourSets &sets,
-                         Packed &packed) noexcept {
+// with 8 bpp and mode 7 all share the one. Then gives each tile its indices.
+ReadOutcome pack_colours(const Job &job, const ColourSets &sets, Indexed &indexed) noexcept {
   const std::size_t capacity = job.colours - 1u;
+  const Pieces pieces{std::as_const(sets.cells).span(), std::as_const(sets.sets).span()};
+  PackingRules rules;
+  rules.colours = job.colours;
+  rules.max_palettes = job.settings.max_palettes;
+  rules.palette_base = job.settings.palette_base;
+  rules.backdrop = pack(job.settings.backdrop, job.shares);
+  rules.work = job.settings.pack_work;
   if (one_palette(job)) {
     if (sets.union_count > capacity) {
       return failure_of_file(
           message("the tiles have ", sets.union_count, " colours; a sub-palette holds ", capacity));
     }
-    packed.palettes = sets.union_count != 0 ? 1 : 0;
-    return std::nullopt;
+    return one_sub_palette(pieces, rules, indexed);
   }
-  HeapArray<std::uint16_t> set_group;
-  if (!set_group.allocate(sets.count)) {
-    return out_of_memory();
-  }
-  const PackResult result = pack_sub_palettes(sets.sets.span().first(sets.count), capacity,
-                                              set_group.data(), job.settings.pack_work);
-  if (!result.ok) {
-    return out_of_memory();
-  }
-  packed.proven = result.proven;
-  const PaletteLimit limit = palette_limit(job.settings);
-  if (result.palettes > limit.most) {
-    return too_many_palettes(result, capacity, limit);
-  }
-  number_groups(stored, std::as_const(set_group).span(), packed);
-  return std::nullopt;
-}
-
-// The sub-palettes numbered in order of their first tile, their colours in order of first
-// appearance, and the stored tiles' indices into them. Stored tiles come in the order the
-// picture first shows them, and a tile that matches an earlier one shows no colour the earlier
-// one does not, so the stored tiles' own pixels give that order.
-ReadOutcome index_colours(const Job &job, std::span<const std::uint16_t> all_cells,
-                          const StoredTiles &stored, const Packed &packed, Indexed &indexed,
-                          Encoded &encoded) noexcept {
-  const std::size_t palettes = std::max<std::size_t>(packed.palettes, 1);
-  HeapArray<std::uint8_t> lookup;
-  if (!indexed.indices.allocate(stored.count * tile_cells) ||
-      !indexed.palettes.allocate(stored.count) || !lookup.allocate(palettes * word_count) ||
-      !encoded.palette.allocate(palettes * job.colours)) {
-    return out_of_memory();
-  }
-  std::array<unsigned, max_sub_palettes> used{};
-  const SnesColor backdrop = pack(job.settings.backdrop, job.shares);
-  for (std::size_t palette = 0; palette < palettes; ++palette) {
-    encoded.palette[palette * job.colours] = backdrop;
-  }
-  for (std::size_t tile = 0; tile < stored.count; ++tile) {
-    if (packed.has_colours[tile] == 0) {
-      continue;
-    }
-    const std::size_t palette = packed.group[tile];
-    indexed.palettes[tile] = static_cast<std::uint8_t>(palette);
-    const std::span<const std::uint16_t, tile_cells> cells =
-        cells_of(all_cells, stored.first_tile[tile]);
-    std::uint8_t *indices = indexed.indices.data() + tile * tile_cells;
-    std::uint8_t *colour_index = lookup.data() + palette * word_count;
-    SnesColor *colours = encoded.palette.data() + palette * job.colours;
-    for (std::size_t cell = 0; cell < tile_cells; ++cell) {
-      const std::uint16_t word = cells[cell];
-      if (word == transparent_cell) {
-        continue;
-      }
-      std::uint8_t &index = colour_index[word];
-      if (index == 0 && used[palette] + 1u < job.colours) {
-        index = static_cast<std::uint8_t>(++used[palette]);
-        colours[index] = word;
-      }
-      indices[cell] = index;
-    }
-  }
-  indexed.palettes_used = palettes;
-  indexed.proven = packed.proven;
-  return std::nullopt;
+  return pack_pieces(pieces, rules, indexed);
 }
 
 ReadOutcome encode_colours(const Job &job, StoredTiles &stored, Indexed &indexed,
@@ -460,18 +268,15 @@ ReadOutcome encode_colours(const Job &job, StoredTiles &stored, Indexed &indexed
   if (!find_stored_tiles(all_cells, job.count, job, stored)) {
     return out_of_memory();
   }
-  Packed packed;
-  // The colour sets are gone before the indexing takes its memory.
-  {
-    ColourSets sets;
-    if (ReadOutcome failed = collect_sets(job, all_cells, stored, packed, sets)) {
-      return failed;
-    }
-    if (ReadOutcome failed = pack_colours(job, stored, sets, packed)) {
-      return failed;
-    }
+  ColourSets sets;
+  if (ReadOutcome failed = collect_sets(job, all_cells, stored, sets)) {
+    return failed;
   }
-  return index_colours(job, all_cells, stored, packed, indexed, encoded);
+  if (ReadOutcome failed = pack_colours(job, sets, indexed)) {
+    return failed;
+  }
+  encoded.palette = std::move(indexed.palette);
+  return std::nullopt;
 }
 
 Message outside_palettes(const Job &job, unsigned index) noexcept {
@@ -520,7 +325,7 @@ ReadOutcome encode_indices(const Job &job, StoredTiles &stored, Indexed &indexed
   }
   if (!find_stored_tiles(std::as_const(cells).span(), job.count, job, stored) ||
       !indexed.indices.allocate(stored.count * tile_cells) ||
-      !indexed.palettes.allocate(stored.count) ||
+      !indexed.of_piece.allocate(stored.count) ||
       !encoded.palette.allocate(job.picture.palette_size)) {
     return out_of_memory();
   }
@@ -532,14 +337,14 @@ ReadOutcome encode_indices(const Job &job, StoredTiles &stored, Indexed &indexed
     if (ReadOutcome failed = sub_palette_of(job, first, own, palette)) {
       return failed;
     }
-    indexed.palettes[tile] = static_cast<std::uint8_t>(palette);
+    indexed.of_piece[tile] = static_cast<std::uint8_t>(palette);
     highest = std::max(highest, palette);
     std::uint8_t *indices = indexed.indices.data() + tile * tile_cells;
     for (std::size_t cell = 0; cell < tile_cells; ++cell) {
       indices[cell] = static_cast<std::uint8_t>(own[cell] % job.colours);
     }
   }
-  indexed.palettes_used = highest + 1u;
+  indexed.used = highest + 1u;
   for (std::size_t entry = 0; entry < job.picture.palette_size; ++entry) {
     encoded.palette[entry] = pack(rgb_of(job.picture.palette[entry]), job.shares);
   }
@@ -565,7 +370,7 @@ struct Placement {
 Placed placed_of(const Placement &placement, std::size_t tile) noexcept {
   const TileMatch by_colour = placement.first.matches[tile];
   const TileMatch by_index = placement.second.matches[by_colour.stored];
-  return Placed{by_index.stored, placement.indexed.palettes[by_colour.stored],
+  return Placed{by_index.stored, placement.indexed.of_piece[by_colour.stored],
                 static_cast<unsigned>(by_colour.flip ^ by_index.flip)};
 }
 
@@ -657,7 +462,7 @@ ReadOutcome encode(const Job &job, Encoded &encoded) noexcept {
     return out_of_memory();
   }
   encoded.stored_tiles = second.count;
-  encoded.palettes_used = indexed.palettes_used;
+  encoded.palettes_used = indexed.used;
   encoded.proven = indexed.proven;
   return std::nullopt;
 }
@@ -675,6 +480,8 @@ ReadOutcome encode_picture(const image::Picture &picture, const EncodeSettings &
   const Job job{picture,
                 settings,
                 palette::packing_shares[static_cast<std::size_t>(settings.packing)],
+                CellRules{&palette::packing_shares[static_cast<std::size_t>(settings.packing)],
+                          settings.has_colour_zero, settings.colour_zero},
                 columns,
                 count,
                 console::colours_per_palette(settings.format),

@@ -9,6 +9,7 @@
 
 #include <snes_color.hpp>
 
+#include "colour_cells.hpp"
 #include "colour_list.hpp"
 #include "failure.hpp"
 #include "heap_array.hpp"
@@ -36,15 +37,9 @@ struct EncodeSettings {
   std::uint64_t pack_work = default_pack_work;
 };
 
-// Two pixels, x1,y1 the earlier.
-struct PixelPair {
-  std::uint32_t x1 = 0;
-  std::uint32_t y1 = 0;
-  std::uint32_t x2 = 0;
-  std::uint32_t y2 = 0;
-};
-
-struct Encoded {
+// What an encoding made, and the warnings of the picture's colours (not with keep_indices,
+// where the indices keep the colours apart, but for the palette's colours changed).
+struct Encoded : ColourWarnings {
   // The stored tiles, in order, bytes_per_tile(format) bytes each.
   HeapArray<std::uint8_t> tile_data;
   // With a map: 32x32 screens of entries, low byte first, in the order the console reads
@@ -57,16 +52,6 @@ struct Encoded {
   std::size_t palettes_used = 0;
   // The packing is proven the fewest sub-palettes.
   bool proven = true;
-  // Two pixels of different RGB colours that became the same word: the first such pair, in
-  // the picture's row-major order, and how many more colours became a word that another
-  // colour had become. Not with keep_indices, where the indices keep the colours apart.
-  bool collision = false;
-  PixelPair collision_pixels{};
-  SnesColor collision_word = 0;
-  std::size_t more_collisions = 0;
-  // Some colour was rounded or truncated: unpacking its word, in either range, does not give
-  // it back.
-  bool colours_changed = false;
 };
 
 // Encodes a picture whose width and height are multiples of 8, at most 4,096 each. Transparent

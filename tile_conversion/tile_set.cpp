@@ -17,40 +17,50 @@ namespace snes_color::tiles {
 namespace {
 
 using console::flip_count;
-using console::flipped_cell;
-using console::tile_cells;
 using console::tile_side;
 
-template <class Cell> using TileCells = std::span<const Cell, tile_cells>;
+// The cells of one square of Side cells a side.
+template <class Cell, unsigned Side> using SquareCells = std::span<const Cell, Side * Side>;
 
-template <class Cell>
-TileCells<Cell> tile_at(std::span<const Cell> cells, std::size_t tile) noexcept {
-  return cells.subspan(tile * tile_cells).template first<tile_cells>();
+template <class Cell, unsigned Side>
+SquareCells<Cell, Side> square_at(std::span<const Cell> cells, std::size_t square) noexcept {
+  return cells.subspan(square * Side * Side).template first<Side * Side>();
 }
 
+// The cell of a square that lands on `cell` when it is flipped by `flip`, as flipped_cell()
+// for a tile: a side is a power of two, so a mirror is an exclusive or.
+template <unsigned Side>
+constexpr std::size_t flipped_square_cell(std::size_t cell, unsigned flip) {
+  const std::size_t mirror_column = (flip & console::flip_horizontal) != 0 ? Side - 1u : 0u;
+  const std::size_t mirror_row = (flip & console::flip_vertical) != 0 ? (Side - 1u) * Side : 0u;
+  return cell ^ mirror_column ^ mirror_row;
+}
+static_assert(flipped_square_cell<8>(13, 3) == console::flipped_cell(13, 3));
+
 // FNV-1a over the cells in their order.
-template <class Cell> std::uint64_t hash_of(TileCells<Cell> tile) noexcept {
+template <class Cell, unsigned Side> std::uint64_t hash_of(SquareCells<Cell, Side> tile) noexcept {
   return std::accumulate(
       tile.begin(), tile.end(), std::uint64_t{0xCBF29CE484222325u},
       [](std::uint64_t hash, Cell cell) noexcept { return (hash ^ cell) * 0x100000001B3u; });
 }
 
 // A key that every flip of a tile shares, so that a tile and its flips meet in one place of the
-// table: the flips only move a cell among the four places (x, y), (7 - x, y), (x, 7 - y) and
-// (7 - x, 7 - y), so each such quartet's sum of mixed cells is the same for all of them.
-// Without flips, the tile's own hash.
-template <class Cell> std::uint64_t tile_key(TileCells<Cell> tile, bool flips) noexcept {
+// table: the flips only move a cell among the four places (x, y), (S - 1 - x, y),
+// (x, S - 1 - y) and (S - 1 - x, S - 1 - y), so each such quartet's sum of mixed cells is the
+// same for all of them. Without flips, the tile's own hash.
+template <class Cell, unsigned Side>
+std::uint64_t tile_key(SquareCells<Cell, Side> tile, bool flips) noexcept {
   if (!flips) {
-    return hash_of(tile);
+    return hash_of<Cell, Side>(tile);
   }
-  constexpr std::size_t half = tile_side / 2;
+  constexpr std::size_t half = Side / 2;
   const auto mixed = [](Cell cell) { return (std::uint64_t{cell} + 1u) * 0x9E3779B97F4A7C15u; };
   std::uint64_t key = 0xCBF29CE484222325u;
   for (std::size_t y = 0; y < half; ++y) {
-    const std::size_t top = y * tile_side;
-    const std::size_t bottom = (tile_side - 1 - y) * tile_side;
+    const std::size_t top = y * Side;
+    const std::size_t bottom = (Side - 1 - y) * Side;
     for (std::size_t x = 0; x < half; ++x) {
-      const std::size_t mirror = tile_side - 1 - x;
+      const std::size_t mirror = Side - 1 - x;
       const std::uint64_t quartet = mixed(tile[top + x]) + mixed(tile[top + mirror]) +
                                     mixed(tile[bottom + x]) + mixed(tile[bottom + mirror]);
       key = (key ^ (quartet >> 29u) ^ quartet) * 0x100000001B3u;
@@ -70,21 +80,22 @@ std::size_t first_slot(std::uint64_t key, std::size_t mask) noexcept {
 
 // Whether `stored` flipped by `flip` is `tile`, cell for cell. Without a horizontal flip each
 // row is a row of the other, compared whole.
-template <class Cell>
-bool flip_makes(TileCells<Cell> stored, unsigned flip, TileCells<Cell> tile) noexcept {
+template <class Cell, unsigned Side>
+bool flip_makes(SquareCells<Cell, Side> stored, unsigned flip,
+                SquareCells<Cell, Side> tile) noexcept {
   if ((flip & console::flip_horizontal) == 0) {
-    for (std::size_t row = 0; row < tile_side; ++row) {
-      const std::span<const Cell> tile_row = tile.subspan(row * tile_side, tile_side);
+    for (std::size_t row = 0; row < Side; ++row) {
+      const std::span<const Cell> tile_row = tile.subspan(row * Side, Side);
       const std::span<const Cell> stored_row =
-          stored.subspan(flipped_cell(row * tile_side, flip), tile_side);
+          stored.subspan(flipped_square_cell<Side>(row * Side, flip), Side);
       if (!std::equal(tile_row.begin(), tile_row.end(), stored_row.begin())) {
         return false;
       }
     }
     return true;
   }
-  for (std::size_t cell = 0; cell < tile_cells; ++cell) {
-    if (tile[cell] != stored[flipped_cell(cell, flip)]) {
+  for (std::size_t cell = 0; cell < Side * Side; ++cell) {
+    if (tile[cell] != stored[flipped_square_cell<Side>(cell, flip)]) {
       return false;
     }
   }
@@ -92,12 +103,12 @@ bool flip_makes(TileCells<Cell> stored, unsigned flip, TileCells<Cell> tile) noe
 }
 
 // The first flip, in order of preference, that makes `stored` into `tile`.
-template <class Cell>
-std::optional<std::uint8_t> matching_flip(TileCells<Cell> stored, TileCells<Cell> tile,
-                                          bool flips) noexcept {
+template <class Cell, unsigned Side>
+std::optional<std::uint8_t> matching_flip(SquareCells<Cell, Side> stored,
+                                          SquareCells<Cell, Side> tile, bool flips) noexcept {
   const unsigned flips_tried = flips ? flip_count : 1u;
   for (unsigned flip = 0; flip < flips_tried; ++flip) {
-    if (flip_makes(stored, flip, tile)) {
+    if (flip_makes<Cell, Side>(stored, flip, tile)) {
       return static_cast<std::uint8_t>(flip);
     }
   }
@@ -107,11 +118,12 @@ std::optional<std::uint8_t> matching_flip(TileCells<Cell> stored, TileCells<Cell
 // Open addressing with linear probing, at most half full. A slot holds a stored tile's number
 // plus one (0: empty). Two stored tiles never match the same tile: if both did, one would be a
 // flip of the other and would have matched it, so the first match found is the only one.
-template <class Cell>
+template <class Cell, unsigned Side>
 std::optional<std::size_t> deduplicate_cells(std::span<const Cell> cells, std::size_t count,
                                              bool flips, TileMatch *matches,
                                              std::uint32_t *first_tile) noexcept {
-  if (count > cells.size() / tile_cells || count > std::numeric_limits<std::uint32_t>::max()) {
+  constexpr std::size_t square_cells = std::size_t{Side} * Side;
+  if (count > cells.size() / square_cells || count > std::numeric_limits<std::uint32_t>::max()) {
     return std::nullopt;
   }
   if (count == 0) {
@@ -129,8 +141,8 @@ std::optional<std::size_t> deduplicate_cells(std::span<const Cell> cells, std::s
   const std::size_t mask = table_size - 1;
   std::uint32_t stored_count = 0;
   for (std::size_t index = 0; index < count; ++index) {
-    const TileCells<Cell> tile = tile_at(cells, index);
-    const std::uint64_t key = tile_key(tile, flips);
+    const SquareCells<Cell, Side> tile = square_at<Cell, Side>(cells, index);
+    const std::uint64_t key = tile_key<Cell, Side>(tile, flips);
     std::size_t slot = first_slot(key, mask);
     for (;; slot = (slot + 1) & mask) {
       if (slots[slot] == 0) {
@@ -146,7 +158,7 @@ std::optional<std::size_t> deduplicate_cells(std::span<const Cell> cells, std::s
         continue;
       }
       const std::optional<std::uint8_t> flip =
-          matching_flip(tile_at(cells, first_tile[stored]), tile, flips);
+          matching_flip<Cell, Side>(square_at<Cell, Side>(cells, first_tile[stored]), tile, flips);
       if (flip) {
         matches[index] = TileMatch{stored, *flip};
         break;
@@ -156,18 +168,50 @@ std::optional<std::size_t> deduplicate_cells(std::span<const Cell> cells, std::s
   return std::size_t{stored_count};
 }
 
+template <class Cell>
+std::optional<std::size_t> deduplicate_any(std::span<const Cell> cells, std::size_t count,
+                                           unsigned side, bool flips, TileMatch *matches,
+                                           std::uint32_t *first_tile) noexcept {
+  switch (side) {
+  case 8:
+    return deduplicate_cells<Cell, 8>(cells, count, flips, matches, first_tile);
+  case 16:
+    return deduplicate_cells<Cell, 16>(cells, count, flips, matches, first_tile);
+  case 32:
+    return deduplicate_cells<Cell, 32>(cells, count, flips, matches, first_tile);
+  case 64:
+    return deduplicate_cells<Cell, 64>(cells, count, flips, matches, first_tile);
+  default:
+    return std::nullopt;
+  }
+}
+
 } // namespace
 
 std::optional<std::size_t> deduplicate(std::span<const std::uint16_t> cells, std::size_t count,
                                        bool flips, TileMatch *matches,
                                        std::uint32_t *first_tile) noexcept {
-  return deduplicate_cells(cells, count, flips, matches, first_tile);
+  return deduplicate_cells<std::uint16_t, tile_side>(cells, count, flips, matches, first_tile);
 }
 
 std::optional<std::size_t> deduplicate(std::span<const std::uint8_t> cells, std::size_t count,
                                        bool flips, TileMatch *matches,
                                        std::uint32_t *first_tile) noexcept {
-  return deduplicate_cells(cells, count, flips, matches, first_tile);
+  return deduplicate_cells<std::uint8_t, tile_side>(cells, count, flips, matches, first_tile);
+}
+
+std::optional<std::size_t> deduplicate_squares(std::span<const std::uint16_t> cells,
+                                               std::size_t count, unsigned side, bool flips,
+                                               TileMatch *matches,
+                                               std::uint32_t *first_tile) noexcept {
+  return deduplicate_any(cells, count, side, flips, matches, first_tile);
+}
+
+std::optional<std::size_t> deduplicate_squares(std::span<const std::uint8_t> cells,
+                                               std::size_t count, unsigned side, bool flips,
+                                               TileMatch *matches,
+                                               std::uint32_t *first_tile) noexcept {
+  return deduplicate_any(cells, count, side, flips, matches, first_tile);
 }
 
 } // namespace snes_color::tiles

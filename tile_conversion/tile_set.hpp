@@ -1,5 +1,6 @@
-// Tiles that are the same, found once: a picture's tiles made into the set of distinct tiles
-// that are stored, and for each tile the stored tile it is and the flip that makes it so.
+// Tiles that are the same, found once: a picture's tiles (or a sprite's objects, squares of
+// tiles) made into the set of distinct ones that are stored, and for each the stored one it is
+// and the flip that makes it so.
 #ifndef SNES_COLOR_TILES_TILE_SET_HPP
 #define SNES_COLOR_TILES_TILE_SET_HPP
 
@@ -7,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+
+#include "colour_cells.hpp"
 
 namespace snes_color::tiles {
 
@@ -16,9 +19,6 @@ struct TileMatch {
   std::uint32_t stored = 0;
   std::uint8_t flip = 0;
 };
-
-// The colour cells of one tile: a colour word (0..0x7FFF), or this for a transparent pixel.
-inline constexpr std::uint16_t transparent_cell = 0x8000;
 
 // Finds the distinct tiles among `count` tiles of 64 cells each, row-major, tile t at
 // cells[t * 64]. Stored tiles are numbered in order of first appearance, and stored tile s is
@@ -37,6 +37,18 @@ std::optional<std::size_t> deduplicate(std::span<const std::uint16_t> cells, std
 std::optional<std::size_t> deduplicate(std::span<const std::uint8_t> cells, std::size_t count,
                                        bool flips, TileMatch *matches,
                                        std::uint32_t *first_tile) noexcept;
+
+// The same for squares of `side` cells a side (8, 16, 32 or 64), square q at
+// cells[q * side * side], row-major: a sprite's objects, which flip whole. Nothing when `side`
+// is none of these.
+std::optional<std::size_t> deduplicate_squares(std::span<const std::uint16_t> cells,
+                                               std::size_t count, unsigned side, bool flips,
+                                               TileMatch *matches,
+                                               std::uint32_t *first_tile) noexcept;
+std::optional<std::size_t> deduplicate_squares(std::span<const std::uint8_t> cells,
+                                               std::size_t count, unsigned side, bool flips,
+                                               TileMatch *matches,
+                                               std::uint32_t *first_tile) noexcept;
 
 } // namespace snes_color::tiles
 

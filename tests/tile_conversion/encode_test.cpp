@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failure_text.hpp"
+
 namespace {
 
 using snes_color::RgbColor;
@@ -29,6 +31,7 @@ using snes_color::image::colour_at;
 using snes_color::image::Picture;
 using snes_color::image::Rgba;
 using snes_color::palette::Packing;
+using snes_color::testing::failure_text;
 using snes_color::tiles::encode_picture;
 using snes_color::tiles::Encoded;
 using snes_color::tiles::EncodeSettings;
@@ -93,17 +96,6 @@ EncodeSettings map_settings(TileFormat format = TileFormat::bpp4) {
     settings.max_palettes = 1;
   }
   return settings;
-}
-
-std::string failure_text(const snes_color::io::ReadOutcome &outcome) {
-  if (!outcome) {
-    return "";
-  }
-  std::string text;
-  if (outcome->place == snes_color::io::Place::pixel) {
-    text = std::to_string(outcome->at) + "," + std::to_string(outcome->y) + ": ";
-  }
-  return text + std::string(outcome->what.view());
 }
 
 Encoded encoded_ok(const Picture &picture, const EncodeSettings &settings) {

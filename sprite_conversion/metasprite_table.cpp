@@ -1,0 +1,118 @@
+#include "metasprite_table.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "text.hpp"
+
+namespace snes_color::sprites {
+
+namespace {
+
+// The 5 bytes of an entry in the order the table holds them.
+std::array<std::uint8_t, 5> bytes_of(const MetaspriteEntry &entry) noexcept {
+  return {static_cast<std::uint8_t>(entry.x), static_cast<std::uint8_t>(entry.y), entry.tile,
+          entry.attributes, entry.size};
+}
+
+void write_bin(const Sheet &sheet, io::Output &output) noexcept {
+  for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
+    const std::span<const MetaspriteEntry> entries = sheet.frame_entries(frame);
+    append_byte(output, static_cast<unsigned>(entries.size()));
+    for (const MetaspriteEntry &entry : entries) {
+      for (const std::uint8_t byte : bytes_of(entry)) {
+        append_byte(output, byte);
+      }
+    }
+  }
+}
+
+void append_label(io::Output &output, std::string_view name, std::size_t frame) noexcept {
+  output.append(name);
+  output.append("_frame_");
+  append_decimal(output, frame);
+}
+
+// A line of bytes after `start`, each as `prefix` and two hexadecimal digits, comma-separated.
+template <std::size_t Count>
+void append_bytes(io::Output &output, std::string_view start, std::string_view prefix,
+                  const std::array<std::uint8_t, Count> &bytes) noexcept {
+  output.append(start);
+  for (std::size_t at = 0; at < Count; ++at) {
+    output.append(at == 0 ? "" : ", ");
+    output.append(prefix);
+    append_hex(output, bytes[at], 2);
+  }
+  output.append(start.empty() ? ",\n" : "\n");
+}
+
+// ca65: a label a frame, a .byte line of its count and one an object; then the frames'
+// addresses, a .addr line a frame.
+void write_asm(const Sheet &sheet, std::string_view name, io::Output &output) noexcept {
+  output.append(".segment \"RODATA\"\n");
+  for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
+    const std::span<const MetaspriteEntry> entries = sheet.frame_entries(frame);
+    append_label(output, name, frame);
+    output.append(":\n");
+    append_bytes(output, "\t.byte ", "$",
+                 std::array<std::uint8_t, 1>{static_cast<std::uint8_t>(entries.size())});
+    for (const MetaspriteEntry &entry : entries) {
+      append_bytes(output, "\t.byte ", "$", bytes_of(entry));
+    }
+  }
+  output.append(name);
+  output.append("_frames:\n");
+  for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
+    output.append("\t.addr ");
+    append_label(output, name, frame);
+    output.append("\n");
+  }
+}
+
+// C: an array a frame, its count then its objects a line each; then the array of the frames.
+void write_c(const Sheet &sheet, std::string_view name, io::Output &output) noexcept {
+  for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
+    const std::span<const MetaspriteEntry> entries = sheet.frame_entries(frame);
+    output.append(frame == 0 ? "const unsigned char " : "\nconst unsigned char ");
+    append_label(output, name, frame);
+    output.append("[] = {\n");
+    output.append("    ");
+    append_bytes(output, "", "0x",
+                 std::array<std::uint8_t, 1>{static_cast<std::uint8_t>(entries.size())});
+    for (const MetaspriteEntry &entry : entries) {
+      output.append("    ");
+      append_bytes(output, "", "0x", bytes_of(entry));
+    }
+    output.append("};\n");
+  }
+  output.append(sheet.frames == 0 ? "const unsigned char *const "
+                                  : "\nconst unsigned char *const ");
+  output.append(name);
+  output.append("_frames[] = {\n");
+  for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
+    output.append("    ");
+    append_label(output, name, frame);
+    output.append(",\n");
+  }
+  output.append("};\n");
+}
+
+} // namespace
+
+void write_metasprite_table(const Sheet &sheet, TableFormat format, std::string_view name,
+                            io::Output &output) noexcept {
+  switch (format) {
+  case TableFormat::bin:
+    write_bin(sheet, output);
+    return;
+  case TableFormat::asm_source:
+    write_asm(sheet, name, output);
+    return;
+  case TableFormat::c_source:
+    write_c(sheet, name, output);
+    return;
+  }
+}
+
+} // namespace snes_color::sprites

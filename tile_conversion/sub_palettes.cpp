@@ -1,0 +1,205 @@
+#include "sub_palettes.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "colour_cells.hpp"
+
+namespace snes_color::tiles {
+
+namespace {
+
+using io::failure_of_file;
+using io::ReadOutcome;
+
+inline constexpr std::uint16_t no_number = 0xFFFF;
+
+ReadOutcome out_of_memory() noexcept {
+  return failure_of_file(message("not enough memory to encode the picture"));
+}
+
+ReadOutcome too_many_palettes(const PackResult &result, std::size_t capacity,
+                              const PaletteLimit &limit, std::string_view pieces_name) noexcept {
+  Message what = message("the ", pieces_name, " need ", result.palettes, " sub-palettes of ",
+                         capacity, " colours");
+  if (!result.proven) {
+    what.append(" (the fewest found; not proven the fewest)");
+  }
+  what.append("; at most ");
+  append_decimal(what, limit.most);
+  what.append(" (").append(limit.option.view()).append(")");
+  return failure_of_file(what);
+}
+
+// The packer's groups, numbered in order of their first piece; `group` holds one a piece with
+// colours, in order.
+std::size_t number_groups(const Pieces &pieces, std::span<const std::uint16_t> set_group,
+                          std::span<std::uint8_t> of_piece) noexcept {
+  std::array<std::uint16_t, max_sub_palettes> number{};
+  std::fill(number.begin(), number.end(), no_number);
+  std::size_t numbered = 0;
+  std::size_t set = 0;
+  for (std::size_t piece = 0; piece < pieces.sets.size(); ++piece) {
+    if (pieces.sets[piece].empty()) {
+      continue;
+    }
+    std::uint16_t &palette = number[std::min<std::size_t>(set_group[set++], max_sub_palettes - 1)];
+    if (palette == no_number) {
+      palette = static_cast<std::uint16_t>(numbered++);
+    }
+    of_piece[piece] = static_cast<std::uint8_t>(palette);
+  }
+  return numbered;
+}
+
+std::size_t cell_total(const Pieces &pieces) noexcept {
+  std::size_t total = 0;
+  for (const std::span<const std::uint16_t> cells : pieces.cells) {
+    total += cells.size();
+  }
+  return total;
+}
+
+// Each sub-palette's colours in order of first appearance among its pieces, which come in the
+// order the picture first shows them, and the pieces' indices into them.
+ReadOutcome index_pieces(const Pieces &pieces, const PackingRules &rules, std::size_t palettes,
+                         SubPalettes &result) noexcept {
+  palettes = std::max<std::size_t>(palettes, 1);
+  HeapArray<std::uint8_t> lookup;
+  if (!result.indices.allocate(cell_total(pieces)) || !lookup.allocate(palettes * word_count) ||
+      !result.palette.allocate(palettes * rules.colours)) {
+    return out_of_memory();
+  }
+  std::array<unsigned, max_sub_palettes> used{};
+  for (std::size_t palette = 0; palette < palettes; ++palette) {
+    result.palette[palette * rules.colours] = rules.backdrop;
+  }
+  std::uint8_t *indices = result.indices.data();
+  for (std::size_t piece = 0; piece < pieces.cells.size(); ++piece) {
+    const std::span<const std::uint16_t> cells = pieces.cells[piece];
+    if (pieces.sets[piece].empty()) {
+      indices += cells.size();
+      continue;
+    }
+    const std::size_t palette = result.of_piece[piece];
+    std::uint8_t *colour_index = lookup.data() + palette * word_count;
+    SnesColor *colours = result.palette.data() + palette * rules.colours;
+    for (const std::uint16_t word : cells) {
+      if (word != transparent_cell) {
+        std::uint8_t &index = colour_index[word];
+        if (index == 0 && used[palette] + 1u < rules.colours) {
+          index = static_cast<std::uint8_t>(++used[palette]);
+          colours[index] = word;
+        }
+        *indices = index;
+      }
+      ++indices;
+    }
+  }
+  result.used = palettes;
+  return std::nullopt;
+}
+
+} // namespace
+
+PaletteLimit palette_limit(std::size_t max_palettes, unsigned palette_base) noexcept {
+  const std::size_t left = palette_base < max_sub_palettes ? max_sub_palettes - palette_base : 0;
+  if (left < max_palettes) {
+    return PaletteLimit{left, message("--palette-base ", palette_base)};
+  }
+  return PaletteLimit{max_palettes, message("--palettes")};
+}
+
+std::size_t distinct_colours(std::span<const std::uint16_t> cells, std::uint16_t *words) noexcept {
+  std::copy(cells.begin(), cells.end(), words);
+  std::sort(words, words + cells.size());
+  std::size_t count = static_cast<std::size_t>(std::unique(words, words + cells.size()) - words);
+  // transparent_cell sorts after every word.
+  if (count != 0 && words[count - 1] == transparent_cell) {
+    --count;
+  }
+  return count;
+}
+
+ReadOutcome pack_pieces(const Pieces &pieces, const PackingRules &rules,
+                        SubPalettes &result) noexcept {
+  const std::size_t count = pieces.sets.size();
+  HeapArray<ColourSet> sets;
+  HeapArray<std::uint16_t> set_group;
+  if (!result.of_piece.allocate(count) || !sets.allocate(count) || !set_group.allocate(count)) {
+    return out_of_memory();
+  }
+  std::size_t with_colours = 0;
+  for (const ColourSet set : pieces.sets) {
+    if (!set.empty()) {
+      sets[with_colours++] = set;
+    }
+  }
+  const std::size_t capacity = rules.colours - 1u;
+  const PackResult packed = pack_sub_palettes(std::as_const(sets).span().first(with_colours),
+                                              capacity, set_group.data(), rules.work);
+  if (!packed.ok) {
+    return out_of_memory();
+  }
+  result.proven = packed.proven;
+  const PaletteLimit limit = palette_limit(rules.max_palettes, rules.palette_base);
+  if (packed.palettes > limit.most) {
+    return too_many_palettes(packed, capacity, limit, rules.pieces_name);
+  }
+  const std::size_t palettes =
+      number_groups(pieces, std::as_const(set_group).span(), result.of_piece.span());
+  return index_pieces(pieces, rules, palettes, result);
+}
+
+ReadOutcome one_sub_palette(const Pieces &pieces, const PackingRules &rules,
+                            SubPalettes &result) noexcept {
+  if (!result.of_piece.allocate(pieces.sets.size())) {
+    return out_of_memory();
+  }
+  return index_pieces(pieces, rules, 1, result);
+}
+
+GivenPaletteOutcome index_with_given(const Pieces &pieces, std::span<const SnesColor> palette,
+                                     unsigned colours, SubPalettes &result) noexcept {
+  const std::size_t palettes = palette.size() / colours;
+  if (!result.of_piece.allocate(pieces.sets.size()) ||
+      !result.indices.allocate(cell_total(pieces))) {
+    return {false, std::nullopt};
+  }
+  std::uint8_t *indices = result.indices.data();
+  std::size_t highest = 0;
+  for (std::size_t piece = 0; piece < pieces.cells.size(); ++piece) {
+    const ColourSet set = pieces.sets[piece];
+    bool found = false;
+    std::span<const SnesColor> held;
+    for (std::size_t at = 0; at < palettes && !found && !set.empty(); ++at) {
+      // Colour 0 is transparent: no opaque colour is shown by it.
+      const std::span<const SnesColor> candidate = palette.subspan(at * colours + 1, colours - 1);
+      if (std::ranges::all_of(set, [candidate](std::uint16_t word) noexcept {
+            return std::ranges::find(candidate, word) != candidate.end();
+          })) {
+        held = candidate;
+        found = true;
+        result.of_piece[piece] = static_cast<std::uint8_t>(at);
+        highest = std::max(highest, at);
+      }
+    }
+    if (!found && !set.empty()) {
+      return {true, piece};
+    }
+    for (const std::uint16_t word : pieces.cells[piece]) {
+      if (word != transparent_cell) {
+        *indices = static_cast<std::uint8_t>(std::ranges::find(held, word) - held.begin() + 1);
+      }
+      ++indices;
+    }
+  }
+  result.used = highest + 1u;
+  return {};
+}
+
+} // namespace snes_color::tiles
