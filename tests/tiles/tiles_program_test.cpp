@@ -19,6 +19,7 @@
 #include <png_picture.hpp>
 
 #include "support/expectations.hpp"
+#include "support/numbers.hpp"
 #include "support/palette_formats.hpp"
 #include "support/process.hpp"
 #include "support/program_runs.hpp"
@@ -36,6 +37,7 @@ using snes_color::testing::run_process;
 using snes_color::testing::Arguments;
 using snes_color::testing::expect_status;
 using snes_color::testing::le16;
+using snes_color::testing::Numbers;
 using snes_color::testing::run_in;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -160,20 +162,6 @@ std::string cgram(const std::vector<std::uint16_t> &words) {
 unsigned entry(unsigned tile, unsigned sub_palette = 0, bool flip_x = false, bool flip_y = false) {
   return tile | sub_palette << 10u | (flip_x ? 1u << 14u : 0u) | (flip_y ? 1u << 15u : 0u);
 }
-
-// Numbers that look random and are the same on every run and every library: a linear
-// congruential generator, its high bits.
-class Numbers {
-public:
-  explicit Numbers(std::uint32_t start) : state_(start) {}
-  std::uint32_t next() {
-    state_ = state_ * 1664525u + 1013904223u;
-    return state_ >> 8u;
-  }
-
-private:
-  std::uint32_t state_;
-};
 
 Bytes random_bytes(Numbers numbers, std::size_t count) {
   Bytes bytes(count);
