@@ -127,10 +127,11 @@ private:
     }
   }
 
-  // One pass of Lloyd's method over the tiles of sub-palette p: the pixels' cost, and per
-  // colour the sums of its pixels; `worst` the entry that its colour serves worst.
-  std::uint64_t gather(std::size_t p, ColourSums *sums, std::size_t &worst) noexcept {
-    const SubPalette &palette = palettes_[p];
+  // One pass of Lloyd's method over the tiles of sub-palette p with the colours of `palette`
+  // (its own, or points between words): the pixels' cost, and per colour the sums of its
+  // pixels; `worst` the entry that its colour serves worst.
+  std::uint64_t gather(std::size_t p, const SubPalette &palette, ColourSums *sums,
+                       std::size_t &worst) noexcept {
     std::fill(sums, sums + palette.size, ColourSums{});
     std::uint64_t cost = 0;
     std::uint64_t worst_cost = 0;
@@ -175,45 +176,59 @@ private:
     return cost;
   }
 
-  // Lloyd's method on sub-palette p over its listed tiles, from its colours; the best palette
-  // seen is kept. Returns its cost.
+  // Moves each colour of `centres` to the mean of its pixels in sums_, an empty one (the first
+  // only) to the entry `worst`. Returns whether any moved.
+  bool move_to_means(SubPalette &centres, std::size_t worst) const noexcept {
+    bool moved = false;
+    bool reseeded = false;
+    for (std::uint32_t c = 0; c < centres.size; ++c) {
+      const ColourSums &sum = sums_[c];
+      Point at = centres.point(c);
+      if (sum.weight != 0) {
+        at = Point{rounded_mean(sum.l, sum.weight), rounded_mean(sum.a, sum.weight),
+                   rounded_mean(sum.b, sum.weight)};
+      } else if (!reseeded && worst != tiles_.entries) {
+        at = entry_point(worst);
+        reseeded = true;
+      }
+      if (at != centres.point(c)) {
+        centres.set(c, 0, at);
+        moved = true;
+      }
+    }
+    return moved;
+  }
+
+  // Lloyd's method on sub-palette p over its listed tiles, from its colours, with the colours
+  // free to lie between words (a step snapped to words stalls wherever the means move by less
+  // than half a word), then each snapped to its nearest word; kept when that costs less than
+  // the palette did. Returns the palette's cost.
   // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, then a count.
   std::uint64_t refit(std::size_t p, unsigned rounds) noexcept {
     SubPalette &palette = palettes_[p];
-    SubPalette best = palette;
-    std::uint64_t best_cost = no_cost;
-    for (unsigned round = 0; round < rounds; ++round) {
-      std::size_t worst = 0;
-      const std::uint64_t cost = gather(p, sums_, worst);
-      if (cost >= best_cost) {
+    std::size_t worst = 0;
+    const std::uint64_t cost = gather(p, palette, sums_, worst);
+    SubPalette centres = palette;
+    for (unsigned round = 0; round < rounds && move_to_means(centres, worst); ++round) {
+      if (round + 1 == rounds || budget_.exhausted()) {
         break;
       }
-      best_cost = cost;
-      best = palette;
-      bool moved = false;
-      bool reseeded = false;
-      for (std::uint32_t c = 0; c < palette.size; ++c) {
-        const ColourSums &sum = sums_[c];
-        SnesColor word = palette.words[c];
-        if (sum.weight != 0) {
-          word = nearest_word(words_, Point{rounded_mean(sum.l, sum.weight),
-                                            rounded_mean(sum.a, sum.weight),
-                                            rounded_mean(sum.b, sum.weight)});
-        } else if (!reseeded && worst != tiles_.entries) {
-          word = nearest_word(words_, entry_point(worst));
-          reseeded = true;
-        }
-        if (word != palette.words[c]) {
-          palette.set(c, word, words_[word]);
-          moved = true;
-        }
-      }
-      if (!moved || budget_.exhausted()) {
-        break;
-      }
+      gather(p, centres, sums_, worst);
     }
-    palette = best;
-    return best_cost;
+    SubPalette snapped = centres;
+    for (std::uint32_t c = 0; c < snapped.size; ++c) {
+      const SnesColor word = nearest_word(words_, centres.point(c));
+      snapped.set(c, word, words_[word]);
+    }
+    if (std::equal(snapped.words, snapped.words + snapped.size, palette.words)) {
+      return cost;
+    }
+    const std::uint64_t moved = gather(p, snapped, sums_, worst);
+    if (moved >= cost) {
+      return cost;
+    }
+    palette = snapped;
+    return moved;
   }
 
   // Jumps: the colour that costs least to lose goes to the worst-served pixel, and Lloyd's
@@ -223,7 +238,7 @@ private:
     SubPalette &palette = palettes_[p];
     for (unsigned attempt = 0; attempt < tries && !budget_.exhausted(); ++attempt) {
       std::size_t worst = 0;
-      gather(p, sums_, worst);
+      gather(p, palette, sums_, worst);
       if (worst == tiles_.entries || palette.size < 2) {
         break;
       }
