@@ -399,8 +399,12 @@ Placed placed_of(const Placement &placement, std::size_t tile) noexcept {
 }
 
 ReadOutcome check_tile_count(const Job &job, const Placement &placement) noexcept {
-  const std::size_t most = tile_limit(job.settings);
-  if (most == 0 || placement.second.count + job.settings.tile_base <= most) {
+  if (!job.settings.with_map) {
+    return std::nullopt;
+  }
+  const std::size_t most =
+      job.settings.format == TileFormat::mode7 ? console::mode7_max_tiles : std::size_t{1024};
+  if (placement.second.count + job.settings.tile_base <= most) {
     return std::nullopt;
   }
   for (std::size_t tile = 0; tile < job.count; ++tile) {
@@ -493,14 +497,17 @@ ReadOutcome finish(const Job &job, const StoredTiles &first, const Indexed &inde
     return failed;
   }
   if (!write_tiles(job, placement, encoded) ||
-      (job.settings.with_map && !write_map(job, placement, encoded)) ||
-      !place_tiles(job, placement, encoded)) {
+      (job.settings.with_map && !write_map(job, placement, encoded))) {
     return out_of_memory();
   }
   encoded.stored_tiles = second.count;
   encoded.palettes_used = indexed.used;
   encoded.proven = indexed.proven;
-  return std::nullopt;
+
+  if (!place_tiles(job, placement, encoded)) {
+    return out_of_memory();
+  }
+  return check_max_tiles(job.settings, job.columns, encoded);
 }
 
 ReadOutcome encode_as_it_is(const Job &job, Encoded &encoded) noexcept {

@@ -103,6 +103,25 @@ std::size_t tile_limit(const EncodeSettings &settings) noexcept {
                                                        : std::size_t{1024};
 }
 
+ReadOutcome check_max_tiles(const EncodeSettings &settings, std::uint32_t columns,
+                            const Encoded &encoded) noexcept {
+  const std::size_t most = settings.max_tiles;
+  if (most == 0 || encoded.stored_tiles + settings.tile_base <= most) {
+    return std::nullopt;
+  }
+  for (std::size_t tile = 0; tile < encoded.placements.size(); ++tile) {
+    if (encoded.placements[tile].tile + std::size_t{settings.tile_base} >= most) {
+      Message what = message("more than ");
+      append_count(what, most);
+      what.append(" tiles");
+      return io::failure_at_pixel(static_cast<std::uint32_t>(tile % columns) * console::tile_side,
+                                  static_cast<std::uint32_t>(tile / columns) * console::tile_side,
+                                  what);
+    }
+  }
+  return std::nullopt;
+}
+
 ReadOutcome reduce_to_fit(const image::Picture &picture, const EncodeSettings &settings,
                           StoredTiles &first, SubPalettes &indexed, Encoded &encoded) noexcept {
   const unsigned colours = console::colours_per_palette(settings.format);

@@ -6,6 +6,7 @@
 #define SNES_COLOR_TILES_REDUCED_FIT_HPP
 
 #include <cstddef>
+#include <cstdint>
 
 #include "encode.hpp"
 #include "failure.hpp"
@@ -19,6 +20,12 @@ namespace snes_color::tiles {
 // The most stored tiles the settings allow, counted after tile_base: --max-tiles, else with a
 // map 1,024 (256 in mode 7); 0 for no limit. Cannot fail.
 std::size_t tile_limit(const EncodeSettings &settings) noexcept;
+
+// Holds the tiles to --max-tiles, with a map or without, counted after tile_base as a map's
+// limit is: the failure "more than N tiles" at the first tile of the picture (`columns` tiles a
+// row) placed past it. Cannot fail otherwise.
+io::ReadOutcome check_max_tiles(const EncodeSettings &settings, std::uint32_t columns,
+                                const Encoded &encoded) noexcept;
 
 // Reduces the picture, whose size fits, to at most the sub-palettes, colours and tiles that
 // the settings allow, chosen from the picture or from the palette given. A piece of `first`
