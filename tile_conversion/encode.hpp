@@ -44,11 +44,12 @@ struct EncodeSettings {
   // without; 0: only a map's own limit.
   std::size_t max_tiles = 0;
   // --reduce: a picture that does not fit as it is (too many colours in a tile, sub-palettes
-  // or tiles) is made to fit, with `dithering`.
+  // or tiles) is made to fit, with `dithering`; one that fits is encoded as without it.
   bool reduce = false;
   reduction::Dithering dithering = reduction::Dithering::none;
   // --use-palette: the words of FILE, as read, and its name for the message about a tile that
-  // none of its sub-palettes holds; empty: the sub-palettes are made from the picture.
+  // none of its sub-palettes holds (each tile is put in the first that holds its colours);
+  // empty: the sub-palettes are made from the picture.
   std::span<const SnesColor> given;
   std::string_view given_name;
 };
@@ -70,19 +71,19 @@ struct Encoded : ColourWarnings {
   // With a map: 32x32 screens of entries, low byte first, in the order the console reads
   // them; in mode 7 the 128x128 bytes. Empty without a map.
   HeapArray<std::uint8_t> map;
-  // The palette to write: K words a sub-palette used; with keep_indices, the picture's own
-  // palette packed; with a palette given, its words as read.
+  // K words a sub-palette used; with keep_indices, the picture's own palette packed.
   HeapArray<SnesColor> palette;
-  // The sub-palettes that `placements` name, K words a sub-palette: the palette written, or
-  // the given one's first sub-palettes that the settings allow, the last filled with black.
-  HeapArray<SnesColor> shown_palette;
-  // A tile of the picture each, row-major.
-  HeapArray<Placed> placements;
   std::size_t stored_tiles = 0;
   // At least 1: a picture with no colour at all still has its tiles in sub-palette 0.
   std::size_t palettes_used = 0;
   // The packing is proven the fewest sub-palettes.
   bool proven = true;
+  // With a palette given, `palette` is its words as read, and the sub-palettes that
+  // `placements` name are these, K words a sub-palette: its first ones that the settings
+  // allow, the last filled with black; otherwise the palette written.
+  HeapArray<SnesColor> shown_palette;
+  // A tile of the picture each, row-major.
+  HeapArray<Placed> placements;
   // The picture did not fit and was reduced: the sub-palettes to tell of (those written, or
   // those of the palette given that the tiles show) and what the reduction lost.
   bool reduced = false;
@@ -94,12 +95,9 @@ struct Encoded : ColourWarnings {
 // pixels (alpha below 128, or the colour-zero colour) are colour 0 of every sub-palette; every
 // other colour is an index from 1. Without keep_indices the tiles' colours are packed into the
 // fewest sub-palettes; with it, an indexed picture's index i is colour i mod K of sub-palette
-// i div K; with a palette given each tile is in the first of its sub-palettes that holds its
-// colours. With reduce, a picture that fits so is encoded so; one that does not (and is of a
-// size that fits) is reduced to fit. The same picture and settings always give the same bytes.
-// On failure `encoded` is left empty, and the failure is at a pixel (the top-left one of the
-// tile at fault) or for the picture as a whole, in the words the program shows after the
-// picture's name.
+// i div K. The same picture and settings always give the same bytes. On failure `encoded` is
+// left empty, and the failure is at a pixel (the top-left one of the tile at fault) or for the
+// picture as a whole, in the words the program shows after the picture's name.
 io::ReadOutcome encode_picture(const image::Picture &picture, const EncodeSettings &settings,
                                Encoded &encoded) noexcept;
 
