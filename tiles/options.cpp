@@ -28,12 +28,12 @@ using store = command_line::Store<Options>;
 constexpr ModeSet encoding = 1u << 0u;
 constexpr ModeSet decoding = 1u << 1u;
 
-constexpr Choices<TileFormat, 3> bpps{
-    "bpp", {{{"2", TileFormat::bpp2}, {"4", TileFormat::bpp4}, {"8", TileFormat::bpp8}}}};
-
 constexpr Choices<reduction::Dithering, 2> ditherings{
     "dithering",
     {{{"ordered", reduction::Dithering::ordered}, {"diffusion", reduction::Dithering::diffusion}}}};
+
+constexpr Choices<TileFormat, 3> bpps{
+    "bpp", {{{"2", TileFormat::bpp2}, {"4", TileFormat::bpp4}, {"8", TileFormat::bpp8}}}};
 
 // Every option, in the order of --help.
 constexpr command_line::OptionRow<Options> option_rows[] = {
