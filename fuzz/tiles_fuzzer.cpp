@@ -127,22 +127,12 @@ EncodeSettings settings_of(Choices choices) noexcept {
   // A tile base above 0 would number the entries that pad the map out to its screens below it,
   // which decoding refuses; mode 7 pads its map to the right, where decoding reads it too.
   settings.tile_base = 0;
-  settings.reduce = (third & 8u) != 0 && !settings.keep_indices;
+  settings.reduce = (third & 16u) != 0 && !settings.keep_indices;
   constexpr snes_color::reduction::Dithering ditherings[] = {
       snes_color::reduction::Dithering::none, snes_color::reduction::Dithering::ordered,
       snes_color::reduction::Dithering::diffusion, snes_color::reduction::Dithering::none};
-  settings.dithering = ditherings[(third >> 4u) & 3u];
+  settings.dithering = ditherings[(third >> 5u) & 3u];
   return settings;
-}
-
-// A palette given: 1 to 32 words, after the tile limit's byte.
-std::size_t make_given(Bytes &bytes, SnesColor (&given)[32]) noexcept {
-  const std::size_t count = 1u + bytes.next() % 32u;
-  for (std::size_t at = 0; at < count; ++at) {
-    const unsigned low = bytes.next();
-    given[at] = static_cast<SnesColor>((low | unsigned{bytes.next()} << 8u) & 0x7FFFu);
-  }
-  return count;
 }
 
 // The picture: `size` in tiles, a table of `count` colours (red, green, blue, alpha),
@@ -420,14 +410,31 @@ void check_decoding(Bytes &bytes, TileFormat format, std::uint32_t columns,
   }
 }
 
+// The byte that follows the three with bit 7 of the third set: a palette given (bit 0), a tile
+// limit (bit 1) of 1 to 16 (bits 4-7, less one); then the palette given, 1 to 32 words.
+void take_more_settings(Bytes &bytes, SnesColor (&given)[32], EncodeSettings &settings) noexcept {
+  const std::uint8_t more = bytes.next();
+  if ((more & 2u) != 0) {
+    settings.max_tiles = 1u + (more >> 4u);
+  }
+  if ((more & 1u) == 0 || settings.keep_indices) {
+    return;
+  }
+  const std::size_t count = 1u + bytes.next() % 32u;
+  for (std::size_t at = 0; at < count; ++at) {
+    const unsigned low = bytes.next();
+    given[at] = static_cast<SnesColor>((low | unsigned{bytes.next()} << 8u) & 0x7FFFu);
+  }
+  settings.given = std::span<const SnesColor>(given, count);
+}
+
 } // namespace
 
 // The first byte: the format (bits 0-1), flips (2), de-duplication (3), rounding (4), priority
 // (5), a colour-zero colour (6), keep_indices (7). The second: the picture's width (bits 0-1)
 // and height (2-3) in tiles less one, or the sheet's columns; the direction (bit 4: decoding
-// first); the sub-palette base (5-7). The third: the most sub-palettes (bits 0-2), reduce (3),
-// the dithering (4-5), a palette given (6), a tile limit (7). Encoding: then the limit's byte,
-// the palette given, and the picture.
+// first); the sub-palette base (5-7). The third: the most sub-palettes (bits 0-2), reduce (4),
+// the dithering (5-6), more settings (7, see take_more_settings()).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   Bytes bytes(data, size);
   Choices choices;
@@ -441,14 +448,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return 0;
   }
   settings.with_map = true;
-  const std::uint8_t limit = bytes.next();
-  if ((choices.third & 128u) != 0) {
-    settings.max_tiles = 1u + limit % 16u;
-  }
   SnesColor given[32] = {};
-  if ((choices.third & 64u) != 0 && !settings.keep_indices) {
-    settings.given = std::span<const SnesColor>(given, make_given(bytes, given));
-    settings.backdrop = RgbColor{};
+  if ((choices.third & 128u) != 0) {
+    take_more_settings(bytes, given, settings);
   }
   Picture picture;
   const TilesSize tiles{1u + (second & 3u), 1u + ((second >> 2u) & 3u)};

@@ -587,6 +587,19 @@ TEST(tiles_reduce_program, previews_what_the_console_shows) {
       "png is binary data and is not written to a terminal; use --preview FILE or a pipe");
 }
 
+TEST(tiles_reduce_program, help_has_a_line_for_each_option) {
+  const Scratch scratch;
+  const ProcessResult help = run_in(scratch, {"--help"});
+  expect_clean(help);
+  for (const char *line :
+       {"\n      --reduce            encode: make a picture that does not fit",
+        "\n      --dither[=ordered|diffusion]\n", "\n      --max-tiles=N       encode: at most N",
+        "\n      --use-palette=FILE  encode: the sub-palettes are FILE's",
+        "\n      --preview=FILE      encode: also write the picture as the console shows"}) {
+    EXPECT_NE(help.output.find(line), std::string::npos) << line;
+  }
+}
+
 TEST(tiles_reduce_program, usage_errors_of_the_options) {
   const struct {
     Arguments arguments;

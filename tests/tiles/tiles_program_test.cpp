@@ -224,14 +224,12 @@ TEST(tiles_program_command_line, help_names_every_option_and_version_is_one_line
   const ProcessResult help = run_in(scratch, {"--help"});
   expect_clean_exit(help);
   for (const char *option :
-       {"-b, --bpp",      "--mode7",          "-t, --tiles",   "-m, --map",
-        "-p, --palette",  "--palette-format", "-o, --output",  "--palettes",
-        "--palette-base", "--tile-base",      "--priority",    "--no-flip",
-        "--no-dedup",     "--keep-indices",   "--colour-zero", "--backdrop",
-        "--round",        "--full-range",     "--columns",     "--width",
-        "--offset",       "--count",          "-q, --quiet",   "-h, --help",
-        "-V, --version",  "--decode",         "--reduce",      "--dither[=ordered|diffusion]",
-        "--max-tiles",    "--use-palette",    "--preview"}) {
+       {"-b, --bpp",        "--mode7",      "-t, --tiles",  "-m, --map",      "-p, --palette",
+        "--palette-format", "-o, --output", "--palettes",   "--palette-base", "--tile-base",
+        "--priority",       "--no-flip",    "--no-dedup",   "--keep-indices", "--colour-zero",
+        "--backdrop",       "--round",      "--full-range", "--columns",      "--width",
+        "--offset",         "--count",      "-q, --quiet",  "-h, --help",     "-V, --version",
+        "--decode"}) {
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
   }
   std::istringstream lines(help.output);
