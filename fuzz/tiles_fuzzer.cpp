@@ -127,6 +127,8 @@ EncodeSettings settings_of(Choices choices) noexcept {
   // A tile base above 0 would number the entries that pad the map out to its screens below it,
   // which decoding refuses; mode 7 pads its map to the right, where decoding reads it too.
   settings.tile_base = 0;
+  // The third byte's bit 4: reduce; bits 5-6: the dithering; bit 7: more settings in a byte
+  // of their own (see take_more_settings()).
   settings.reduce = (third & 16u) != 0 && !settings.keep_indices;
   constexpr snes_color::reduction::Dithering ditherings[] = {
       snes_color::reduction::Dithering::none, snes_color::reduction::Dithering::ordered,
@@ -433,8 +435,7 @@ void take_more_settings(Bytes &bytes, SnesColor (&given)[32], EncodeSettings &se
 // The first byte: the format (bits 0-1), flips (2), de-duplication (3), rounding (4), priority
 // (5), a colour-zero colour (6), keep_indices (7). The second: the picture's width (bits 0-1)
 // and height (2-3) in tiles less one, or the sheet's columns; the direction (bit 4: decoding
-// first); the sub-palette base (5-7). The third: the most sub-palettes (bits 0-2), reduce (4),
-// the dithering (5-6), more settings (7, see take_more_settings()).
+// first); the sub-palette base (5-7). The third: the most sub-palettes.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   Bytes bytes(data, size);
   Choices choices;
