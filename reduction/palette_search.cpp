@@ -4,28 +4,37 @@
 //
 // (x the entry's colour in Oklab, w its pixels times the tile's repeats, s(t) the tile's
 // sub-palette), choosing the sub-palettes' colours among the 32,768 words and every tile's
-// sub-palette together. Both halves of the alternation that everyone starts from (each tile to
-// its best sub-palette; each sub-palette refitted to its tiles' pixels) only ever lower E, so it
-// stalls in the first local minimum it meets; the search leaves such minima by larger moves
-// and keeps a move only when E falls:
+// sub-palette together. The alternation that everyone starts from (each tile to its best
+// sub-palette; each sub-palette refitted to its tiles' pixels) stalls in the first local
+// minimum it meets; the search leaves such minima by larger moves and keeps a move only when E
+// falls, so that it ends in the lowest state it has reached:
 //
-// - Refitting is Lloyd's method on the words: each pixel to its nearest colour, each colour to
-//   the word nearest to its pixels' mean (which is the best word for them: their cost is their
-//   spread plus their weight times the word's squared distance to the mean), the best palette
-//   seen kept, since a snapped step need not fall.
+// - Refitting is Lloyd's method with the colours free to lie between words, each snapped to
+//   its nearest word at the end (the best word for the pixels it serves: their cost is their
+//   spread plus their weight times the word's squared distance to their mean). Steps snapped
+//   to words stall wherever a mean moves by less than half a word, which in Oklab is most of
+//   the time.
+// - The alternation takes every refit, whether or not it lowers its own sub-palette's cost,
+//   for a few rounds past the lowest E it has seen, then goes back to that state.
 // - Jumps within a sub-palette: the colour whose removal costs least moves to the worst-served
 //   pixel, and Lloyd's steps follow (k-means' local search by swaps).
 // - A better start than colour groups: the tiles merged into P groups, the most alike first,
 //   by what one sub-palette serving both costs beyond two (tile_grouping.hpp), each group's
-//   sub-palette refitted and jumped, then alternated. With one sub-palette, k-means++ seeds
-//   (from a fixed-seed generator), Lloyd's steps and many jumps.
+//   sub-palette refitted, then alternated. With one sub-palette, k-means++ seeds (from a
+//   fixed-seed generator), Lloyd's steps and many jumps.
 // - Split and merge: the sub-palette whose tiles lose least by going to their next best
 //   sub-palette is emptied and re-made by splitting the costliest one in two (its worse-served
 //   half of tiles seeding the new one, the two alternated over its tiles); kept if E falls.
+// - Iterated local search with what the budget leaves: each sub-palette in turn re-seeded from
+//   its own tiles by k-means++ or jumped, the whole then alternated; kept if E falls.
 //
-// Each step spends from the budget one unit per distance of an entry to a colour, and the
-// search stops where the budget runs out, with the best state it has reached, so the result
-// depends on the input and the budget alone. Ties go to the lower sub-palette, the lower colour.
+// The distances run a colour at a time over many entries in 16-bit lanes: a sub-palette's
+// tiles' entries lie in one line for Lloyd's passes, and a tile's cost under a sub-palette other
+// than its own stops once it passes its own (kept as what it costs at least, and finished only
+// where that could still win). Each step spends from the budget one unit per distance of an
+// entry to a colour, and the search stops where the budget runs out, with the best state it has
+// reached, so the result depends on the input and the budget alone. Ties go to the lower
+// sub-palette, the lower colour.
 #include "palette_search.hpp"
 
 #include "tile_grouping.hpp"
@@ -40,6 +49,12 @@ namespace {
 using search::Budget;
 
 constexpr std::uint64_t no_cost = std::numeric_limits<std::uint64_t>::max();
+// A cached cost that stopped where it passed the best: what the tile costs there at least.
+constexpr std::uint64_t at_least_mark = std::uint64_t{1} << 63u;
+// The entries a cost that may stop is summed over between looks at its bound.
+constexpr std::size_t bound_chunk = 32;
+// The entries of a sub-palette's line that one pass of Lloyd's method takes at a time.
+constexpr std::size_t gather_piece = 256;
 
 // SplitMix64: the seeds of k-means++ from a fixed start, so that every run draws the same.
 class Random {
@@ -87,7 +102,10 @@ public:
     return owner_.allocate(count) && cost_.allocate(count) && second_.allocate(count) &&
            second_owner_.allocate(count) && members_.allocate(count) &&
            saved_costs_.allocate(count * max_sub_palettes) &&
-           seed_distance_.allocate(tiles_.entries) && costs_.allocate(count * max_sub_palettes);
+           best_costs_.allocate(count * max_sub_palettes) &&
+           seed_distance_.allocate(tiles_.entries) && costs_.allocate(count * max_sub_palettes) &&
+           line_l_.allocate(tiles_.entries) && line_a_.allocate(tiles_.entries) &&
+           line_b_.allocate(tiles_.entries) && line_weight_.allocate(tiles_.entries);
   }
 
   bool run(PaletteChoice &choice) noexcept {
@@ -102,6 +120,31 @@ public:
   }
 
 private:
+  struct Saved {
+    SubPalette palettes[max_sub_palettes];
+    std::size_t count = 0;
+    std::uint64_t total = 0;
+  };
+
+  // Tile `tile`'s cost under `palette`, or, where it passes `bound`, the cost up to there.
+  std::uint64_t bounded_cost(std::size_t tile, const SubPalette &palette,
+                             std::uint64_t bound) noexcept {
+    const std::size_t first = tiles_.first[tile];
+    const std::size_t count = tiles_.first[tile + 1] - first;
+    std::int32_t best[bound_chunk];
+    std::uint64_t cost = 0;
+    for (std::size_t from = first; from < first + count && cost <= bound; from += bound_chunk) {
+      const std::size_t piece = std::min(bound_chunk, first + count - from);
+      budget_.spend(piece * std::uint64_t{palette.size});
+      nearest_distances(palette, tiles_.l.data() + from, tiles_.a.data() + from,
+                        tiles_.b.data() + from, piece, best);
+      for (std::size_t e = 0; e < piece; ++e) {
+        cost += std::uint64_t{tiles_.weight[from + e]} * static_cast<std::uint32_t>(best[e]);
+      }
+    }
+    return cost;
+  }
+
   std::uint64_t cost_of(std::size_t tile, const SubPalette &palette) noexcept {
     budget_.spend((tiles_.first[tile + 1] - tiles_.first[tile]) * std::uint64_t{palette.size});
     return tile_cost(tiles_, tile, palette);
@@ -125,47 +168,65 @@ private:
     for (std::size_t tile = 0; tile < tiles_.tiles; ++tile) {
       members_[next[owner_[tile]]++] = static_cast<std::uint32_t>(tile);
     }
+    // Their entries in the same order, in one line for each sub-palette.
+    std::size_t at = 0;
+    for (std::size_t p = 0; p < max_sub_palettes; ++p) {
+      entry_start_[p] = at;
+      for (std::size_t m = member_start_[p]; m < member_start_[p + 1]; ++m) {
+        const std::size_t tile = members_[m];
+        const std::size_t first = tiles_.first[tile];
+        const std::size_t count = tiles_.first[tile + 1] - first;
+        std::copy_n(tiles_.l.data() + first, count, line_l_.data() + at);
+        std::copy_n(tiles_.a.data() + first, count, line_a_.data() + at);
+        std::copy_n(tiles_.b.data() + first, count, line_b_.data() + at);
+        std::copy_n(tiles_.weight.data() + first, count, line_weight_.data() + at);
+        at += count;
+      }
+    }
+    entry_start_[max_sub_palettes] = at;
+  }
+
+  // The point of the entry at `at` of the sub-palettes' lines.
+  Point line_point(std::size_t at) const noexcept {
+    return Point{line_l_[at], line_a_[at], line_b_[at]};
   }
 
   // One pass of Lloyd's method over the tiles of sub-palette p with the colours of `palette`
   // (its own, or points between words): the pixels' cost, and per colour the sums of its
-  // pixels; `worst` the entry that its colour serves worst.
+  // pixels; `worst` the place in p's line of the entry that its colour serves worst (or
+  // tiles_.entries). With `Removal`, what each colour's pixels would lose without it too.
+  template <bool Removal>
   std::uint64_t gather(std::size_t p, const SubPalette &palette, ColourSums *sums,
                        std::size_t &worst) noexcept {
     std::fill(sums, sums + palette.size, ColourSums{});
     std::uint64_t cost = 0;
     std::uint64_t worst_cost = 0;
     worst = tiles_.entries;
-    for (std::size_t m = member_start_[p]; m < member_start_[p + 1]; ++m) {
-      const std::size_t tile = members_[m];
-      budget_.spend((tiles_.first[tile + 1] - tiles_.first[tile]) * std::uint64_t{palette.size});
-      for (std::size_t e = tiles_.first[tile]; e < tiles_.first[tile + 1]; ++e) {
-        const Point x = entry_point(e);
-        std::int32_t best = std::numeric_limits<std::int32_t>::max();
-        std::int32_t next = best;
-        std::uint32_t chosen = 0;
-        for (std::uint32_t c = 0; c < palette.size; ++c) {
-          const std::int32_t gap = distance(palette.point(c), x);
-          if (gap < best) {
-            next = best;
-            best = gap;
-            chosen = c;
-          } else if (gap < next) {
-            next = gap;
+    std::int32_t best[gather_piece];
+    std::int32_t next[gather_piece];
+    std::int32_t chosen[gather_piece];
+    const std::size_t end = entry_start_[p + 1];
+    budget_.spend((end - entry_start_[p]) * std::uint64_t{palette.size});
+    for (std::size_t from = entry_start_[p]; from < end; from += gather_piece) {
+      const std::size_t count = std::min(gather_piece, end - from);
+      nearest_colours<Removal>(palette, line_l_.data() + from, line_a_.data() + from,
+                               line_b_.data() + from, count, best, chosen, next);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t e = from + i;
+        const std::uint64_t w = line_weight_[e];
+        ColourSums &sum = sums[chosen[i]];
+        sum.l += static_cast<std::int64_t>(w) * line_l_[e];
+        sum.a += static_cast<std::int64_t>(w) * line_a_[e];
+        sum.b += static_cast<std::int64_t>(w) * line_b_[e];
+        sum.weight += w;
+        if constexpr (Removal) {
+          if (next[i] != std::numeric_limits<std::int32_t>::max()) {
+            sum.removal += w * static_cast<std::uint64_t>(next[i] - best[i]);
+          } else {
+            sum.removal = no_cost;
           }
         }
-        const std::uint64_t w = tiles_.weight[e];
-        ColourSums &sum = sums[chosen];
-        sum.l += static_cast<std::int64_t>(w) * x.l;
-        sum.a += static_cast<std::int64_t>(w) * x.a;
-        sum.b += static_cast<std::int64_t>(w) * x.b;
-        sum.weight += w;
-        if (next != std::numeric_limits<std::int32_t>::max()) {
-          sum.removal += w * static_cast<std::uint64_t>(next - best);
-        } else {
-          sum.removal = no_cost;
-        }
-        const std::uint64_t served = w * static_cast<std::uint64_t>(best);
+        const std::uint64_t served = w * static_cast<std::uint32_t>(best[i]);
         cost += served;
         if (served > worst_cost) {
           worst_cost = served;
@@ -188,7 +249,7 @@ private:
         at = Point{rounded_mean(sum.l, sum.weight), rounded_mean(sum.a, sum.weight),
                    rounded_mean(sum.b, sum.weight)};
       } else if (!reseeded && worst != tiles_.entries) {
-        at = entry_point(worst);
+        at = line_point(worst);
         reseeded = true;
       }
       if (at != centres.point(c)) {
@@ -199,36 +260,61 @@ private:
     return moved;
   }
 
+  // Lloyd's steps on `centres` over sub-palette p's tiles, from the sums of the pass just made
+  // (whose worst-served entry is `worst`), at most `rounds` of them.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, its centres, a count.
+  void lloyd_steps(std::size_t p, SubPalette &centres, unsigned rounds,
+                   std::size_t worst) noexcept {
+    for (unsigned round = 0; round < rounds && move_to_means(centres, worst); ++round) {
+      if (round + 1 == rounds || budget_.exhausted()) {
+        break;
+      }
+      gather<false>(p, centres, sums_, worst);
+    }
+  }
+
+  // `centres` with each colour snapped to its nearest word.
+  SubPalette snapped_to_words(const SubPalette &centres) const noexcept {
+    SubPalette snapped = centres;
+    for (std::uint32_t c = 0; c < snapped.size; ++c) {
+      const SnesColor word = nearest_word(words_, centres.point(c));
+      snapped.set(c, word, words_[word]);
+    }
+    return snapped;
+  }
+
   // Lloyd's method on sub-palette p over its listed tiles, from its colours, with the colours
   // free to lie between words (a step snapped to words stalls wherever the means move by less
   // than half a word), then each snapped to its nearest word; kept when that costs less than
   // the palette did. Returns the palette's cost.
   // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, then a count.
   std::uint64_t refit(std::size_t p, unsigned rounds) noexcept {
-    SubPalette &palette = palettes_[p];
+    const SubPalette &palette = palettes_[p];
     std::size_t worst = 0;
-    const std::uint64_t cost = gather(p, palette, sums_, worst);
+    const std::uint64_t cost = gather<false>(p, palette, sums_, worst);
     SubPalette centres = palette;
-    for (unsigned round = 0; round < rounds && move_to_means(centres, worst); ++round) {
-      if (round + 1 == rounds || budget_.exhausted()) {
-        break;
-      }
-      gather(p, centres, sums_, worst);
-    }
-    SubPalette snapped = centres;
-    for (std::uint32_t c = 0; c < snapped.size; ++c) {
-      const SnesColor word = nearest_word(words_, centres.point(c));
-      snapped.set(c, word, words_[word]);
-    }
+    lloyd_steps(p, centres, rounds, worst);
+    const SubPalette snapped = snapped_to_words(centres);
     if (std::equal(snapped.words, snapped.words + snapped.size, palette.words)) {
       return cost;
     }
-    const std::uint64_t moved = gather(p, snapped, sums_, worst);
+    const std::uint64_t moved = gather<false>(p, snapped, sums_, worst);
     if (moved >= cost) {
       return cost;
     }
-    palette = snapped;
+    palettes_[p] = snapped;
     return moved;
+  }
+
+  // Lloyd's steps on sub-palette p as refit() makes them, taken whatever they cost: the
+  // alternation's rounds go on from where the colours were snapped to.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a sub-palette, then a count.
+  void drift(std::size_t p, unsigned rounds) noexcept {
+    SubPalette centres = palettes_[p];
+    std::size_t worst = 0;
+    gather<false>(p, centres, sums_, worst);
+    lloyd_steps(p, centres, rounds, worst);
+    palettes_[p] = snapped_to_words(centres);
   }
 
   // Jumps: the colour that costs least to lose goes to the worst-served pixel, and Lloyd's
@@ -238,7 +324,7 @@ private:
     SubPalette &palette = palettes_[p];
     for (unsigned attempt = 0; attempt < tries && !budget_.exhausted(); ++attempt) {
       std::size_t worst = 0;
-      gather(p, palette, sums_, worst);
+      gather<true>(p, palette, sums_, worst);
       if (worst == tiles_.entries || palette.size < 2) {
         break;
       }
@@ -249,7 +335,7 @@ private:
         }
       }
       const SubPalette saved = palette;
-      const SnesColor word = nearest_word(words_, entry_point(worst));
+      const SnesColor word = nearest_word(words_, line_point(worst));
       palette.set(cheapest, word, words_[word]);
       const std::uint64_t moved = refit(p, 6);
       if (moved >= cost) {
@@ -342,17 +428,23 @@ private:
       std::uint8_t chosen = 0;
       std::uint8_t runner = 0;
       std::uint64_t *const costs = costs_.data() + tile * max_sub_palettes;
-      for (std::size_t p = 0; p < count_; ++p) {
-        if (changed[p]) {
-          costs[p] = cost_of(tile, palettes_[p]);
+      // The tile's own sub-palette first, so that the others' costs can stop where they pass
+      // it; a cost that stopped is kept, marked, as what it is at least.
+      const std::size_t own = owner_[tile] < count_ ? owner_[tile] : 0;
+      for (std::size_t at = 0; at < count_; ++at) {
+        const std::size_t p = at == 0 ? own : (at <= own ? at - 1 : at);
+        const bool at_least = (costs[p] & at_least_mark) != 0;
+        if (changed[p] || (at_least && (costs[p] & ~at_least_mark) <= best)) {
+          const std::uint64_t cost = bounded_cost(tile, palettes_[p], best);
+          costs[p] = cost > best ? cost | at_least_mark : cost;
         }
-        const std::uint64_t cost = costs[p];
-        if (cost < best) {
+        const std::uint64_t cost = costs[p] & ~at_least_mark;
+        if (cost < best || (cost == best && p < chosen)) {
           next = best;
           runner = chosen;
           best = cost;
           chosen = static_cast<std::uint8_t>(p);
-        } else if (cost < next) {
+        } else if (cost < next || (cost == next && p < runner)) {
           next = cost;
           runner = static_cast<std::uint8_t>(p);
         }
@@ -367,21 +459,29 @@ private:
     return total;
   }
 
-  // Alternates assigning and refitting until E stops falling. Returns E.
+  // Alternates assigning and refitting, each refit taken whether or not it lowers its own
+  // sub-palette's cost (the colours keep moving where a refit held to falls would stall), until
+  // E has not reached a new low for a few rounds; then back to the lowest state seen. Returns E.
   std::uint64_t alternate(unsigned rounds) noexcept {
-    std::uint64_t total = assign();
+    total_ = assign();
+    save(best_, best_costs_);
+    unsigned stale = 0;
     for (unsigned round = 0; round < rounds && !budget_.exhausted(); ++round) {
       for (std::size_t p = 0; p < count_; ++p) {
-        refit(p, 4);
+        drift(p, 8);
       }
-      const std::uint64_t next = assign();
-      if (next >= total) {
-        total = next;
+      total_ = assign();
+      if (total_ < best_.total) {
+        save(best_, best_costs_);
+        stale = 0;
+      } else if (++stale >= 2) {
         break;
       }
-      total = next;
     }
-    return total;
+    if (total_ != best_.total) {
+      restore(best_, best_costs_);
+    }
+    return total_;
   }
 
   std::uint64_t palette_cost(std::size_t p) const noexcept {
@@ -455,7 +555,7 @@ private:
       }
       list_members();
       for (std::size_t p = 0; p < count_ && !budget_.exhausted(); ++p) {
-        jump(p, refit(p, 12), 4);
+        refit(p, 4);
       }
       total_ = alternate(8);
       return true;
@@ -470,26 +570,20 @@ private:
     return true;
   }
 
-  struct Saved {
-    SubPalette palettes[max_sub_palettes];
-    std::size_t count = 0;
-    std::uint64_t total = 0;
-  };
-
   // The state before a move, and the costs that were known then, so that undoing it costs
   // no distances.
-  void save(Saved &saved) noexcept {
+  void save(Saved &saved, HeapArray<std::uint64_t> &costs) noexcept {
     assign();
     std::copy(palettes_, palettes_ + count_, saved.palettes);
     saved.count = count_;
     saved.total = total_;
-    std::copy(costs_.data(), costs_.data() + costs_.size(), saved_costs_.data());
+    std::copy(costs_.data(), costs_.data() + costs_.size(), costs.data());
   }
-  void restore(const Saved &saved) noexcept {
+  void restore(const Saved &saved, const HeapArray<std::uint64_t> &costs) noexcept {
     std::copy(saved.palettes, saved.palettes + saved.count, palettes_);
     count_ = saved.count;
     total_ = saved.total;
-    std::copy(saved_costs_.data(), saved_costs_.data() + costs_.size(), costs_.data());
+    std::copy(costs.data(), costs.data() + costs_.size(), costs_.data());
     for (std::size_t p = 0; p < count_; ++p) {
       known_[p] = true;
       known_palettes_[p].size = palettes_[p].size;
@@ -509,8 +603,39 @@ private:
     return loss;
   }
 
+  // Iterated local search with the budget left: a sub-palette at a time, in turn, re-seeded
+  // from its tiles by k-means++ (from the fixed-seed generator) or jumped, then alternated with
+  // the others; kept where E falls. Ends where the budget runs out or a round of every
+  // sub-palette twice over finds nothing.
+  void explore() noexcept {
+    Saved saved;
+    unsigned failures = 0;
+    for (unsigned attempt = 0; !budget_.exhausted() && failures < 2 * count_; ++attempt) {
+      const std::size_t p = attempt % count_;
+      save(saved, saved_costs_);
+      if (member_start_[p + 1] == member_start_[p]) {
+        ++failures;
+        continue;
+      }
+      if (attempt / count_ % 2 == 0) {
+        seed(p);
+        drift(p, 8);
+      } else {
+        jump(p, refit(p, 4), 2);
+      }
+      const std::uint64_t total = alternate(6);
+      if (total < saved.total) {
+        failures = 0;
+      } else {
+        restore(saved, saved_costs_);
+        ++failures;
+      }
+    }
+  }
+
   void improve() noexcept {
     if (count_ < 2) {
+      explore();
       return;
     }
     Saved saved;
@@ -527,7 +652,7 @@ private:
         return loss[x] != loss[y] ? loss[x] < loss[y] : x < y;
       });
       const std::size_t q = order[failures];
-      save(saved);
+      save(saved, saved_costs_);
       for (std::size_t tile = 0; tile < tiles_.tiles; ++tile) {
         if (owner_[tile] == q) {
           owner_[tile] = second_owner_[tile];
@@ -537,7 +662,7 @@ private:
       list_members();
       const std::size_t p = costliest(q);
       if (p == count_) {
-        restore(saved);
+        restore(saved, saved_costs_);
         break;
       }
       split(p, q);
@@ -546,7 +671,7 @@ private:
         total_ = total;
         failures = 0;
       } else {
-        restore(saved);
+        restore(saved, saved_costs_);
         ++failures;
       }
     }
@@ -554,6 +679,7 @@ private:
       jump(p, refit(p, 4), 4);
     }
     total_ = alternate(4);
+    explore();
   }
 
   const TileColours &tiles_;
@@ -571,7 +697,15 @@ private:
   HeapArray<std::uint8_t> second_owner_;
   HeapArray<std::uint32_t> members_;
   std::size_t member_start_[max_sub_palettes + 1] = {};
+  // The entries of each sub-palette's tiles in one line (entry_start_[p] ...), so that a pass
+  // over them runs in long stretches whatever the tiles' sizes.
+  HeapArray<std::int16_t> line_l_;
+  HeapArray<std::int16_t> line_a_;
+  HeapArray<std::int16_t> line_b_;
+  HeapArray<std::uint32_t> line_weight_;
+  std::size_t entry_start_[max_sub_palettes + 1] = {};
   HeapArray<std::uint64_t> saved_costs_;
+  HeapArray<std::uint64_t> best_costs_;
   HeapArray<std::uint32_t> seed_distance_;
   // Each tile's cost under each sub-palette as it was when last computed.
   HeapArray<std::uint64_t> costs_;
@@ -581,6 +715,7 @@ private:
     SnesColor words[max_colours] = {};
   } known_palettes_[max_sub_palettes];
   ColourSums sums_[max_colours] = {};
+  Saved best_;
 };
 
 } // namespace

@@ -23,9 +23,10 @@
 namespace snes_color::reduction {
 
 // The work the search may spend by default, in distances of a pixel entry to a colour for each
-// entry, colour and sub-palette of the picture: with the grouping that starts it, at most about
-// 1.5 billion instructions for a 256x224 photograph at 4 bpp and 8 sub-palettes.
-inline constexpr std::uint64_t default_work_per_entry = 8;
+// entry, colour and sub-palette of the picture (counted for at least a 256x224 picture's
+// entries and for 4 x 15 to 8 x 15 colours): with the grouping that starts it, at most about 1.5
+// billion instructions for a 256x224 photograph at 4 bpp and 8 sub-palettes.
+inline constexpr std::uint64_t default_work_per_entry = 14;
 
 struct ReduceSettings {
   unsigned colours = 16;    // K: 4, 16 or 256 (colour 0 of each sub-palette transparent)

@@ -84,6 +84,43 @@ inline void nearest_distances(const SubPalette &palette, const std::int16_t *l,
   }
 }
 
+// For each of `count` points (at most 64, laid out apart in 16-bit coordinates) its nearest
+// colour of `palette` into `chosen` (ties to the lower colour) and the squared distance to it
+// into `best`, and with `Next` the squared distance to the next nearest into `next` (the
+// largest int32 where there is none): as nearest_distances(), a colour at a time over the
+// points, the choices made without branches so that the loop still runs over the points
+// several at a time. Cannot fail.
+template <bool Next>
+void nearest_colours(const SubPalette &palette, const std::int16_t *l, const std::int16_t *a,
+                     const std::int16_t *b, std::size_t count, std::int32_t *best,
+                     std::int32_t *chosen, std::int32_t *next) noexcept {
+  constexpr std::int32_t none = std::numeric_limits<std::int32_t>::max();
+  std::fill(best, best + count, none);
+  std::fill(chosen, chosen + count, 0);
+  if constexpr (Next) {
+    std::fill(next, next + count, none);
+  }
+  for (std::size_t c = 0; c < palette.size; ++c) {
+    const auto cl = static_cast<std::int16_t>(palette.l[c]);
+    const auto ca = static_cast<std::int16_t>(palette.a[c]);
+    const auto cb = static_cast<std::int16_t>(palette.b[c]);
+    const auto colour = static_cast<std::int32_t>(c);
+    for (std::size_t e = 0; e < count; ++e) {
+      const auto dl = static_cast<std::int16_t>(l[e] - cl);
+      const auto da = static_cast<std::int16_t>(a[e] - ca);
+      const auto db = static_cast<std::int16_t>(b[e] - cb);
+      const std::int32_t gap = dl * dl + da * da + db * db;
+      const std::int32_t was = best[e];
+      if constexpr (Next) {
+        const std::int32_t beyond = gap < was ? was : gap;
+        next[e] = beyond < next[e] ? beyond : next[e];
+      }
+      chosen[e] = gap < was ? colour : chosen[e];
+      best[e] = gap < was ? gap : was;
+    }
+  }
+}
+
 inline Nearest nearest_colour(const SubPalette &palette, const Point &x) noexcept {
   Nearest best{0, std::numeric_limits<std::int32_t>::max()};
   for (std::uint32_t c = 0; c < palette.size; ++c) {

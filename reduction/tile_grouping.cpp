@@ -45,13 +45,14 @@ Representative merged(const Representative &x, const Representative &y) noexcept
 }
 
 // The representatives being merged, with every pair's increase kept, so that a merge
-// recomputes only the merged one's, and each one's nearest.
+// recomputes only the merged one's, and each one's nearest. The live ones are kept first: the
+// one merged away gives its place to the last, so that every scan runs over the live ones only.
 class WardSet {
 public:
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): pair_ is written as it is read.
   WardSet(Representative *set, std::size_t count) noexcept : set_(set), count_(count) {
     for (std::size_t i = 0; i < count_; ++i) {
-      alive_[i] = true;
+      pair_[i][i] = no_cost;
       for (std::size_t j = 0; j < i; ++j) {
         pair_[i][j] = pair_[j][i] = ward(set_[i], set_[j]);
       }
@@ -61,39 +62,30 @@ public:
     }
   }
 
-  // Merges the cheapest pair; returns what it adds.
+  // Merges the cheapest pair (the first of equals); returns what it adds.
   std::uint64_t merge_cheapest() noexcept {
-    std::size_t i = count_;
-    for (std::size_t x = 0; x < count_; ++x) {
-      if (alive_[x] && (i == count_ || gap(x) < gap(i))) {
-        i = x;
-      }
+    std::size_t i = 0;
+    for (std::size_t x = 1; x < count_; ++x) {
+      i = gap(x) < gap(i) ? x : i;
     }
     const std::size_t j = nearest_[i];
     const std::uint64_t added = pair_[i][j];
     set_[i] = merged(set_[i], set_[j]);
-    alive_[j] = false;
     for (std::size_t x = 0; x < count_; ++x) {
-      if (alive_[x] && x != i) {
+      if (x != i) {
         pair_[i][x] = pair_[x][i] = ward(set_[i], set_[x]);
       }
+      // Ward's increase never brings a third nearer to a merged pair than it was to the
+      // nearer of the two, so only the nearest of those that had i or j as theirs is lost.
+      stale_[x] = x == i || nearest_[x] == i || nearest_[x] == j;
     }
+    remove(j);
     for (std::size_t x = 0; x < count_; ++x) {
-      if (alive_[x] && (x == i || nearest_[x] == i || nearest_[x] == j)) {
+      if (stale_[x]) {
         find_nearest(x);
       }
     }
     return added;
-  }
-
-  // Moves the survivors to the front.
-  void compact() const noexcept {
-    std::size_t kept = 0;
-    for (std::size_t x = 0; x < count_; ++x) {
-      if (alive_[x]) {
-        set_[kept++] = set_[x];
-      }
-    }
   }
 
 private:
@@ -101,14 +93,35 @@ private:
 
   std::uint64_t gap(std::size_t x) const noexcept { return pair_[x][nearest_[x]]; }
 
+  // Moves the last live one into place j.
+  void remove(std::size_t j) noexcept {
+    const std::size_t last = --count_;
+    if (j != last) {
+      set_[j] = set_[last];
+      for (std::size_t x = 0; x < count_; ++x) {
+        pair_[j][x] = pair_[x][j] = pair_[last][x];
+      }
+      pair_[j][j] = no_cost;
+      nearest_[j] = nearest_[last];
+      stale_[j] = stale_[last];
+    }
+    for (std::size_t x = 0; x < count_; ++x) {
+      nearest_[x] = nearest_[x] == last ? j : nearest_[x];
+    }
+  }
+
+  // Each one's pair with itself costs no_cost, so that its nearest is the least of its row
+  // (the first of equals), found without branches.
   void find_nearest(std::size_t i) noexcept {
     std::uint64_t least = no_cost;
+    std::size_t nearest = 0;
+    const std::uint64_t *const row = pair_[i];
     for (std::size_t j = 0; j < count_; ++j) {
-      if (j != i && alive_[j] && pair_[i][j] < least) {
-        least = pair_[i][j];
-        nearest_[i] = j;
-      }
+      const bool nearer = row[j] < least;
+      least = nearer ? row[j] : least;
+      nearest = nearer ? j : nearest;
     }
+    nearest_[i] = nearest;
   }
 
   Representative *set_;
@@ -116,7 +129,7 @@ private:
   // Written before it is read, pair by pair: clearing its 32 KiB would cost more than the merging.
   std::uint64_t pair_[most][most];
   std::size_t nearest_[most] = {};
-  bool alive_[most] = {};
+  bool stale_[most] = {};
 };
 
 // Ward's merging of `count` representatives (at most 64) down to `keep`, in place, each step the
@@ -135,7 +148,6 @@ std::uint64_t ward_reduce(Representative *set, std::size_t count, std::size_t ke
     added += ward_set.merge_cheapest();
     budget.spend(count * 2u);
   }
-  ward_set.compact();
   return added;
 }
 
