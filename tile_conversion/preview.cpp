@@ -36,10 +36,10 @@ void show_encoding(const Encoded &encoded, console::TileFormat format, std::uint
     const Placed placed = encoded.placements[tile];
     const console::TileIndices indices =
         console::decode_tile(encoded.tile_data.data() + std::size_t{placed.tile} * bytes, format);
-    image::Rgba *const corner =
-        pixels + (tile / columns) * tile_side * std::size_t{width} + (tile % columns) * tile_side;
+    const std::size_t corner =
+        (tile / columns) * tile_side * std::size_t{width} + (tile % columns) * tile_side;
     for (std::size_t cell = 0; cell < tile_cells; ++cell) {
-      corner[cell / tile_side * width + cell % tile_side] =
+      pixels[corner + cell / tile_side * width + cell % tile_side] =
           shown_colour(encoded, colours, placed, indices[console::flipped_cell(cell, placed.flip)]);
     }
   }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -334,22 +335,24 @@ TEST(tiles_reduce_program, writes_a_valid_picture_with_the_error_it_tells) {
       EXPECT_EQ(words[p], c.backdrop) << p;
     }
 
-    const std::vector<std::size_t> shown = decoded(scratch, c.format, c.bases, 64, 48);
-    ASSERT_EQ(shown.size(), read.pixels.size());
-    // The sub-palette of each tile's first opaque pixel, 8 x 6 tiles.
-    std::vector<std::size_t> sub_palette(48, k);
+    const std::vector<std::size_t> indices = decoded(scratch, c.format, c.bases, 64, 48);
+    ASSERT_EQ(indices.size(), read.pixels.size());
+    // The sub-palettes that each of the 8 x 6 tiles' opaque pixels show: one at most.
+    std::vector<std::set<std::size_t>> sub_palettes(48);
     for (std::uint32_t y = 0; y < 48; ++y) {
       for (std::uint32_t x = 0; x < 64; ++x) {
-        const std::size_t index = shown[std::size_t{y} * 64 + x];
+        const std::size_t at = std::size_t{y} * 64 + x;
+        const std::size_t index = indices.at(at);
         EXPECT_EQ(index % k != 0, opaque(read.at(x, y))) << x << "," << y;
-        std::size_t &tile = sub_palette[y / 8 * 8 + x / 8];
         if (index % k != 0) {
-          tile = tile == k ? index / k : tile;
-          EXPECT_EQ(index / k, tile) << x << "," << y;
+          sub_palettes[y / 8 * 8 + x / 8].insert(index / k);
         }
       }
     }
-    EXPECT_EQ(told.error, error_of(read, shown, words));
+    for (const std::set<std::size_t> &used : sub_palettes) {
+      EXPECT_LE(used.size(), 1u);
+    }
+    EXPECT_EQ(told.error, error_of(read, indices, words));
 
     const std::string bytes[] = {tiles, scratch.read("m.bin"), scratch.read("p.bin")};
     expect_status(run_in(scratch, encode), 0);
