@@ -26,6 +26,7 @@ image::Rgba shown_colour(const Encoded &encoded, unsigned colours, const Placed 
 
 } // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): width before height, as everywhere.
 void show_encoding(const Encoded &encoded, console::TileFormat format, std::uint32_t width,
                    std::uint32_t height, image::Rgba *pixels) noexcept {
   const std::size_t bytes = console::bytes_per_tile(format);

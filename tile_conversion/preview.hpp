@@ -17,6 +17,7 @@ namespace snes_color::tiles {
 
 // The pixels the encoding of a `width` x `height` picture shows, row-major, into `pixels`
 // (width x height of them). Cannot fail.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): width before height, as everywhere.
 void show_encoding(const Encoded &encoded, console::TileFormat format, std::uint32_t width,
                    std::uint32_t height, image::Rgba *pixels) noexcept;
 

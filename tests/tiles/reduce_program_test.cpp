@@ -59,12 +59,16 @@ struct Drawing {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<image::Rgba> pixels;
-
-  image::Rgba &at(std::uint32_t x, std::uint32_t y) { return pixels[std::size_t{y} * width + x]; }
-  const image::Rgba &at(std::uint32_t x, std::uint32_t y) const {
-    return pixels[std::size_t{y} * width + x];
-  }
 };
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): x before y, as everywhere.
+image::Rgba &pixel(Drawing &drawing, std::uint32_t x, std::uint32_t y) {
+  return drawing.pixels[std::size_t{y} * drawing.width + x];
+}
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): x before y, as everywhere.
+const image::Rgba &pixel(const Drawing &drawing, std::uint32_t x, std::uint32_t y) {
+  return drawing.pixels[std::size_t{y} * drawing.width + x];
+}
 
 std::string png_of(const Drawing &drawing) {
   snes_color::testing::StoredOutput output(image::rgba_png_bound(drawing.width, drawing.height));
@@ -86,18 +90,20 @@ std::uint8_t component(std::uint32_t value) {
 
 // A picture as a photograph is: smooth gradients, noise on them, and (with `holes`) a
 // transparent disc and a transparent corner, so that it fits the console in no way.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): width before height, as everywhere.
 Drawing photo(std::uint32_t width, std::uint32_t height, std::uint32_t seed, bool holes = true) {
   Drawing drawing{width, height, std::vector<image::Rgba>(std::size_t{width} * height)};
   Numbers noise(seed);
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::uint32_t n = noise.next() % 24u;
-      drawing.at(x, y) = {component(x * 255u / width + n), component(y * 255u / height + n / 2u),
-                          component((x + y) * 128u / (width + height) + 60u + n), 255};
+      pixel(drawing, x, y) = {component(x * 255u / width + n),
+                              component(y * 255u / height + n / 2u),
+                              component((x + y) * 128u / (width + height) + 60u + n), 255};
       const std::int64_t dx = std::int64_t{x} - width / 3;
       const std::int64_t dy = std::int64_t{y} - height / 2;
       if (holes && (dx * dx + dy * dy < 49 || (x < 5 && y < 3))) {
-        drawing.at(x, y).alpha = 0;
+        pixel(drawing, x, y).alpha = 0;
       }
     }
   }
@@ -217,7 +223,7 @@ TEST(tiles_reduce_program, keeps_a_picture_that_fits_byte_for_byte_and_says_noth
   for (std::uint32_t y = 0; y < 16; ++y) {
     for (std::uint32_t x = 0; x < 32; ++x) {
       if ((x + y) % 3 != 0) {
-        fits.at(x, y) = x < 16 ? image::Rgba{248, 8, 64, 255} : image::Rgba{16, 200, 40, 255};
+        pixel(fits, x, y) = x < 16 ? image::Rgba{248, 8, 64, 255} : image::Rgba{16, 200, 40, 255};
       }
     }
   }
@@ -251,6 +257,52 @@ TEST(tiles_reduce_program, keeps_a_picture_that_fits_byte_for_byte_and_says_noth
       EXPECT_EQ(scratch.read("p.bin"), files[2]);
       EXPECT_EQ(scratch.read("v.png"), files[3]);
     }
+  }
+}
+
+// What a reduced picture may have: sub-palettes, tiles (after the tile base), and the backdrop
+// that is colour 0 of each sub-palette.
+struct Limits {
+  std::size_t palettes;
+  std::size_t tiles;
+  std::uint16_t backdrop;
+};
+
+// The line told the tiles and sub-palettes written, and they are within their limits.
+void expect_within_limits(const Told &told, const Format &format, const std::string &tiles,
+                          const std::vector<std::uint16_t> &words, const Limits &limits) {
+  const std::size_t k = format.colours;
+  EXPECT_EQ(tiles.size() % format.tile_bytes, 0u);
+  EXPECT_EQ(told.tiles, tiles.size() / format.tile_bytes);
+  EXPECT_LE(told.tiles, limits.tiles);
+  ASSERT_EQ(words.size() % k, 0u);
+  EXPECT_EQ(told.sub_palettes, words.size() / k);
+  EXPECT_LE(told.sub_palettes, limits.palettes);
+  for (std::size_t p = 0; p < words.size(); p += k) {
+    EXPECT_EQ(words[p], limits.backdrop) << p;
+  }
+}
+
+// Every transparent pixel of the picture is colour 0 of its sub-palette (decoded, index i is
+// colour i mod K of sub-palette i div K), no opaque one is, and each tile's opaque pixels are
+// in one sub-palette.
+void expect_transparency_kept(const Drawing &read, const std::vector<std::size_t> &indices,
+                              std::size_t k) {
+  ASSERT_EQ(indices.size(), read.pixels.size());
+  const std::uint32_t columns = read.width / 8;
+  std::vector<std::set<std::size_t>> sub_palettes(std::size_t{columns} * (read.height / 8));
+  for (std::uint32_t y = 0; y < read.height; ++y) {
+    for (std::uint32_t x = 0; x < read.width; ++x) {
+      const std::size_t at = std::size_t{y} * read.width + x;
+      const std::size_t index = indices.at(at);
+      EXPECT_EQ(index % k != 0, opaque(pixel(read, x, y))) << x << "," << y;
+      if (index % k != 0) {
+        sub_palettes[std::size_t{y / 8} * columns + x / 8].insert(index / k);
+      }
+    }
+  }
+  for (const std::set<std::size_t> &used : sub_palettes) {
+    EXPECT_LE(used.size(), 1u);
   }
 }
 
@@ -298,13 +350,13 @@ TEST(tiles_reduce_program, writes_a_valid_picture_with_the_error_it_tells) {
     Drawing read = photo(64, 48, 5);
     if (c.colour_zero) {
       for (std::uint32_t x = 40; x < 60; ++x) {
-        read.at(x, 20) = {255, 0, 255, 255};
+        pixel(read, x, 20) = {255, 0, 255, 255};
       }
     }
     scratch.write({"photo.png", png_of(read)});
     if (c.colour_zero) {
       for (std::uint32_t x = 40; x < 60; ++x) {
-        read.at(x, 20).alpha = 0;
+        pixel(read, x, 20).alpha = 0;
       }
     }
     const Arguments encode =
@@ -320,38 +372,14 @@ TEST(tiles_reduce_program, writes_a_valid_picture_with_the_error_it_tells) {
 
     const std::string tiles = scratch.read("t.bin");
     const std::vector<std::uint16_t> words = words_of(scratch.read("p.bin"));
-    const std::size_t k = c.format.colours;
-    EXPECT_EQ(tiles.size() % c.format.tile_bytes, 0u);
-    EXPECT_EQ(told.tiles, tiles.size() / c.format.tile_bytes);
     std::size_t tile_base = 0;
     for (std::size_t at = 0; at + 1 < c.bases.size(); at += 2) {
       tile_base = c.bases[at] == "--tile-base" ? std::stoul(c.bases[at + 1]) : tile_base;
     }
-    EXPECT_LE(told.tiles + tile_base, c.tiles);
-    ASSERT_EQ(words.size() % k, 0u);
-    EXPECT_EQ(told.sub_palettes, words.size() / k);
-    EXPECT_LE(told.sub_palettes, c.palettes);
-    for (std::size_t p = 0; p < words.size(); p += k) {
-      EXPECT_EQ(words[p], c.backdrop) << p;
-    }
-
+    expect_within_limits(told, c.format, tiles, words,
+                         {c.palettes, c.tiles - tile_base, c.backdrop});
     const std::vector<std::size_t> indices = decoded(scratch, c.format, c.bases, 64, 48);
-    ASSERT_EQ(indices.size(), read.pixels.size());
-    // The sub-palettes that each of the 8 x 6 tiles' opaque pixels show: one at most.
-    std::vector<std::set<std::size_t>> sub_palettes(48);
-    for (std::uint32_t y = 0; y < 48; ++y) {
-      for (std::uint32_t x = 0; x < 64; ++x) {
-        const std::size_t at = std::size_t{y} * 64 + x;
-        const std::size_t index = indices.at(at);
-        EXPECT_EQ(index % k != 0, opaque(read.at(x, y))) << x << "," << y;
-        if (index % k != 0) {
-          sub_palettes[y / 8 * 8 + x / 8].insert(index / k);
-        }
-      }
-    }
-    for (const std::set<std::size_t> &used : sub_palettes) {
-      EXPECT_LE(used.size(), 1u);
-    }
+    expect_transparency_kept(read, indices, c.format.colours);
     EXPECT_EQ(told.error, error_of(read, indices, words));
 
     const std::string bytes[] = {tiles, scratch.read("m.bin"), scratch.read("p.bin")};
@@ -381,8 +409,8 @@ TEST(tiles_reduce_program, keeps_repeats_under_every_dithering) {
     const std::uint32_t top = repeat.tile / 8 * 8;
     for (std::uint32_t y = 0; y < 8; ++y) {
       for (std::uint32_t x = 0; x < 8; ++x) {
-        drawing.at(left + x, top + y) =
-            drawing.at(repeat.flip_x ? 7 - x : x, repeat.flip_y ? 7 - y : y);
+        pixel(drawing, left + x, top + y) =
+            pixel(drawing, repeat.flip_x ? 7 - x : x, repeat.flip_y ? 7 - y : y);
       }
     }
   }
@@ -408,7 +436,7 @@ TEST(tiles_reduce_program, holds_max_tiles_with_and_without_reduce) {
   const Scratch scratch;
   Drawing five{40, 8, std::vector<image::Rgba>(std::size_t{40} * 8, image::Rgba{0, 0, 0, 255})};
   for (std::uint32_t tile = 0; tile < 5; ++tile) {
-    five.at(tile * 8 + tile, tile * 2 % 8) = {248, 248, 248, 255};
+    pixel(five, tile * 8 + tile, tile * 2 % 8) = {248, 248, 248, 255};
   }
   scratch.write({"five.png", png_of(five)});
   expect_failure(run_in(scratch, {"five.png", "-t", "t.bin", "--max-tiles", "4"}),
@@ -450,17 +478,17 @@ TEST(tiles_reduce_program, puts_tiles_in_the_sub_palettes_given) {
   // Tile 0 red and green, tile 1 white and red, tile 2 red alone and transparent pixels.
   Drawing held{24, 8, std::vector<image::Rgba>(std::size_t{24} * 8, red)};
   for (std::uint32_t y = 0; y < 8; ++y) {
-    held.at(y, y) = green;
-    held.at(8 + y, 7 - y) = white;
-    held.at(16 + y, y) = image::Rgba{0, 0, 0, 0};
+    pixel(held, y, y) = green;
+    pixel(held, 8 + y, 7 - y) = white;
+    pixel(held, 16 + y, y) = image::Rgba{0, 0, 0, 0};
   }
   scratch.write({"held.png", png_of(held)});
   Drawing yellow = held;
-  yellow.at(9, 0) = {248, 248, 0, 255};
+  pixel(yellow, 9, 0) = {248, 248, 0, 255};
   scratch.write({"yellow.png", png_of(yellow)});
   // An opaque black pixel: black is colour 0 alone, which no opaque pixel is given.
   Drawing dark = held;
-  dark.at(0, 3) = black;
+  pixel(dark, 0, 3) = black;
   scratch.write({"dark.png", png_of(dark)});
 
   for (const Arguments &file : {Arguments{"given.bin"}, Arguments{"given.gpl"},
@@ -530,8 +558,8 @@ TEST(tiles_reduce_program, previews_what_the_console_shows) {
   const Scratch scratch;
   scratch.write({"photo.png", png_of(photo(64, 32, 3))});
   Drawing kept{16, 8, std::vector<image::Rgba>(std::size_t{16} * 8, image::Rgba{0, 0, 0, 0})};
-  kept.at(3, 3) = {255, 255, 255, 255};
-  kept.at(12, 5) = {0, 99, 200, 255};
+  pixel(kept, 3, 3) = {255, 255, 255, 255};
+  pixel(kept, 12, 5) = {0, 99, 200, 255};
   scratch.write({"kept.png", png_of(kept)});
   const struct {
     Arguments picture;
