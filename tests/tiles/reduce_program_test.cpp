@@ -62,11 +62,12 @@ struct Drawing {
 };
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): x before y, as everywhere.
-image::Rgba &pixel(Drawing &drawing, std::uint32_t x, std::uint32_t y) {
+// cppcheck-suppress constParameter ; the pixel is handed out to be written
+image::Rgba &pixel_at(Drawing &drawing, std::uint32_t x, std::uint32_t y) {
   return drawing.pixels[std::size_t{y} * drawing.width + x];
 }
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): x before y, as everywhere.
-const image::Rgba &pixel(const Drawing &drawing, std::uint32_t x, std::uint32_t y) {
+const image::Rgba &pixel_at(const Drawing &drawing, std::uint32_t x, std::uint32_t y) {
   return drawing.pixels[std::size_t{y} * drawing.width + x];
 }
 
@@ -97,13 +98,13 @@ Drawing photo(std::uint32_t width, std::uint32_t height, std::uint32_t seed, boo
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::uint32_t n = noise.next() % 24u;
-      pixel(drawing, x, y) = {component(x * 255u / width + n),
-                              component(y * 255u / height + n / 2u),
-                              component((x + y) * 128u / (width + height) + 60u + n), 255};
+      pixel_at(drawing, x, y) = {component(x * 255u / width + n),
+                                 component(y * 255u / height + n / 2u),
+                                 component((x + y) * 128u / (width + height) + 60u + n), 255};
       const std::int64_t dx = std::int64_t{x} - width / 3;
       const std::int64_t dy = std::int64_t{y} - height / 2;
       if (holes && (dx * dx + dy * dy < 49 || (x < 5 && y < 3))) {
-        pixel(drawing, x, y).alpha = 0;
+        pixel_at(drawing, x, y).alpha = 0;
       }
     }
   }
@@ -223,7 +224,8 @@ TEST(tiles_reduce_program, keeps_a_picture_that_fits_byte_for_byte_and_says_noth
   for (std::uint32_t y = 0; y < 16; ++y) {
     for (std::uint32_t x = 0; x < 32; ++x) {
       if ((x + y) % 3 != 0) {
-        pixel(fits, x, y) = x < 16 ? image::Rgba{248, 8, 64, 255} : image::Rgba{16, 200, 40, 255};
+        pixel_at(fits, x, y) =
+            x < 16 ? image::Rgba{248, 8, 64, 255} : image::Rgba{16, 200, 40, 255};
       }
     }
   }
@@ -295,7 +297,7 @@ void expect_transparency_kept(const Drawing &read, const std::vector<std::size_t
     for (std::uint32_t x = 0; x < read.width; ++x) {
       const std::size_t at = std::size_t{y} * read.width + x;
       const std::size_t index = indices.at(at);
-      EXPECT_EQ(index % k != 0, opaque(pixel(read, x, y))) << x << "," << y;
+      EXPECT_EQ(index % k != 0, opaque(pixel_at(read, x, y))) << x << "," << y;
       if (index % k != 0) {
         sub_palettes[std::size_t{y / 8} * columns + x / 8].insert(index / k);
       }
@@ -350,13 +352,13 @@ TEST(tiles_reduce_program, writes_a_valid_picture_with_the_error_it_tells) {
     Drawing read = photo(64, 48, 5);
     if (c.colour_zero) {
       for (std::uint32_t x = 40; x < 60; ++x) {
-        pixel(read, x, 20) = {255, 0, 255, 255};
+        pixel_at(read, x, 20) = {255, 0, 255, 255};
       }
     }
     scratch.write({"photo.png", png_of(read)});
     if (c.colour_zero) {
       for (std::uint32_t x = 40; x < 60; ++x) {
-        pixel(read, x, 20).alpha = 0;
+        pixel_at(read, x, 20).alpha = 0;
       }
     }
     const Arguments encode =
@@ -409,8 +411,8 @@ TEST(tiles_reduce_program, keeps_repeats_under_every_dithering) {
     const std::uint32_t top = repeat.tile / 8 * 8;
     for (std::uint32_t y = 0; y < 8; ++y) {
       for (std::uint32_t x = 0; x < 8; ++x) {
-        pixel(drawing, left + x, top + y) =
-            pixel(drawing, repeat.flip_x ? 7 - x : x, repeat.flip_y ? 7 - y : y);
+        pixel_at(drawing, left + x, top + y) =
+            pixel_at(drawing, repeat.flip_x ? 7 - x : x, repeat.flip_y ? 7 - y : y);
       }
     }
   }
@@ -436,7 +438,7 @@ TEST(tiles_reduce_program, holds_max_tiles_with_and_without_reduce) {
   const Scratch scratch;
   Drawing five{40, 8, std::vector<image::Rgba>(std::size_t{40} * 8, image::Rgba{0, 0, 0, 255})};
   for (std::uint32_t tile = 0; tile < 5; ++tile) {
-    pixel(five, tile * 8 + tile, tile * 2 % 8) = {248, 248, 248, 255};
+    pixel_at(five, tile * 8 + tile, tile * 2 % 8) = {248, 248, 248, 255};
   }
   scratch.write({"five.png", png_of(five)});
   expect_failure(run_in(scratch, {"five.png", "-t", "t.bin", "--max-tiles", "4"}),
@@ -478,17 +480,17 @@ TEST(tiles_reduce_program, puts_tiles_in_the_sub_palettes_given) {
   // Tile 0 red and green, tile 1 white and red, tile 2 red alone and transparent pixels.
   Drawing held{24, 8, std::vector<image::Rgba>(std::size_t{24} * 8, red)};
   for (std::uint32_t y = 0; y < 8; ++y) {
-    pixel(held, y, y) = green;
-    pixel(held, 8 + y, 7 - y) = white;
-    pixel(held, 16 + y, y) = image::Rgba{0, 0, 0, 0};
+    pixel_at(held, y, y) = green;
+    pixel_at(held, 8 + y, 7 - y) = white;
+    pixel_at(held, 16 + y, y) = image::Rgba{0, 0, 0, 0};
   }
   scratch.write({"held.png", png_of(held)});
   Drawing yellow = held;
-  pixel(yellow, 9, 0) = {248, 248, 0, 255};
+  pixel_at(yellow, 9, 0) = {248, 248, 0, 255};
   scratch.write({"yellow.png", png_of(yellow)});
   // An opaque black pixel: black is colour 0 alone, which no opaque pixel is given.
   Drawing dark = held;
-  pixel(dark, 0, 3) = black;
+  pixel_at(dark, 0, 3) = black;
   scratch.write({"dark.png", png_of(dark)});
 
   for (const Arguments &file : {Arguments{"given.bin"}, Arguments{"given.gpl"},
@@ -558,8 +560,8 @@ TEST(tiles_reduce_program, previews_what_the_console_shows) {
   const Scratch scratch;
   scratch.write({"photo.png", png_of(photo(64, 32, 3))});
   Drawing kept{16, 8, std::vector<image::Rgba>(std::size_t{16} * 8, image::Rgba{0, 0, 0, 0})};
-  pixel(kept, 3, 3) = {255, 255, 255, 255};
-  pixel(kept, 12, 5) = {0, 99, 200, 255};
+  pixel_at(kept, 3, 3) = {255, 255, 255, 255};
+  pixel_at(kept, 12, 5) = {0, 99, 200, 255};
   scratch.write({"kept.png", png_of(kept)});
   const struct {
     Arguments picture;
