@@ -94,8 +94,8 @@ public:
   // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): colours, then sub-palettes.
   Search(const TileColours &tiles, const WordPoints &words, std::size_t colours,
          std::size_t palettes, Budget &budget) noexcept
-      : tiles_(tiles), words_(words), colours_(static_cast<std::uint32_t>(colours)),
-        most_(palettes), budget_(budget) {}
+      : tiles_(tiles), words_(words), most_(palettes), budget_(budget),
+        colours_(static_cast<std::uint32_t>(colours)) {}
 
   bool allocate() noexcept {
     const std::size_t count = tiles_.tiles;
@@ -133,13 +133,16 @@ private:
     const std::size_t count = tiles_.first[tile + 1] - first;
     std::int32_t best[bound_chunk];
     std::uint64_t cost = 0;
-    for (std::size_t from = first; from < first + count && cost <= bound; from += bound_chunk) {
+    for (std::size_t from = first; from < first + count; from += bound_chunk) {
       const std::size_t piece = std::min(bound_chunk, first + count - from);
       budget_.spend(piece * std::uint64_t{palette.size});
       nearest_distances(palette, tiles_.l.data() + from, tiles_.a.data() + from,
                         tiles_.b.data() + from, piece, best);
       for (std::size_t e = 0; e < piece; ++e) {
         cost += std::uint64_t{tiles_.weight[from + e]} * static_cast<std::uint32_t>(best[e]);
+      }
+      if (cost > bound) {
+        break;
       }
     }
     return cost;
@@ -408,6 +411,42 @@ private:
     }
   }
 
+  // Tile `tile` to its best sub-palette, the next best noted; the costs under the sub-palettes
+  // `changed` computed again, the others kept. Returns the best cost.
+  std::uint64_t assign_tile(std::size_t tile, const bool *changed) noexcept {
+    std::uint64_t best = no_cost;
+    std::uint64_t next = no_cost;
+    std::uint8_t chosen = 0;
+    std::uint8_t runner = 0;
+    std::uint64_t *const costs = costs_.data() + tile * max_sub_palettes;
+    // The tile's own sub-palette first, so that the others' costs can stop where they pass
+    // it; a cost that stopped is kept, marked, as what it is at least.
+    const std::size_t own = owner_[tile] < count_ ? owner_[tile] : 0;
+    for (std::size_t at = 0; at < count_; ++at) {
+      const std::size_t p = at == 0 ? own : (at <= own ? at - 1 : at);
+      const bool at_least = (costs[p] & at_least_mark) != 0;
+      if (changed[p] || (at_least && (costs[p] & ~at_least_mark) <= best)) {
+        const std::uint64_t cost = bounded_cost(tile, palettes_[p], best);
+        costs[p] = cost > best ? cost | at_least_mark : cost;
+      }
+      const std::uint64_t cost = costs[p] & ~at_least_mark;
+      if (cost < best || (cost == best && p < chosen)) {
+        next = best;
+        runner = chosen;
+        best = cost;
+        chosen = static_cast<std::uint8_t>(p);
+      } else if (cost < next || (cost == next && p < runner)) {
+        next = cost;
+        runner = static_cast<std::uint8_t>(p);
+      }
+    }
+    owner_[tile] = chosen;
+    cost_[tile] = best;
+    second_[tile] = next;
+    second_owner_[tile] = runner;
+    return best;
+  }
+
   // Every tile to its best sub-palette; the cost of the next best noted. Returns E. The costs
   // under a sub-palette whose colours have not changed since they were last computed are kept.
   std::uint64_t assign() noexcept {
@@ -423,37 +462,7 @@ private:
     }
     std::uint64_t total = 0;
     for (std::size_t tile = 0; tile < tiles_.tiles; ++tile) {
-      std::uint64_t best = no_cost;
-      std::uint64_t next = no_cost;
-      std::uint8_t chosen = 0;
-      std::uint8_t runner = 0;
-      std::uint64_t *const costs = costs_.data() + tile * max_sub_palettes;
-      // The tile's own sub-palette first, so that the others' costs can stop where they pass
-      // it; a cost that stopped is kept, marked, as what it is at least.
-      const std::size_t own = owner_[tile] < count_ ? owner_[tile] : 0;
-      for (std::size_t at = 0; at < count_; ++at) {
-        const std::size_t p = at == 0 ? own : (at <= own ? at - 1 : at);
-        const bool at_least = (costs[p] & at_least_mark) != 0;
-        if (changed[p] || (at_least && (costs[p] & ~at_least_mark) <= best)) {
-          const std::uint64_t cost = bounded_cost(tile, palettes_[p], best);
-          costs[p] = cost > best ? cost | at_least_mark : cost;
-        }
-        const std::uint64_t cost = costs[p] & ~at_least_mark;
-        if (cost < best || (cost == best && p < chosen)) {
-          next = best;
-          runner = chosen;
-          best = cost;
-          chosen = static_cast<std::uint8_t>(p);
-        } else if (cost < next || (cost == next && p < runner)) {
-          next = cost;
-          runner = static_cast<std::uint8_t>(p);
-        }
-      }
-      owner_[tile] = chosen;
-      cost_[tile] = best;
-      second_[tile] = next;
-      second_owner_[tile] = runner;
-      total += best;
+      total += assign_tile(tile, changed);
     }
     list_members();
     return total;
@@ -682,13 +691,14 @@ private:
     explore();
   }
 
+  SubPalette palettes_[max_sub_palettes];
+  // The lowest state the alternation has seen.
+  Saved best_;
   const TileColours &tiles_;
   const WordPoints &words_;
-  std::uint32_t colours_;
   std::size_t most_;
   Budget &budget_;
   Random random_;
-  SubPalette palettes_[max_sub_palettes];
   std::size_t count_ = 0;
   std::uint64_t total_ = 0;
   HeapArray<std::uint8_t> owner_;
@@ -696,26 +706,26 @@ private:
   HeapArray<std::uint64_t> second_;
   HeapArray<std::uint8_t> second_owner_;
   HeapArray<std::uint32_t> members_;
-  std::size_t member_start_[max_sub_palettes + 1] = {};
   // The entries of each sub-palette's tiles in one line (entry_start_[p] ...), so that a pass
   // over them runs in long stretches whatever the tiles' sizes.
   HeapArray<std::int16_t> line_l_;
   HeapArray<std::int16_t> line_a_;
   HeapArray<std::int16_t> line_b_;
   HeapArray<std::uint32_t> line_weight_;
-  std::size_t entry_start_[max_sub_palettes + 1] = {};
   HeapArray<std::uint64_t> saved_costs_;
   HeapArray<std::uint64_t> best_costs_;
   HeapArray<std::uint32_t> seed_distance_;
   // Each tile's cost under each sub-palette as it was when last computed.
   HeapArray<std::uint64_t> costs_;
-  bool known_[max_sub_palettes] = {};
+  std::size_t member_start_[max_sub_palettes + 1] = {};
+  std::size_t entry_start_[max_sub_palettes + 1] = {};
+  ColourSums sums_[max_colours] = {};
+  std::uint32_t colours_;
   struct KnownWords {
     std::uint32_t size = 0;
     SnesColor words[max_colours] = {};
   } known_palettes_[max_sub_palettes];
-  ColourSums sums_[max_colours] = {};
-  Saved best_;
+  bool known_[max_sub_palettes] = {};
 };
 
 } // namespace

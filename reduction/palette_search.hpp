@@ -17,8 +17,8 @@
 namespace snes_color::reduction {
 
 struct PaletteChoice {
-  std::size_t count = 0; // sub-palettes, 1 to P
   SubPalette palettes[max_sub_palettes];
+  std::size_t count = 0; // sub-palettes, 1 to P
   // The weighted sum of squared distances of the searched tiles (in the search's units).
   std::uint64_t cost = 0;
 };

@@ -26,14 +26,14 @@ using io::failure_of_file;
 
 // The entries the default work is counted for at least, a 256x224 picture's pixels: a small
 // picture is searched as long as a screen may be.
-constexpr std::size_t least_searched_entries = 256 * 224;
+constexpr std::size_t least_searched_entries = std::size_t{256} * 224;
 
 // The colours in all (sub-palettes times colours) the default work is counted for: at least
 // four sub-palettes' of 4 bpp, since at 2 bpp a pass over the entries costs so few distances
 // that more passes are cheap; at most eight sub-palettes' of 4 bpp, since at 8 bpp a pass costs
 // 255 distances an entry and the search needs no more passes there.
-constexpr std::size_t least_counted_colours = 4 * 15;
-constexpr std::size_t most_counted_colours = 8 * 15;
+constexpr std::size_t least_counted_colours = std::size_t{4} * 15;
+constexpr std::size_t most_counted_colours = std::size_t{8} * 15;
 
 // The search's entries at most: 2^19 entries of 10 bytes, held twice (by tile, and in one line
 // for each sub-palette), so that a large picture is searched on a part of its tiles within

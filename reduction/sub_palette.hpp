@@ -19,12 +19,16 @@ namespace snes_color::reduction {
 inline constexpr std::size_t max_colours = 255;
 inline constexpr std::size_t max_sub_palettes = 8;
 
+// A plain aggregate that the distance loops read field by field, with helpers to read and set a
+// colour as a whole.
 struct SubPalette {
+  // NOLINTBEGIN(misc-non-private-member-variables-in-classes): read directly by the loops.
   std::uint32_t size = 0; // colours, 1 to 255 (index i + 1 of the console's sub-palette)
   SnesColor words[max_colours + 1] = {};
   alignas(32) std::int32_t l[256] = {};
   alignas(32) std::int32_t a[256] = {};
   alignas(32) std::int32_t b[256] = {};
+  // NOLINTEND(misc-non-private-member-variables-in-classes)
 
   Point point(std::size_t colour) const noexcept { return Point{l[colour], a[colour], b[colour]}; }
   std::size_t padded() const noexcept { return (std::size_t{size} + 7u) & ~std::size_t{7}; }
@@ -66,6 +70,7 @@ inline std::int32_t nearest_distance(const SubPalette &palette, const Point &x) 
 // distance to its nearest colour of `palette`, into `best`: a colour at a time over the points,
 // so that the loop runs over them eight at a time in 16-bit lanes (every difference fits 16 bits
 // and every squared distance 31). Cannot fail.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the coordinates in their order, L a b.
 inline void nearest_distances(const SubPalette &palette, const std::int16_t *l,
                               const std::int16_t *a, const std::int16_t *b, std::size_t count,
                               std::int32_t *best) noexcept {
@@ -91,6 +96,7 @@ inline void nearest_distances(const SubPalette &palette, const std::int16_t *l,
 // points, the choices made without branches so that the loop still runs over the points
 // several at a time. Cannot fail.
 template <bool Next>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the coordinates in their order, L a b.
 void nearest_colours(const SubPalette &palette, const std::int16_t *l, const std::int16_t *a,
                      const std::int16_t *b, std::size_t count, std::int32_t *best,
                      std::int32_t *chosen, std::int32_t *next) noexcept {

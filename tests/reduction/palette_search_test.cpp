@@ -18,13 +18,14 @@ using namespace snes_color::reduction;
 
 std::uint8_t byte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); }
 
-// Soft gradients, a disc and noise from a fixed seed: no two tiles alike.
-Picture photograph(std::uint32_t width, std::uint32_t height) {
+// Soft gradients, a disc and noise from `seed`: no two tiles alike.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): width, height, then a seed.
+Picture photograph(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
   Picture picture;
   picture.width = width;
   picture.height = height;
   EXPECT_TRUE(picture.pixels.allocate(std::size_t{width} * height));
-  std::mt19937 random{11};
+  std::mt19937 random{seed};
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
       const double noise = static_cast<double>(random() % 41) - 20.0;
@@ -68,7 +69,7 @@ std::uint64_t cost_of(const TileColours &tiles, const PaletteChoice &choice) {
 // work, the same for the same work.
 TEST(search_palettes, stops_anywhere_with_the_best_state_it_reached) {
   Searched searched;
-  prepare(photograph(64, 48), searched);
+  prepare(photograph(64, 48, 11), searched);
   for (const std::size_t palettes : {1u, 3u}) {
     std::uint64_t before = UINT64_MAX;
     for (const std::uint64_t work : {1u, 1'000u, 30'000u, 300'000u, 3'000'000u, 30'000'000u}) {
