@@ -528,14 +528,16 @@ ReadOutcome encode(const Job &job, Encoded &encoded) noexcept {
     return failed;
   }
   // What the attempt made (its warnings of the picture's colours too) is not what is written.
-  encoded = Encoded{};
+  Encoded reduced;
   StoredTiles first;
   Indexed indexed;
   if (ReadOutcome reduction_failed =
-          reduce_to_fit(job.picture, job.settings, first, indexed, encoded)) {
+          reduce_to_fit(job.picture, job.settings, first, indexed, reduced)) {
     return reduction_failed;
   }
-  return finish(job, first, indexed, encoded);
+  failed = finish(job, first, indexed, reduced);
+  encoded = std::move(reduced);
+  return failed;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "reduced_fit.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -52,16 +53,17 @@ reduction::ReduceSettings reduce_settings(const EncodeSettings &settings,
 // reduction's stored tiles again, in its order, by their indices.
 bool take_pieces(const Reduced &reduced, StoredTiles &first, SubPalettes &indexed) noexcept {
   const std::size_t count = reduced.tiles.size();
-  // 1 + the piece of a stored tile in a sub-palette; 0 for none yet.
-  HeapArray<std::uint32_t> piece_of;
+  // Per stored tile, 1 + its piece in each sub-palette; 0 for none yet. At least one row, so
+  // that no tile is looked up in nothing.
+  HeapArray<std::array<std::uint32_t, max_sub_palettes>> piece_of;
   if (!first.matches.allocate(count) || !first.first_tile.allocate(count) ||
-      !piece_of.allocate(reduced.stored_tiles * max_sub_palettes)) {
+      !piece_of.allocate(std::max<std::size_t>(reduced.stored_tiles, 1))) {
     return false;
   }
   first.count = 0;
   for (std::size_t tile = 0; tile < count; ++tile) {
     const TilePlacement placed = reduced.tiles[tile];
-    std::uint32_t &piece = piece_of[std::size_t{placed.stored} * max_sub_palettes + placed.palette];
+    std::uint32_t &piece = piece_of[placed.stored][placed.palette];
     if (piece == 0) {
       first.first_tile[first.count] = static_cast<std::uint32_t>(tile);
       piece = static_cast<std::uint32_t>(++first.count);
