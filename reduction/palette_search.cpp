@@ -141,6 +141,7 @@ private:
       for (std::size_t e = 0; e < piece; ++e) {
         cost += std::uint64_t{tiles_.weight[from + e]} * static_cast<std::uint32_t>(best[e]);
       }
+      // cppcheck-suppress unsignedLessThanZero ; the cost has grown by the piece's distances
       if (cost > bound) {
         break;
       }
