@@ -4,6 +4,11 @@
 //    palette written, every pixel transparent in the picture has colour 0 of its sub-palette,
 //    every other one the word its colour packs to (with keep_indices, its own index); and the
 //    same picture encoded again gives the same bytes;
+//  - a picture reduced to fit (reduce, with a palette given or not, a tile limit or not)
+//    decodes with its transparency kept, no opaque pixel colour 0, its sub-palettes and tiles
+//    within their limits, and the loss it tells measured on what decoding shows; one that
+//    fits as it is is not reduced;
+//  - the preview shows every pixel as decoding does, in the console's colours;
 //  - what decoding accepts, written as the indexed PNG decode writes, read back and encoded with
 //    keep_indices and no de-duplication, gives the same tile bytes, and a blank tile for each
 //    empty cell of the sheet's last row;
@@ -26,9 +31,13 @@
 #include "failure.hpp"
 #include "heap_array.hpp"
 #include "input.hpp"
+#include "loss.hpp"
+#include "oklab.hpp"
 #include "output.hpp"
 #include "picture.hpp"
 #include "png_picture.hpp"
+#include "preview.hpp"
+#include "reduced_fit.hpp"
 #include "tile_format.hpp"
 
 namespace {
@@ -119,6 +128,13 @@ EncodeSettings settings_of(Choices choices) noexcept {
   // A tile base above 0 would number the entries that pad the map out to its screens below it,
   // which decoding refuses; mode 7 pads its map to the right, where decoding reads it too.
   settings.tile_base = 0;
+  // The third byte's bit 4: reduce; bits 5-6: the dithering; bit 7: more settings in a byte
+  // of their own (see take_more_settings()).
+  settings.reduce = (third & 16u) != 0 && !settings.keep_indices;
+  constexpr snes_color::reduction::Dithering ditherings[] = {
+      snes_color::reduction::Dithering::none, snes_color::reduction::Dithering::ordered,
+      snes_color::reduction::Dithering::diffusion, snes_color::reduction::Dithering::none};
+  settings.dithering = ditherings[(third >> 5u) & 3u];
   return settings;
 }
 
@@ -133,7 +149,7 @@ bool make_picture(Bytes &bytes, TilesSize size, bool indexed, EncodeSettings &se
   for (unsigned at = 0; at < count; ++at) {
     colours[at] = Rgba{bytes.next(), bytes.next(), bytes.next(), bytes.next()};
   }
-  if (!settings.keep_indices) {
+  if (!settings.keep_indices && settings.given.empty()) {
     settings.backdrop = RgbColor{colours[0].red, colours[0].green, colours[0].blue};
   }
   const Rgba zero = colours[1u % count];
@@ -180,7 +196,68 @@ bool same_encoding(const Encoded &a, const Encoded &b) noexcept {
            std::memcmp(one.data(), other.data(), one.size() * sizeof one[0]) == 0;
   };
   return same(a.tile_data, b.tile_data) && same(a.map, b.map) && same(a.palette, b.palette) &&
-         a.stored_tiles == b.stored_tiles && a.palettes_used == b.palettes_used;
+         a.stored_tiles == b.stored_tiles && a.palettes_used == b.palettes_used &&
+         a.reduced == b.reduced && a.loss == b.loss;
+}
+
+// A reduced picture as the decoded one shows it: transparent pixels colour 0, the others not,
+// and the loss told that of the words shown.
+void check_reduced(const Picture &picture, const EncodeSettings &settings, const Encoded &encoded,
+                   const DecodedPicture &shown) noexcept {
+  const unsigned per_palette = snes_color::console::colours_per_palette(settings.format);
+  const std::span<const SnesColor> words = encoded.shown_palette.span();
+  snes_color::reduction::Loss loss;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      const unsigned index = shown.indices[std::size_t{y} * shown.width + x];
+      const Rgba colour = colour_at(picture, x, y);
+      if (transparent(settings, colour) != (index % per_palette == 0)) {
+        breach("reduced, a pixel's transparency changed");
+      }
+      if (index >= words.size()) {
+        breach("reduced, a pixel is outside the sub-palettes");
+      }
+      if (!transparent(settings, colour)) {
+        snes_color::reduction::add_pixel(loss, RgbColor{colour.red, colour.green, colour.blue},
+                                         snes_color::reduction::shown_oklab(words[index]));
+      }
+    }
+  }
+  if (loss != encoded.loss) {
+    breach("reduced, the loss told is not the loss of what is shown");
+  }
+  const std::size_t limit = tile_limit(settings);
+  if ((limit != 0 && encoded.stored_tiles + settings.tile_base > limit) ||
+      encoded.told_palettes > settings.max_palettes ||
+      words.size() > settings.max_palettes * per_palette) {
+    breach("reduced, more tiles or sub-palettes than allowed");
+  }
+}
+
+// The preview: each pixel the console's colour of the word decoding shows, or 0,0,0,0 where
+// that is colour 0.
+void check_preview(const Picture &picture, const EncodeSettings &settings, const Encoded &encoded,
+                   const DecodedPicture &shown) noexcept {
+  HeapArray<Rgba> preview;
+  if (!preview.allocate(std::size_t{picture.width} * picture.height)) {
+    return;
+  }
+  show_encoding(encoded, settings.format, picture.width, picture.height, preview.data());
+  const unsigned per_palette = snes_color::console::colours_per_palette(settings.format);
+  const std::span<const SnesColor> words = encoded.shown_palette.span();
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      const unsigned index = shown.indices[std::size_t{y} * shown.width + x];
+      const RgbColor colour =
+          snes_color::snes_to_rgb_full_range(index < words.size() ? words[index] : 0);
+      const Rgba expected = index % per_palette == 0
+                                ? Rgba{0, 0, 0, 0}
+                                : Rgba{colour.red, colour.green, colour.blue, 255};
+      if (preview[std::size_t{y} * picture.width + x] != expected) {
+        breach("the preview shows a pixel otherwise than decoding");
+      }
+    }
+  }
 }
 
 // Every pixel of the picture as the decoded one shows it: transparent ones colour 0 of their
@@ -222,10 +299,18 @@ void check_encoding(const Picture &picture, const EncodeSettings &settings) noex
   if (encode_picture(picture, settings, again) || !same_encoding(encoded, again)) {
     breach("the same picture encoded twice gives other bytes");
   }
+  if (encoded.reduced) {
+    EncodeSettings as_it_is = settings;
+    as_it_is.reduce = false;
+    Encoded kept;
+    if (!encode_picture(picture, as_it_is, kept)) {
+      breach("a picture that fits as it is was reduced");
+    }
+  }
   const TileFormat format = settings.format;
   const bool mode7 = format == TileFormat::mode7;
   PaletteColours colours;
-  if (palette_of_words(encoded.palette.span(), format, false, colours)) {
+  if (palette_of_words(encoded.shown_palette.span(), format, false, colours)) {
     breach("the palette written cannot be read for decoding");
   }
   const TileData tiles{format, encoded.tile_data.span(), encoded.stored_tiles};
@@ -246,7 +331,12 @@ void check_encoding(const Picture &picture, const EncodeSettings &settings) noex
   if (shown.width < picture.width || shown.height < picture.height) {
     breach("the decoded picture is smaller than the picture encoded");
   }
-  check_shown(picture, settings, encoded.palette.span(), shown);
+  if (encoded.reduced) {
+    check_reduced(picture, settings, encoded, shown);
+  } else {
+    check_shown(picture, settings, encoded.shown_palette.span(), shown);
+  }
+  check_preview(picture, settings, encoded, shown);
 }
 
 // Decodes tile data to a sheet, writes it as decode does, reads it back and encodes it with
@@ -325,6 +415,24 @@ void check_decoding(Bytes &bytes, TileFormat format, std::uint32_t columns,
   }
 }
 
+// The byte that follows the three with bit 7 of the third set: a palette given (bit 0), a tile
+// limit (bit 1) of 1 to 16 (bits 4-7, less one); then the palette given, 1 to 32 words.
+void take_more_settings(Bytes &bytes, SnesColor (&given)[32], EncodeSettings &settings) noexcept {
+  const std::uint8_t more = bytes.next();
+  if ((more & 2u) != 0) {
+    settings.max_tiles = 1u + (more >> 4u);
+  }
+  if ((more & 1u) == 0 || settings.keep_indices) {
+    return;
+  }
+  const std::size_t count = 1u + bytes.next() % 32u;
+  for (std::size_t at = 0; at < count; ++at) {
+    const unsigned low = bytes.next();
+    given[at] = static_cast<SnesColor>((low | unsigned{bytes.next()} << 8u) & 0x7FFFu);
+  }
+  settings.given = std::span<const SnesColor>(given, count);
+}
+
 } // namespace
 
 // The first byte: the format (bits 0-1), flips (2), de-duplication (3), rounding (4), priority
@@ -345,6 +453,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return 0;
   }
   settings.with_map = true;
+  SnesColor given[32] = {};
+  if ((choices.third & 128u) != 0) {
+    take_more_settings(bytes, given, settings);
+  }
   Picture picture;
   const TilesSize tiles{1u + (second & 3u), 1u + ((second >> 2u) & 3u)};
   if (make_picture(bytes, tiles, settings.keep_indices, settings, picture)) {

@@ -11,11 +11,14 @@
 
 #include "block_layout.hpp"
 #include "colour_cells.hpp"
+#include "given_palette.hpp"
 #include "map_entry.hpp"
 #include "mode7_map.hpp"
 #include "packer.hpp"
 #include "picture_size.hpp"
+#include "reduced_fit.hpp"
 #include "screens.hpp"
+#include "stored_tiles.hpp"
 #include "sub_palettes.hpp"
 #include "text.hpp"
 #include "tile_flip.hpp"
@@ -78,6 +81,13 @@ bool one_palette(const Job &job) noexcept { return job.colours == 256u; }
 
 ReadOutcome out_of_memory() noexcept {
   return failure_of_file(message("not enough memory to encode the picture"));
+}
+
+// The failures of encoding a picture as it is are refusals of it (a tile of too many colours,
+// too many sub-palettes or tiles, a tile that no sub-palette given holds), which --reduce
+// answers, or this, which it does not.
+bool wants_memory(const io::Failure &failure) noexcept {
+  return failure.what.view() == out_of_memory()->what.view();
 }
 
 // The picture's own indices of a tile.
@@ -170,14 +180,6 @@ ReadOutcome check_size(const image::Picture &picture, const EncodeSettings &sett
   return std::nullopt;
 }
 
-// The tiles to store and how each tile of the picture is one of them (see deduplicate()).
-// With dedup off every tile is stored as it is.
-struct StoredTiles {
-  std::size_t count = 0;
-  HeapArray<TileMatch> matches; // a tile of the input each
-  HeapArray<std::uint32_t> first_tile;
-};
-
 template <class Cell>
 bool find_stored_tiles(std::span<const Cell> cells, std::size_t count, const Job &job,
                        StoredTiles &stored) noexcept {
@@ -249,11 +251,12 @@ ReadOutcome collect_sets(const Job &job, std::span<const std::uint16_t> all_cell
     sets.cells[tile] = cells_of(job, all_cells, first);
     std::uint16_t *set = sets.words.data() + tile * area_of(job);
     const std::size_t count = distinct_colours(sets.cells[tile], set);
-    if (count > capacity) {
+    // A palette given says of a tile of too many colours that none of its sub-palettes holds it.
+    if (count > capacity && job.settings.given.empty()) {
       return too_many_colours(job, first, count);
     }
     sets.sets[tile] = ColourSet(set, count);
-    if (one_palette(job)) {
+    if (one_palette(job) && job.settings.given.empty()) {
       add_to_union(sets.sets[tile], sets);
     }
   }
@@ -282,6 +285,31 @@ ReadOutcome pack_colours(const Job &job, const ColourSets &sets, Indexed &indexe
   return pack_pieces(pieces, rules, indexed);
 }
 
+// With a palette given: each stored tile in the first of its sub-palettes that holds all its
+// colours. The palette written is the one given, as it is.
+ReadOutcome index_given(const Job &job, const StoredTiles &stored, const ColourSets &sets,
+                        Indexed &indexed, Encoded &encoded) noexcept {
+  const std::span<const SnesColor> given = job.settings.given;
+  if (!given_sub_palettes(given, job.colours, palette_limit(job.settings).most,
+                          encoded.shown_palette) ||
+      !encoded.palette.allocate(given.size())) {
+    return out_of_memory();
+  }
+  std::copy(given.begin(), given.end(), encoded.palette.data());
+  const Pieces pieces{std::as_const(sets.cells).span(), std::as_const(sets.sets).span()};
+  const GivenPaletteOutcome outcome =
+      index_with_given(pieces, std::as_const(encoded.shown_palette).span(), job.colours, indexed);
+  if (!outcome.ok) {
+    return out_of_memory();
+  }
+  if (outcome.unheld) {
+    return failure_at_tile(
+        job, stored.first_tile[*outcome.unheld],
+        message("no sub-palette of ", job.settings.given_name, " holds this tile's colours"));
+  }
+  return std::nullopt;
+}
+
 ReadOutcome encode_colours(const Job &job, StoredTiles &stored, Indexed &indexed,
                            Encoded &encoded) noexcept {
   // The colour cells of every tile, made once: the largest part of the work's memory after
@@ -297,6 +325,9 @@ ReadOutcome encode_colours(const Job &job, StoredTiles &stored, Indexed &indexed
   ColourSets sets;
   if (ReadOutcome failed = collect_sets(job, all_cells, stored, sets)) {
     return failed;
+  }
+  if (!job.settings.given.empty()) {
+    return index_given(job, stored, sets, indexed, encoded);
   }
   if (ReadOutcome failed = pack_colours(job, sets, indexed)) {
     return failed;
@@ -376,13 +407,6 @@ ReadOutcome encode_indices(const Job &job, StoredTiles &stored, Indexed &indexed
   }
   return std::nullopt;
 }
-
-// Where a tile of the picture ends up: the stored tile written, its sub-palette and its flip.
-struct Placed {
-  std::uint32_t tile = 0;
-  std::uint8_t palette = 0;
-  unsigned flip = 0;
-};
 
 // The tiles of both passes: the first finds a tile's stored tile by its colours (or own
 // indices), the second finds that stored tile among the tiles written by its indices. A flip
@@ -500,14 +524,29 @@ bool write_map(const Job &job, const Placement &placement, const Laid &laid,
   return true;
 }
 
-ReadOutcome encode(const Job &job, Encoded &encoded) noexcept {
-  StoredTiles first;
-  Indexed indexed;
-  if (ReadOutcome failed = job.settings.keep_indices
-                               ? encode_indices(job, first, indexed, encoded)
-                               : encode_colours(job, first, indexed, encoded)) {
-    return failed;
+// Every tile of the picture's place, and the sub-palettes that the places name.
+bool place_tiles(const Job &job, const Placement &placement, Encoded &encoded) noexcept {
+  if (!encoded.placements.allocate(job.count)) {
+    return false;
   }
+  for (std::size_t tile = 0; tile < job.count; ++tile) {
+    encoded.placements[tile] = placed_of(placement, tile);
+  }
+  if (!encoded.shown_palette.empty()) {
+    return true;
+  }
+  const std::span<const SnesColor> written = std::as_const(encoded.palette).span();
+  if (!encoded.shown_palette.allocate(written.size())) {
+    return false;
+  }
+  std::copy(written.begin(), written.end(), encoded.shown_palette.data());
+  return true;
+}
+
+// The first pass's stored tiles found again by their indices, held to the tile limit, and
+// written.
+ReadOutcome finish(const Job &job, const StoredTiles &first, const Indexed &indexed,
+                   Encoded &encoded) noexcept {
   // Tiles that differ only in their sub-palette are one tile of indices.
   StoredTiles second;
   if (!find_stored_tiles(std::as_const(indexed.indices).span(), first.count, job, second)) {
@@ -524,7 +563,41 @@ ReadOutcome encode(const Job &job, Encoded &encoded) noexcept {
   }
   encoded.palettes_used = indexed.used;
   encoded.proven = indexed.proven;
-  return std::nullopt;
+
+  if (!place_tiles(job, placement, encoded)) {
+    return out_of_memory();
+  }
+  return check_max_tiles(job.settings, job.columns, encoded);
+}
+
+ReadOutcome encode_as_it_is(const Job &job, Encoded &encoded) noexcept {
+  StoredTiles first;
+  Indexed indexed;
+  if (ReadOutcome failed = job.settings.keep_indices
+                               ? encode_indices(job, first, indexed, encoded)
+                               : encode_colours(job, first, indexed, encoded)) {
+    return failed;
+  }
+  return finish(job, first, indexed, encoded);
+}
+
+// As it is when the picture fits so; else, with --reduce, reduced to fit.
+ReadOutcome encode(const Job &job, Encoded &encoded) noexcept {
+  ReadOutcome failed = encode_as_it_is(job, encoded);
+  if (!failed || !job.settings.reduce || wants_memory(*failed)) {
+    return failed;
+  }
+  // What the attempt made (its warnings of the picture's colours too) is not what is written.
+  Encoded reduced;
+  StoredTiles first;
+  Indexed indexed;
+  if (ReadOutcome reduction_failed =
+          reduce_to_fit(job.picture, job.settings, first, indexed, reduced)) {
+    return reduction_failed;
+  }
+  failed = finish(job, first, indexed, reduced);
+  encoded = std::move(reduced);
+  return failed;
 }
 
 } // namespace

@@ -1,18 +1,23 @@
 // Encoding: a picture made into the console's tile data, map and palette, the tiles found once
 // however often and however flipped the picture shows them, and their colours packed into the
-// fewest sub-palettes. Nothing here reads a file or prints.
+// fewest sub-palettes, or given their sub-palettes; a picture that does not fit so made to fit
+// by colour reduction, when asked. Nothing here reads a file or prints.
 #ifndef SNES_COLOR_TILES_ENCODE_HPP
 #define SNES_COLOR_TILES_ENCODE_HPP
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include <snes_color.hpp>
 
 #include "colour_cells.hpp"
 #include "colour_list.hpp"
+#include "drawing.hpp"
 #include "failure.hpp"
 #include "heap_array.hpp"
+#include "loss.hpp"
 #include "packer.hpp"
 #include "picture.hpp"
 #include "tile_format.hpp"
@@ -36,6 +41,27 @@ struct EncodeSettings {
   palette::Packing packing = palette::Packing::truncate;
   // The sub-palette search's bound of work (see pack_sub_palettes()).
   std::uint64_t pack_work = default_pack_work;
+  // --max-tiles: at most this many stored tiles, counted after tile_base, with a map or
+  // without; 0: only a map's own limit.
+  std::size_t max_tiles = 0;
+  // --reduce: a picture that does not fit as it is (too many colours in a tile, sub-palettes
+  // or tiles) is made to fit, with `dithering`; one that fits is encoded as without it.
+  bool reduce = false;
+  reduction::Dithering dithering = reduction::Dithering::none;
+  // --use-palette: the words of FILE, as read, and its name for the message about a tile that
+  // none of its sub-palettes holds (each tile is put in the first that holds its colours);
+  // empty: the sub-palettes are made from the picture.
+  std::span<const SnesColor> given;
+  std::string_view given_name;
+};
+
+// Where a tile of the picture ends up: the stored tile (from 0, before tile_base), its
+// sub-palette (from 0, before palette_base) and the flip (bit 0 horizontal, bit 1 vertical)
+// that makes the stored tile into it.
+struct Placed {
+  std::uint32_t tile = 0;
+  std::uint8_t palette = 0;
+  unsigned flip = 0;
 };
 
 // What an encoding made, and the warnings of the picture's colours (not with keep_indices,
@@ -55,6 +81,17 @@ struct Encoded : ColourWarnings {
   std::size_t palettes_used = 0;
   // The packing is proven the fewest sub-palettes.
   bool proven = true;
+  // With a palette given, `palette` is its words as read, and the sub-palettes that
+  // `placements` name are these, K words a sub-palette: its first ones that the settings
+  // allow, the last filled with black; otherwise the palette written.
+  HeapArray<SnesColor> shown_palette;
+  // A tile of the picture each, row-major.
+  HeapArray<Placed> placements;
+  // The picture did not fit and was reduced: the sub-palettes to tell of (those written, or
+  // those of the palette given that the tiles show) and what the reduction lost.
+  bool reduced = false;
+  std::size_t told_palettes = 0;
+  reduction::Loss loss;
 };
 
 // Encodes a picture whose width and height are multiples of 8, at most 4,096 each. Transparent

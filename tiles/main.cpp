@@ -20,6 +20,8 @@
 #include "output.hpp"
 #include "palette_name.hpp"
 #include "png_picture.hpp"
+#include "preview.hpp"
+#include "reduced_fit.hpp"
 
 namespace {
 
@@ -94,12 +96,12 @@ bool to_terminal(const NamedFile &file) noexcept {
   return file.given && is_standard_stream(file.path) && platform::standard_output_is_terminal();
 }
 
-// The palette file as snes-palette's table names its formats, with -p's path in the place
-// of snes-palette's input or output.
-palette::ConversionFiles palette_naming(const Options &options) noexcept {
+// A palette file (-p, --use-palette) as snes-palette's table names its formats, with its path
+// in the place of snes-palette's input or output.
+palette::ConversionFiles palette_naming(const Options &options, const NamedFile &file) noexcept {
   palette::ConversionFiles naming;
-  naming.input = options.palette.path;
-  naming.output = options.palette.path;
+  naming.input = file.path;
+  naming.output = file.path;
   naming.from = options.palette_format;
   naming.to = options.palette_format;
   return naming;
@@ -120,7 +122,8 @@ Message about_file(const NamedFile &file, std::string_view what) noexcept {
 
 // The format of the palette to write: --palette-format, else -p's extension, else bin.
 const palette::Format *palette_output_format(const Options &options) noexcept {
-  const palette::FormatChoice choice = palette::output_format_by_name(palette_naming(options));
+  const palette::FormatChoice choice =
+      palette::output_format_by_name(palette_naming(options, options.palette));
   return choice.format != nullptr ? choice.format : palette::format_named("bin");
 }
 
@@ -153,7 +156,7 @@ public:
   }
 
 private:
-  platform::FileToWrite files_[3] = {};
+  platform::FileToWrite files_[4] = {};
   std::size_t file_count_ = 0;
   bool to_standard_output_ = false;
   std::string_view standard_output_data_;
@@ -200,6 +203,16 @@ void append_warnings(Output &lines, std::string_view file, const Encoded &encode
   }
 }
 
+// "snes-tiles: FILE: WHAT", of what a run that converted did.
+void append_report(Output &lines, std::string_view file, const Message &what) noexcept {
+  lines.append(program.text);
+  lines.append(": ");
+  snes_color::append_name(lines, file);
+  lines.append(": ");
+  lines.append(what.view());
+  lines.append("\n");
+}
+
 EncodeSettings encode_settings(const Options &options) noexcept {
   EncodeSettings settings;
   settings.format = options.format;
@@ -220,6 +233,13 @@ EncodeSettings encode_settings(const Options &options) noexcept {
   settings.colour_zero = options.colour_zero.value_or(snes_color::RgbColor{});
   settings.backdrop = options.backdrop;
   settings.packing = options.packing;
+  settings.max_tiles = options.max_tiles;
+  settings.reduce = options.reduce;
+  settings.dithering = options.dithering;
+  if (options.use_palette.given) {
+    settings.given = list.words();
+    settings.given_name = options.use_palette.path;
+  }
   return settings;
 }
 
@@ -244,11 +264,56 @@ Status write_palette(const Options &options, const palette::Format &format,
   return converted;
 }
 
+// Reads a palette file (decode's -p, --use-palette) into `list`, in its format: the one
+// named, else told by the file's extension, else by its first bytes, else bin.
+Status read_palette_words(const Options &options, const NamedFile &file) noexcept {
+  const std::string_view path = file.path;
+  const palette::ConversionFiles naming = palette_naming(options, file);
+  return with_input(path, [&](Input &input) noexcept {
+    const palette::Format *format = palette::input_format_by_name(naming).format;
+    if (format == nullptr) {
+      const std::string_view first_bytes = input.peek(palette::sniff_length);
+      if (input.failed()) {
+        return outcome_of(path, input, std::nullopt);
+      }
+      format = palette::input_format_by_content(naming, first_bytes).format;
+      if (format == nullptr && has_shared_extension(naming)) {
+        return ending.usage_error(about_file(file, ": neither a JASC-PAL nor a RIFF palette; for "
+                                                   "raw CGRAM data use --palette-format bin")
+                                      .view());
+      }
+      if (format == nullptr) {
+        format = palette::format_named("bin");
+      }
+    }
+    return outcome_of(path, input, format->read(input, list));
+  });
+}
+
+// The palette that decoding shows the tiles in: -p's, read in its format, or a grey ramp; or
+// the one given to encoding, held as a picture's palette is.
+Status read_palette(const Options &options, const NamedFile &file,
+                    PaletteColours &colours) noexcept {
+  if (!file.given) {
+    colours = grey_ramp(options.format);
+    return converted;
+  }
+  const Status read = read_palette_words(options, file);
+  if (read != converted) {
+    return read;
+  }
+  if (const ReadOutcome outcome =
+          palette_of_words(list.words(), options.format, options.full_range, colours)) {
+    return ending.error(file.path, *outcome);
+  }
+  return converted;
+}
+
 Status encode(const Options &options) noexcept {
   const palette::Format *const palette_format =
       options.palette.given ? palette_output_format(options) : nullptr;
   if (options.palette.given && options.palette_format == nullptr &&
-      has_shared_extension(palette_naming(options))) {
+      has_shared_extension(palette_naming(options, options.palette))) {
     return ending.usage_error(
         palette::messages::shared_output_extension(options.palette.path, "--palette-format")
             .view());
@@ -261,6 +326,16 @@ Status encode(const Options &options) noexcept {
   }
   if (to_terminal(options.palette) && palette_format->binary) {
     return refuse_terminal(palette_format->name, "-p");
+  }
+  if (to_terminal(options.preview)) {
+    return refuse_terminal("png", "--preview");
+  }
+  if (options.use_palette.given) {
+    PaletteColours given;
+    const Status read = read_palette(options, options.use_palette, given);
+    if (read != converted) {
+      return read;
+    }
   }
 
   image::Picture picture;
@@ -275,6 +350,12 @@ Status encode(const Options &options) noexcept {
   if (const ReadOutcome outcome = encode_picture(picture, encode_settings(options), encoded)) {
     return ending.error(options.input, *outcome);
   }
+  HeapArray<char> preview;
+  std::size_t preview_length = 0;
+  if (options.preview.given &&
+      !write_preview(picture, encoded, options.format, preview, preview_length)) {
+    return ending.error(options.preview.path, io::failure_of_file(message("not enough memory")));
+  }
 
   Outputs outputs;
   outputs.add(options.tiles, bytes_of(encoded.tile_data.span()));
@@ -288,51 +369,23 @@ Status encode(const Options &options) noexcept {
     }
     outputs.add(options.palette, palette_output.view());
   }
+  outputs.add(options.preview, std::string_view(preview.data(), preview_length));
   const Status written = outputs.write();
   if (written != converted) {
     return written;
   }
   if (!options.quiet) {
     Output lines = message_lines();
+    if (options.use_palette.given) {
+      palette::append_warnings(lines, program, options.use_palette.path, list);
+    }
     append_warnings(lines, options.input, encoded, options.packing);
+    if (encoded.reduced) {
+      append_report(lines, options.input, reduction_report(encoded));
+    }
     tell(lines);
   }
   return converted;
-}
-
-// The palette that decoding shows the tiles in: -p's, read in its format, or a grey ramp.
-Status read_palette(const Options &options, PaletteColours &colours) noexcept {
-  if (!options.palette.given) {
-    colours = grey_ramp(options.format);
-    return converted;
-  }
-  const std::string_view path = options.palette.path;
-  const palette::ConversionFiles naming = palette_naming(options);
-  return with_input(path, [&](Input &input) noexcept {
-    const palette::Format *format = palette::input_format_by_name(naming).format;
-    if (format == nullptr) {
-      const std::string_view first_bytes = input.peek(palette::sniff_length);
-      if (input.failed()) {
-        return outcome_of(path, input, std::nullopt);
-      }
-      format = palette::input_format_by_content(naming, first_bytes).format;
-      if (format == nullptr && has_shared_extension(naming)) {
-        return ending.usage_error(about_file(options.palette,
-                                             ": neither a JASC-PAL nor a RIFF palette; for "
-                                             "raw CGRAM data use --palette-format bin")
-                                      .view());
-      }
-      if (format == nullptr) {
-        format = palette::format_named("bin");
-      }
-    }
-    const Status read = outcome_of(path, input, format->read(input, list));
-    if (read != converted) {
-      return read;
-    }
-    return outcome_of(path, input,
-                      palette_of_words(list.words(), options.format, options.full_range, colours));
-  });
 }
 
 Status decode_failure(const Options &options, const DecodeFailure &failure) noexcept {
@@ -353,7 +406,7 @@ Status decode(const Options &options) noexcept {
     return refuse_terminal("png", "-o");
   }
   PaletteColours colours;
-  Status status = read_palette(options, colours);
+  Status status = read_palette(options, options.palette, colours);
   if (status != converted) {
     return status;
   }

@@ -8,6 +8,7 @@
 
 #include "command_line.hpp"
 #include "file_names.hpp"
+#include "mode7_map.hpp"
 
 namespace snes_color::tiles {
 
@@ -16,6 +17,7 @@ namespace {
 using command_line::Choices;
 using command_line::excludes;
 using command_line::GivenOptions;
+using command_line::may_take;
 using command_line::ModeSet;
 using command_line::needs;
 using command_line::takes;
@@ -25,6 +27,10 @@ using store = command_line::Store<Options>;
 // The two directions, which each option belongs to one or both of.
 constexpr ModeSet encoding = 1u << 0u;
 constexpr ModeSet decoding = 1u << 1u;
+
+constexpr Choices<reduction::Dithering, 2> ditherings{
+    "dithering",
+    {{{"ordered", reduction::Dithering::ordered}, {"diffusion", reduction::Dithering::diffusion}}}};
 
 constexpr Choices<TileFormat, 3> bpps{
     "bpp", {{{"2", TileFormat::bpp2}, {"4", TileFormat::bpp4}, {"8", TileFormat::bpp8}}}};
@@ -121,6 +127,38 @@ constexpr command_line::OptionRow<Options> option_rows[] = {
      .modes = encoding,
      .take = store::value<&Options::packing, palette::Packing::round>,
      .help = "encode: pack colours to the nearest level"},
+    {.name = "reduce",
+     .modes = encoding,
+     .take = store::value<&Options::reduce, true>,
+     .rules = {excludes("keep-indices", "the indices are kept as they are")},
+     .help = "encode: make a picture that does not fit the console fit it, losing as little as "
+             "it can"},
+    {.name = "dither",
+     .modes = encoding,
+     .argument = may_take("ordered|diffusion", "ordered"),
+     .take = store::choice<&Options::dithering, ditherings>,
+     .rules = {needs("reduce", "only the colours that it reduces are dithered"),
+               excludes("keep-indices", "the indices are kept as they are")},
+     .help = "with --reduce: dither the colours it reduces (alone: ordered)"},
+    {.name = "max-tiles",
+     .modes = encoding,
+     .argument = takes("N"),
+     .take = store::number<&Options::max_tiles, 1, 1024>,
+     .help = "encode: at most N stored tiles, 1 to 1024 (256 in mode 7); with --reduce the most "
+             "alike are merged"},
+    {.name = "use-palette",
+     .modes = encoding,
+     .argument = takes("FILE"),
+     .take = store::file<&Options::use_palette>,
+     .rules = {excludes("keep-indices", "the palette written is the picture's own"),
+               excludes("backdrop", "colour 0 of each sub-palette is FILE's")},
+     .help = "encode: the sub-palettes are FILE's, in any format of snes-palette, not chosen "
+             "from the picture"},
+    {.name = "preview",
+     .modes = encoding,
+     .argument = takes("FILE"),
+     .take = store::file<&Options::preview>,
+     .help = "encode: also write the picture as the console shows it, an RGBA PNG"},
     {.name = "full-range",
      .take = store::value<&Options::full_range, true>,
      .help = "unpack palette colours to 0..255 instead of 0..248"},
@@ -202,6 +240,10 @@ std::optional<Message> format_error(const GivenOptions &given, const Options &op
   if (format == TileFormat::mode7 && given.has(row_of("width"))) {
     return message("--width does not go with --mode7: its map is 128 entries wide");
   }
+  if (format == TileFormat::mode7 && options.max_tiles > console::mode7_max_tiles) {
+    return message("--max-tiles ", options.max_tiles,
+                   " does not go with --mode7: it has at most 256 tiles");
+  }
   if (format == TileFormat::mode7 && options.tile_base > 255) {
     return message("--tile-base ", options.tile_base,
                    " does not go with --mode7: its map numbers tiles 0 to 255");
@@ -236,13 +278,20 @@ struct FileRole {
   const NamedFile *file;
 };
 
-// Encoding writes each of -t, -m and -p: at least one, to distinct files, at most one to
-// standard output.
+// Encoding writes each of -t, -m, -p and --preview: at least one, to distinct files, at most
+// one to standard output; it reads IMAGE and the palette given, at most one of them from
+// standard input.
 std::optional<Message> encode_outputs_error(const Options &options) noexcept {
-  const FileRole outputs[] = {
-      {"-t", &options.tiles}, {"-m", &options.map}, {"-p", &options.palette}};
+  const FileRole outputs[] = {{"-t", &options.tiles},
+                              {"-m", &options.map},
+                              {"-p", &options.palette},
+                              {"--preview", &options.preview}};
   if (std::ranges::none_of(outputs, [](const FileRole &role) { return role.file->given; })) {
-    return message("nothing to write: name at least one of -t, -m and -p");
+    return message("nothing to write: name at least one of -t, -m, -p and --preview");
+  }
+  if (options.use_palette.given && io::is_standard_stream(options.use_palette.path) &&
+      io::is_standard_stream(options.input)) {
+    return message("the picture and --use-palette both read standard input; only one of them may");
   }
   for (std::size_t first = 0; first != std::size(outputs); ++first) {
     for (std::size_t second = first + 1; second != std::size(outputs); ++second) {
@@ -377,8 +426,8 @@ void write_help(io::Output &output) noexcept {
                 "\n");
   command_line::append_options_help(output, table, option_column);
   output.append("\n"
-                "Encode needs at least one of -t, -m and -p; one of them may be -, standard\n"
-                "output. Binary data is not written to a terminal.\n"
+                "Encode needs at least one of -t, -m, -p and --preview; one of them may be -,\n"
+                "standard output. Binary data is not written to a terminal.\n"
                 "\n"
                 "Exit status: 0 converted (warnings allowed), 1 the data could not be read or\n"
                 "converted or an output not written, 2 a usage error.\n");

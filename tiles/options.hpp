@@ -9,6 +9,7 @@
 #include <snes_color.hpp>
 
 #include "colour_list.hpp"
+#include "drawing.hpp"
 #include "formats.hpp"
 #include "named_file.hpp"
 #include "output.hpp"
@@ -49,6 +50,12 @@ struct Options {
   std::optional<RgbColor> colour_zero;
   RgbColor backdrop{};
   palette::Packing packing = palette::Packing::truncate;
+  bool reduce = false;
+  reduction::Dithering dithering = reduction::Dithering::none;
+  // 0 for no limit: --max-tiles is at least 1 when given.
+  std::size_t max_tiles = 0;
+  NamedFile use_palette;
+  NamedFile preview;
   bool full_range = false;
   std::uint32_t columns = 16;
   std::uint32_t width = 32;

@@ -13,6 +13,9 @@
 
 #include <snes_color.hpp>
 
+#include <input.hpp>
+#include <png_picture.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -540,6 +543,67 @@ TEST_F(EmulatorScreen, shows_objects_as_their_tiles_flipped_whole) {
     Screen shown;
     ASSERT_NO_FATAL_FAILURE(show(shown_objects, shown));
     EXPECT_TRUE(same_screen(shown, screen_of_objects(objects, tiles, palette, sizes, backdrop)));
+  }
+}
+
+// A photograph as snes-tiles meets one: smooth gradients with noise on them, far more colours
+// than any tile holds, and a transparent disc.
+RgbaPicture draw_photo(unsigned width, unsigned height) {
+  Dice dice(2027);
+  RgbaPicture picture{width, height, {}};
+  picture.pixels.resize(std::size_t{width} * height);
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const unsigned noise = dice.below(20);
+      const int dx = static_cast<int>(x) - 180;
+      const int dy = static_cast<int>(y) - 80;
+      pixel_at(picture, x, y) =
+          Rgba{static_cast<std::uint8_t>(x * 235u / width + noise),
+               static_cast<std::uint8_t>((x + y) * 200u / (width + height) + noise),
+               static_cast<std::uint8_t>(255u - y * 235u / height - noise),
+               static_cast<std::uint8_t>(dx * dx + dy * dy < 900 ? 0 : 255)};
+    }
+  }
+  return picture;
+}
+
+// A reduced picture is shown on the console exactly as its --preview shows it: each 5-bit
+// word, transparent pixels as the backdrop.
+TEST_F(EmulatorScreen, shows_a_reduced_picture_as_its_preview) {
+  if (programs.snes_tiles.empty()) {
+    GTEST_SKIP() << "snes-tiles is not built";
+  }
+  const RgbaPicture picture = draw_photo(Screen::width, Screen::height);
+  write("photo.png", rgba_png(picture));
+  for (const std::vector<std::string> &options :
+       {std::vector<std::string>{"-b", "4"}, std::vector<std::string>{"-b", "2", "--dither"}}) {
+    SCOPED_TRACE(options[1]);
+    std::vector<std::string> command{
+        programs.snes_tiles, "photo.png", "--reduce", "--backdrop", "5A3C96",      "-t",
+        "tiles.bin",         "-m",        "map.bin",  "-p",         "palette.bin", "--preview",
+        "preview.png",       "-q"};
+    command.insert(command.end(), options.begin(), options.end());
+    ASSERT_NO_FATAL_FAILURE(run_program(command));
+    const std::string png = file("preview.png");
+    image::Picture preview;
+    io::Input input(png);
+    ASSERT_FALSE(image::read_png_picture(input, preview, image::PictureLimits{}));
+    ASSERT_EQ(preview.width, Screen::width);
+    ASSERT_EQ(preview.height, Screen::height);
+    Screen expected;
+    const SnesColor backdrop = rgb_to_snes(RgbColor{0x5A, 0x3C, 0x96});
+    for (unsigned y = 0; y < Screen::height; ++y) {
+      for (unsigned x = 0; x < Screen::width; ++x) {
+        const image::Rgba shown = image::colour_at(preview, x, y);
+        word_at(expected, x, y) =
+            shown.alpha == 0 ? backdrop : rgb_to_snes(RgbColor{shown.red, shown.green, shown.blue});
+      }
+    }
+    Background background{mode_of(static_cast<unsigned>(std::stoul(options[1]))), file("tiles.bin"),
+                          file("map.bin"), file("palette.bin")};
+    Screen shown;
+    ASSERT_NO_FATAL_FAILURE(show(background, shown));
+    EXPECT_TRUE(same_screen(shown, expected));
   }
 }
 

@@ -19,6 +19,7 @@
 #include <png_picture.hpp>
 
 #include "support/expectations.hpp"
+#include "support/numbers.hpp"
 #include "support/palette_formats.hpp"
 #include "support/process.hpp"
 #include "support/program_runs.hpp"
@@ -36,6 +37,7 @@ using snes_color::testing::run_process;
 using snes_color::testing::Arguments;
 using snes_color::testing::expect_status;
 using snes_color::testing::le16;
+using snes_color::testing::Numbers;
 using snes_color::testing::run_in;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -161,20 +163,6 @@ unsigned entry(unsigned tile, unsigned sub_palette = 0, bool flip_x = false, boo
   return tile | sub_palette << 10u | (flip_x ? 1u << 14u : 0u) | (flip_y ? 1u << 15u : 0u);
 }
 
-// Numbers that look random and are the same on every run and every library: a linear
-// congruential generator, its high bits.
-class Numbers {
-public:
-  explicit Numbers(std::uint32_t start) : state_(start) {}
-  std::uint32_t next() {
-    state_ = state_ * 1664525u + 1013904223u;
-    return state_ >> 8u;
-  }
-
-private:
-  std::uint32_t state_;
-};
-
 Bytes random_bytes(Numbers numbers, std::size_t count) {
   Bytes bytes(count);
   std::generate(bytes.begin(), bytes.end(),
@@ -288,6 +276,17 @@ constexpr std::string_view help_text =
     "      --colour-zero=RRGGBB  encode: pixels of this colour are transparent too\n"
     "      --backdrop=RRGGBB   encode: colour 0 of each sub-palette (default 000000)\n"
     "      --round             encode: pack colours to the nearest level\n"
+    "      --reduce            encode: make a picture that does not fit the console\n"
+    "                            fit it, losing as little as it can\n"
+    "      --dither[=ordered|diffusion]\n"
+    "                          with --reduce: dither the colours it reduces (alone:\n"
+    "                            ordered)\n"
+    "      --max-tiles=N       encode: at most N stored tiles, 1 to 1024 (256 in\n"
+    "                            mode 7); with --reduce the most alike are merged\n"
+    "      --use-palette=FILE  encode: the sub-palettes are FILE's, in any format of\n"
+    "                            snes-palette, not chosen from the picture\n"
+    "      --preview=FILE      encode: also write the picture as the console shows\n"
+    "                            it, an RGBA PNG\n"
     "      --full-range        unpack palette colours to 0..255 instead of 0..248\n"
     "      --columns=N         decode without a map: tiles a row (default: 16)\n"
     "      --width=N           decode with a map: entries a row (default: 32)\n"
@@ -297,8 +296,8 @@ constexpr std::string_view help_text =
     "  -h, --help              print this help and exit\n"
     "  -V, --version           print the version and exit\n"
     "\n"
-    "Encode needs at least one of -t, -m and -p; one of them may be -, standard\n"
-    "output. Binary data is not written to a terminal.\n"
+    "Encode needs at least one of -t, -m, -p and --preview; one of them may be -,\n"
+    "standard output. Binary data is not written to a terminal.\n"
     "\n"
     "Exit status: 0 converted (warnings allowed), 1 the data could not be read or\n"
     "converted or an output not written, 2 a usage error.\n";
@@ -335,7 +334,7 @@ TEST(tiles_program_command_line, usage_errors_say_what_is_wrong_and_point_to_hel
        "unknown format \"xyz\" for --palette-format; the formats are gpl, jasc, riff, act, hex, "
        "png, bin, asm, c, words, shown"},
       {{"a.png", "b.png", "-t", "t.bin"}, R"(more than one input file: "a.png" and "b.png")"},
-      {{"a.png"}, "nothing to write: name at least one of -t, -m and -p"},
+      {{"a.png"}, "nothing to write: name at least one of -t, -m, -p and --preview"},
       {{"a.png", "-t", "-", "-m", "-"},
        "-t and -m both write to standard output; only one of them may"},
       {{"a.png", "-t", "x.bin", "-p", "x.bin"}, "-t and -p both name \"x.bin\""},

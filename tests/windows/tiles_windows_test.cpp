@@ -152,6 +152,46 @@ TEST(tiles_under_wine, replaces_every_output_together_or_none) {
   }
 }
 
+// A picture reduced under wine gives the bytes that the Linux build gives, error line and
+// preview included: the reduction decides nothing by a floating-point result.
+TEST(tiles_under_wine, reduces_a_picture_to_the_bytes_of_the_linux_build) {
+  const Folder folder;
+  // 64 tiles of 8 bpp in a palette of 256 colours: no tile of them fits 15 colours.
+  folder.write("tiles.bin", tile_data() + tile_data());
+  std::string colours;
+  for (unsigned at = 0; at < 256; ++at) {
+    const unsigned word = (at * 2654435761u >> 7u) & 0x7FFFu;
+    colours += {static_cast<char>(word & 0xFFu), static_cast<char>(word >> 8u)};
+  }
+  folder.write("colours.bin", colours);
+  expect_clean_exit(run_process({SNES_COLOR_LINUX_TILES, "-d", "-q", "-b", "8", "tiles.bin", "-p",
+                                 "colours.bin", "-o", "noise.png"},
+                                folder.inside()));
+  const std::vector<std::vector<std::string>> options = {
+      {}, {"--dither"}, {"--dither=diffusion", "-b", "2", "--palettes", "3", "--max-tiles", "40"}};
+  for (const std::vector<std::string> &more : options) {
+    SCOPED_TRACE(more.empty() ? "none" : more.front());
+    std::vector<std::string> arguments = {"noise.png", "--reduce", "-t",    "t.bin",     "-m",
+                                          "m.bin",     "-p",       "p.bin", "--preview", "v.png"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    std::vector<std::string> linux_command = {SNES_COLOR_LINUX_TILES};
+    linux_command.insert(linux_command.end(), arguments.begin(), arguments.end());
+    const ProcessResult on_linux = run_process(linux_command, folder.inside());
+    EXPECT_EQ(on_linux.exit_status, 0);
+    EXPECT_NE(on_linux.error_output.find("snes-tiles: noise.png: reduced to "), std::string::npos)
+        << on_linux.error_output;
+    const std::string written[] = {folder.read("t.bin"), folder.read("m.bin"), folder.read("p.bin"),
+                                   folder.read("v.png")};
+    const ProcessResult on_windows = run_under_wine(arguments, folder.inside());
+    EXPECT_EQ(on_windows.exit_status, 0);
+    EXPECT_EQ(on_windows.error_output, on_linux.error_output);
+    EXPECT_EQ(folder.read("t.bin"), written[0]);
+    EXPECT_EQ(folder.read("m.bin"), written[1]);
+    EXPECT_EQ(folder.read("p.bin"), written[2]);
+    EXPECT_EQ(folder.read("v.png"), written[3]);
+  }
+}
+
 TEST(tiles_under_wine, reads_tile_data_from_a_file_given_by_its_windows_path) {
   const std::string tiles = tile_data();
   const Folder folder;
