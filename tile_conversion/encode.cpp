@@ -525,12 +525,16 @@ bool write_map(const Job &job, const Placement &placement, const Laid &laid,
 }
 
 // Every tile of the picture's place, and the sub-palettes that the places name.
-bool place_tiles(const Job &job, const Placement &placement, Encoded &encoded) noexcept {
+bool place_tiles(const Job &job, const Placement &placement, const Laid &laid,
+                 Encoded &encoded) noexcept {
   if (!encoded.placements.allocate(job.count)) {
     return false;
   }
+  encoded.placed_side = job.side;
   for (std::size_t tile = 0; tile < job.count; ++tile) {
-    encoded.placements[tile] = placed_of(placement, tile);
+    Placed placed = placed_of(placement, tile);
+    placed.tile = laid.block[placed.tile] - job.settings.tile_base;
+    encoded.placements[tile] = placed;
   }
   if (!encoded.shown_palette.empty()) {
     return true;
@@ -564,7 +568,7 @@ ReadOutcome finish(const Job &job, const StoredTiles &first, const Indexed &inde
   encoded.palettes_used = indexed.used;
   encoded.proven = indexed.proven;
 
-  if (!place_tiles(job, placement, encoded)) {
+  if (!place_tiles(job, placement, laid, encoded)) {
     return out_of_memory();
   }
   return check_max_tiles(job.settings, job.columns, encoded);

@@ -55,9 +55,10 @@ struct EncodeSettings {
   std::string_view given_name;
 };
 
-// Where a tile of the picture ends up: the stored tile (from 0, before tile_base), its
-// sub-palette (from 0, before palette_base) and the flip (bit 0 horizontal, bit 1 vertical)
-// that makes the stored tile into it.
+// Where a tile (or a 16x16 cell) of the picture ends up: the tile of the tile data (from 0,
+// before tile_base) that is the stored tile's, or the top-left one of the stored cell's block,
+// its sub-palette (from 0, before palette_base) and the flip (bit 0 horizontal, bit 1
+// vertical) that makes the stored tile or the whole cell into it.
 struct Placed {
   std::uint32_t tile = 0;
   std::uint8_t palette = 0;
@@ -85,8 +86,10 @@ struct Encoded : ColourWarnings {
   // `placements` name are these, K words a sub-palette: its first ones that the settings
   // allow, the last filled with black; otherwise the palette written.
   HeapArray<SnesColor> shown_palette;
-  // A tile of the picture each, row-major.
+  // A tile of the picture each (or a cell, with tile_size 16), row-major.
   HeapArray<Placed> placements;
+  // The side of what a placement places, in pixels: 8, or 16 for cells.
+  std::uint32_t placed_side = console::tile_side;
   // The picture did not fit and was reduced: the sub-palettes to tell of (those written, or
   // those of the palette given that the tiles show) and what the reduction lost.
   bool reduced = false;

@@ -2,6 +2,7 @@
 
 #include <snes_color.hpp>
 
+#include "block_layout.hpp"
 #include "output.hpp"
 #include "png_picture.hpp"
 #include "tile_flip.hpp"
@@ -10,7 +11,6 @@ namespace snes_color::tiles {
 
 namespace {
 
-using console::tile_cells;
 using console::tile_side;
 
 image::Rgba shown_colour(const Encoded &encoded, unsigned colours, const Placed &placed,
@@ -31,17 +31,35 @@ void show_encoding(const Encoded &encoded, console::TileFormat format, std::uint
                    std::uint32_t height, image::Rgba *pixels) noexcept {
   const std::size_t bytes = console::bytes_per_tile(format);
   const unsigned colours = console::colours_per_palette(format);
-  const std::uint32_t columns = width / tile_side;
-  const std::size_t count = std::size_t{columns} * (height / tile_side);
-  for (std::size_t tile = 0; tile < count && tile < encoded.placements.size(); ++tile) {
-    const Placed placed = encoded.placements[tile];
-    const console::TileIndices indices =
-        console::decode_tile(encoded.tile_data.data() + std::size_t{placed.tile} * bytes, format);
+  const std::uint32_t side = encoded.placed_side;
+  const std::uint32_t columns = width / side;
+  const std::size_t count = std::size_t{columns} * (height / side);
+  const std::size_t tiles = encoded.tile_data.size() / bytes;
+  for (std::size_t place = 0; place < count && place < encoded.placements.size(); ++place) {
+    const Placed placed = encoded.placements[place];
     const std::size_t corner =
-        (tile / columns) * tile_side * std::size_t{width} + (tile % columns) * tile_side;
-    for (std::size_t cell = 0; cell < tile_cells; ++cell) {
-      pixels[corner + cell / tile_side * width + cell % tile_side] =
-          shown_colour(encoded, colours, placed, indices[console::flipped_cell(cell, placed.flip)]);
+        (place / columns) * side * std::size_t{width} + (place % columns) * side;
+    // The block's tiles, decoded once: one, or a cell's four.
+    const std::uint32_t across = side / tile_side;
+    console::TileIndices block[4] = {};
+    for (std::uint32_t at = 0; at < across * across; ++at) {
+      const std::size_t tile =
+          placed.tile + std::size_t{at / across} * table_row_tiles + at % across;
+      if (tile < tiles) {
+        block[at] = console::decode_tile(encoded.tile_data.data() + tile * bytes, format);
+      }
+    }
+    // A cell flips whole: its tiles change places as well as their pixels, as the console
+    // shows them.
+    for (std::uint32_t y = 0; y < side; ++y) {
+      const std::uint32_t from_y = (placed.flip & console::flip_vertical) != 0 ? side - 1u - y : y;
+      for (std::uint32_t x = 0; x < side; ++x) {
+        const std::uint32_t from_x =
+            (placed.flip & console::flip_horizontal) != 0 ? side - 1u - x : x;
+        const unsigned index = block[from_y / tile_side * across + from_x / tile_side]
+                                    [from_y % tile_side * tile_side + from_x % tile_side];
+        pixels[corner + std::size_t{y} * width + x] = shown_colour(encoded, colours, placed, index);
+      }
     }
   }
 }

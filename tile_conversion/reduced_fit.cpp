@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "block_layout.hpp"
 #include "colour_list.hpp"
 #include "given_palette.hpp"
 #include "mode7_map.hpp"
@@ -111,14 +112,17 @@ ReadOutcome check_max_tiles(const EncodeSettings &settings, std::uint32_t column
   if (most == 0 || encoded.stored_tiles + settings.tile_base <= most) {
     return std::nullopt;
   }
+  // A cell's block reaches a row of the table and a tile past its top-left one.
+  const std::uint32_t side = encoded.placed_side;
+  const std::size_t reach =
+      side == console::tile_side ? 0 : std::size_t{tiles::table_row_tiles} + 1u;
   for (std::size_t tile = 0; tile < encoded.placements.size(); ++tile) {
-    if (encoded.placements[tile].tile + std::size_t{settings.tile_base} >= most) {
+    if (encoded.placements[tile].tile + reach + std::size_t{settings.tile_base} >= most) {
       Message what = message("more than ");
       append_count(what, most);
       what.append(" tiles");
-      return io::failure_at_pixel(static_cast<std::uint32_t>(tile % columns) * console::tile_side,
-                                  static_cast<std::uint32_t>(tile / columns) * console::tile_side,
-                                  what);
+      return io::failure_at_pixel(static_cast<std::uint32_t>(tile % columns) * side,
+                                  static_cast<std::uint32_t>(tile / columns) * side, what);
     }
   }
   return std::nullopt;

@@ -254,9 +254,17 @@ std::optional<Message> format_error(const GivenOptions &given, const Options &op
   return std::nullopt;
 }
 
-// 16x16 cells are shown by a map alone, and make a picture twice as wide as its entries' tiles.
+// 16x16 cells are shown by a map alone, and make a picture twice as wide as its entries' tiles;
+// a picture is reduced tile by tile, and a cell's four tiles could not keep to one sub-palette.
 std::optional<Message> tile_size_error(const Options &options) noexcept {
-  if (options.tile_size != large_tile_size || options.action != Action::decode) {
+  if (options.tile_size != large_tile_size) {
+    return std::nullopt;
+  }
+  if (options.action != Action::decode) {
+    if (options.reduce) {
+      return message("--reduce does not go with --tile-size 16: a picture is reduced a tile of "
+                     "8x8 at a time");
+    }
     return std::nullopt;
   }
   if (!options.map.given) {

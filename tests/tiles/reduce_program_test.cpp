@@ -452,6 +452,19 @@ TEST(tiles_reduce_program, holds_max_tiles_with_and_without_reduce) {
   EXPECT_EQ(scratch.names(), std::vector<std::string>{"five.png"});
   expect_clean(run_in(scratch, {"five.png", "-t", "t.bin", "--max-tiles", "5"}));
   EXPECT_EQ(scratch.read("t.bin").size(), 5u * 32u);
+  // 16x16 cells count the tiles their blocks take: three cells at tiles 0, 2 and 4 reach tile
+  // 21.
+  Drawing three{48, 16, std::vector<image::Rgba>(std::size_t{48} * 16, image::Rgba{0, 0, 0, 255})};
+  for (std::uint32_t cell = 0; cell < 3; ++cell) {
+    pixel_at(three, cell * 16 + cell, 3) = {248, 248, 248, 255};
+  }
+  scratch.write({"three.png", png_of(three)});
+  expect_failure(
+      run_in(scratch, {"three.png", "-t", "t.bin", "--tile-size", "16", "--max-tiles", "21"}),
+      "three.png: 32,0: more than 21 tiles");
+  expect_clean(
+      run_in(scratch, {"three.png", "-t", "t.bin", "--tile-size", "16", "--max-tiles", "22"}));
+  EXPECT_EQ(scratch.read("t.bin").size(), 22u * 32u);
 
   const ProcessResult merged =
       run_in(scratch, {"five.png", "-t", "t.bin", "-m", "m.bin", "--max-tiles", "3", "--reduce"});
@@ -563,6 +576,21 @@ TEST(tiles_reduce_program, previews_what_the_console_shows) {
   pixel_at(kept, 3, 3) = {255, 255, 255, 255};
   pixel_at(kept, 12, 5) = {0, 99, 200, 255};
   scratch.write({"kept.png", png_of(kept)});
+  // 16x16 cells: one of a few colours, then the same flipped whole each way, then another.
+  Drawing cells{64, 16, std::vector<image::Rgba>(std::size_t{64} * 16, image::Rgba{0, 0, 0, 0})};
+  for (std::uint32_t y = 0; y < 16; ++y) {
+    for (std::uint32_t x = 0; x < 16; ++x) {
+      const image::Rgba colour{static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 8),
+                               static_cast<std::uint8_t>(x < y ? 200 : 40),
+                               static_cast<std::uint8_t>((x + y) % 5 == 0 ? 0 : 255)};
+      pixel_at(cells, x, y) =
+          colour.alpha == 0 || (x + 2 * y) % 3 != 0 ? colour : image::Rgba{9, 9, 9, 255};
+      pixel_at(cells, 31 - x, y) = pixel_at(cells, x, y);
+      pixel_at(cells, 32 + x, 15 - y) = pixel_at(cells, x, y);
+      pixel_at(cells, 48 + x, y) = image::Rgba{static_cast<std::uint8_t>(y * 16), 0, 99, 255};
+    }
+  }
+  scratch.write({"cells.png", png_of(cells)});
   const struct {
     Arguments picture;
     Arguments format;
@@ -571,6 +599,7 @@ TEST(tiles_reduce_program, previews_what_the_console_shows) {
       {{"photo.png", "--reduce", "--dither"}, {}, 16},
       {{"kept.png"}, {"-b", "8"}, 256},
       {{"photo.png", "--reduce"}, {"--mode7"}, 256},
+      {{"cells.png"}, {"-b", "8", "--tile-size", "16", "--tile-base", "3"}, 256},
   };
   for (const auto &[picture, format, k] : cases) {
     SCOPED_TRACE(picture.front());
@@ -664,6 +693,8 @@ TEST(tiles_reduce_program, usage_errors_of_the_options) {
        "--use-palette is an option of encoding and does not go with --decode"},
       {{"-d", "t.bin", "--preview", "v.png"},
        "--preview is an option of encoding and does not go with --decode"},
+      {{"a.png", "-t", "t.bin", "--reduce", "--tile-size", "16"},
+       "--reduce does not go with --tile-size 16: a picture is reduced a tile of 8x8 at a time"},
       {{"a.png"}, "nothing to write: name at least one of -t, -m, -p and --preview"},
       {{"a.png", "--preview", "-", "-p", "-"},
        "-p and --preview both write to standard output; only one of them may"},
