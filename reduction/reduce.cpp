@@ -34,6 +34,10 @@ constexpr std::size_t least_searched_entries = std::size_t{256} * 224;
 // 255 distances an entry and the search needs no more passes there.
 constexpr std::size_t least_counted_colours = std::size_t{4} * 15;
 constexpr std::size_t most_counted_colours = std::size_t{8} * 15;
+// One sub-palette of 255 (8 bpp, mode 7) is counted for four of 4 bpp: what it costs beyond the
+// search (the seeds, every pixel drawn from 255 colours) is larger, and its search converges
+// in fewer passes.
+constexpr std::size_t one_palette_counted_colours = std::size_t{4} * 15;
 
 // The search's entries at most: 2^19 entries of 10 bytes, held twice (by tile, and in one line
 // for each sub-palette), so that a large picture is searched on a part of its tiles within
@@ -73,11 +77,13 @@ bool choose(const image::Picture &picture, const ReduceSettings &settings, std::
   }
   const std::size_t k = settings.colours - 1u;
   const std::uint64_t work =
-      settings.work != 0
-          ? settings.work
-          : default_work_per_entry *
-                std::max<std::size_t>(colours.entries, least_searched_entries) *
-                std::clamp<std::size_t>(most * k, least_counted_colours, most_counted_colours);
+      settings.work != 0 ? settings.work
+                         : default_work_per_entry *
+                               std::max<std::size_t>(colours.entries, least_searched_entries) *
+                               (most == 1 && k > most_counted_colours
+                                    ? one_palette_counted_colours
+                                    : std::clamp<std::size_t>(most * k, least_counted_colours,
+                                                              most_counted_colours));
   search::Budget budget(work);
   PaletteChoice choice;
   if (!search_palettes(colours, words, k, most, budget, choice)) {

@@ -24,8 +24,9 @@ namespace snes_color::reduction {
 
 // The work the search may spend by default, in distances of a pixel entry to a colour for each
 // entry, colour and sub-palette of the picture (counted for at least a 256x224 picture's
-// entries and for 4 x 15 to 8 x 15 colours): with the grouping that starts it, at most about 1.5
-// billion instructions for a 256x224 photograph at 4 bpp and 8 sub-palettes.
+// entries and for 4 x 15 to 8 x 15 colours, 4 x 15 for one sub-palette of 255): with the
+// grouping that starts it, at most about 1.5 billion instructions for a 256x224 photograph at
+// 4 bpp and 8 sub-palettes, and less at 8 bpp.
 inline constexpr std::uint64_t default_work_per_entry = 14;
 
 struct ReduceSettings {
