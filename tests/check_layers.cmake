@@ -18,7 +18,7 @@ set(layers
     "command_line:color text io palette_formats"
     "image:color text io"
     "dialogue:color text platform"
-    "converter_run:color text platform io palette_formats"
+    "converter_run:color text platform io palette_formats command_line image"
     "palette:color text platform io palette_formats command_line converter_run"
     "tile_conversion:color text io search palette_formats image console"
     "sprite_conversion:color text io search palette_formats image console tile_conversion"
