@@ -22,7 +22,8 @@ set(layers
     "palette:color text platform io palette_formats command_line converter_run"
     "tile_conversion:color text io search palette_formats image console"
     "sprite_conversion:color text io search palette_formats image console tile_conversion"
-    "tiles:color text platform io search palette_formats command_line image console tile_conversion converter_run")
+    "tiles:color text platform io search palette_formats command_line image console tile_conversion converter_run"
+    "sprites:color text platform io search palette_formats command_line image console tile_conversion sprite_conversion converter_run")
 
 set(folders)
 foreach(layer IN LISTS layers)
