@@ -118,8 +118,11 @@ bool Search::prepare(CoverCost bound) noexcept {
     most_degree = std::max<std::size_t>(most_degree, degree[e]);
   }
   std::iota(order_.data(), order_.data() + elements, std::uint32_t{0});
-  std::stable_sort(order_.data(), order_.data() + elements,
-                   [&degree](std::uint32_t a, std::uint32_t b) { return degree[a] < degree[b]; });
+  // By degree, ties by number: the order of a stable sort, without the buffer that
+  // std::stable_sort takes from the C++ runtime's operator new.
+  std::sort(order_.data(), order_.data() + elements, [&degree](std::uint32_t a, std::uint32_t b) {
+    return degree[a] != degree[b] ? degree[a] < degree[b] : a < b;
+  });
   cheap_tiles_ = *std::min_element(part_.tiles.data(), part_.tiles.data() + part_.placements);
   dear_tiles_ = *std::max_element(part_.tiles.data(), part_.tiles.data() + part_.placements);
   for (std::size_t p = 0; p < part_.placements; ++p) {
