@@ -6,6 +6,7 @@
 #include "input_files.hpp"
 #include "messages.hpp"
 #include "output.hpp"
+#include "outputs.hpp"
 #include "palette_name.hpp"
 
 namespace snes_color::converter_run {
@@ -35,11 +36,19 @@ bool has_shared_extension(const palette::ConversionFiles &naming) noexcept {
 
 } // namespace
 
-std::optional<Message> palette_output_error(const PaletteFile &palette) noexcept {
-  if (palette.format != nullptr || !has_shared_extension(naming_of(palette))) {
-    return std::nullopt;
+Status check_palette_output(const Ending &ending, const PaletteFile &palette) noexcept {
+  if (!palette.file.given) {
+    return converted;
   }
-  return palette::messages::shared_output_extension(palette.file.path, "--palette-format");
+  if (palette.format == nullptr && has_shared_extension(naming_of(palette))) {
+    return ending.usage_error(
+        palette::messages::shared_output_extension(palette.file.path, "--palette-format").view());
+  }
+  const palette::Format &format = palette_output_format(palette);
+  if (format.binary && to_terminal(palette.file)) {
+    return refuse_terminal(ending, format.name, "-p");
+  }
+  return converted;
 }
 
 const palette::Format &palette_output_format(const PaletteFile &palette) noexcept {

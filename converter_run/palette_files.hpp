@@ -5,7 +5,6 @@
 #ifndef SNES_COLOR_CONVERTER_RUN_PALETTE_FILES_HPP
 #define SNES_COLOR_CONVERTER_RUN_PALETTE_FILES_HPP
 
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -26,9 +25,10 @@ struct PaletteFile {
   const palette::Format *format = nullptr;
 };
 
-// The usage error of a palette to be written under an extension that several formats have
-// (.pal) with no format named; none for any other.
-std::optional<Message> palette_output_error(const PaletteFile &palette) noexcept;
+// What the palette of -p may not be: under an extension that several formats have (.pal) with
+// no format named, or binary data for a terminal; either is a usage error. Converted when it is
+// neither, or when no palette is to be written.
+Status check_palette_output(const Ending &ending, const PaletteFile &palette) noexcept;
 
 // The format of a palette to write: the one named, else the extension's, else bin.
 const palette::Format &palette_output_format(const PaletteFile &palette) noexcept;

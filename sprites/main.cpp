@@ -68,19 +68,12 @@ PaletteFile given_palette_file(const Options &options) noexcept {
 // What no output may be: a palette of a shared extension with no format named, or binary data
 // for a terminal.
 Status check_outputs(const Options &options) noexcept {
-  if (options.palette.given) {
-    if (const auto error = palette_output_error(palette_file(options))) {
-      return ending.usage_error(error->view());
-    }
+  if (const Status refused = check_palette_output(ending, palette_file(options));
+      refused != converted) {
+    return refused;
   }
   if (to_terminal(options.tiles)) {
     return refuse_terminal(ending, "tile data", "-t");
-  }
-  if (to_terminal(options.palette)) {
-    const palette::Format &format = palette_output_format(palette_file(options));
-    if (format.binary) {
-      return refuse_terminal(ending, format.name, "-p");
-    }
   }
   if (to_terminal(options.metasprites) && metasprite_format(options) == TableFormat::bin) {
     return refuse_terminal(ending, "metasprite data", "-s");

@@ -14,6 +14,7 @@ namespace snes_color::sprites {
 namespace {
 
 using command_line::Choices;
+using command_line::FileRole;
 using command_line::GivenOptions;
 using command_line::needs;
 using command_line::takes;
@@ -132,13 +133,6 @@ static_assert(command_line::well_formed(table));
 // The row of the option of that long name, for asking whether it was given.
 consteval std::size_t row_of(std::string_view name) { return command_line::row_named(table, name); }
 
-// The files named on the command line, with the option that names each, for the checks that
-// two of them do not clash.
-struct FileRole {
-  const char *option;
-  const NamedFile *file;
-};
-
 // The outputs: at least one, to distinct files, at most one to standard output.
 std::optional<Message> outputs_error(const Options &options) noexcept {
   const FileRole outputs[] = {{"-t", &options.tiles},
@@ -148,32 +142,14 @@ std::optional<Message> outputs_error(const Options &options) noexcept {
   if (std::ranges::none_of(outputs, [](const FileRole &role) { return role.file->given; })) {
     return message("nothing to write: name at least one of -t, -p, -s and --preview");
   }
-  for (std::size_t first = 0; first != std::size(outputs); ++first) {
-    for (std::size_t second = first + 1; second != std::size(outputs); ++second) {
-      const NamedFile &one = *outputs[first].file;
-      const NamedFile &other = *outputs[second].file;
-      if (!one.given || !other.given || one.path != other.path) {
-        continue;
-      }
-      if (io::is_standard_stream(one.path)) {
-        return message(outputs[first].option, " and ", outputs[second].option,
-                       " both write to standard output; only one of them may");
-      }
-      Message text = message(outputs[first].option, " and ", outputs[second].option, " both name ");
-      append_quoted_name(text, one.path);
-      return text;
-    }
-  }
-  return std::nullopt;
+  return command_line::clashing_outputs(outputs);
 }
 
 // The sheet and --use-palette: at most one of them from standard input.
 std::optional<Message> inputs_error(const Options &options) noexcept {
-  if (options.use_palette.given && io::is_standard_stream(options.use_palette.path) &&
-      io::is_standard_stream(options.input)) {
-    return message("the sheet and --use-palette both read standard input; only one of them may");
-  }
-  return std::nullopt;
+  const NamedFile sheet{true, options.input};
+  const FileRole inputs[] = {{"the sheet", &sheet}, {"--use-palette", &options.use_palette}};
+  return command_line::clashing_inputs(inputs);
 }
 
 // Where the text of an option's line of --help begins.

@@ -86,22 +86,15 @@ EncodeSettings encode_settings(const Options &options) noexcept {
 }
 
 Status encode(const Options &options) noexcept {
-  if (options.palette.given) {
-    if (const auto error = palette_output_error(palette_file(options))) {
-      return ending.usage_error(error->view());
-    }
+  if (const Status refused = check_palette_output(ending, palette_file(options));
+      refused != converted) {
+    return refused;
   }
   if (to_terminal(options.tiles)) {
     return refuse_terminal(ending, "tile data", "-t");
   }
   if (to_terminal(options.map)) {
     return refuse_terminal(ending, "map data", "-m");
-  }
-  if (to_terminal(options.palette)) {
-    const palette::Format &format = palette_output_format(palette_file(options));
-    if (format.binary) {
-      return refuse_terminal(ending, format.name, "-p");
-    }
   }
 
   image::Picture picture;

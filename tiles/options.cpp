@@ -15,6 +15,7 @@ namespace {
 
 using command_line::Choices;
 using command_line::excludes;
+using command_line::FileRole;
 using command_line::GivenOptions;
 using command_line::ModeSet;
 using command_line::needs;
@@ -202,13 +203,6 @@ std::optional<Message> format_error(const GivenOptions &given, const Options &op
   return std::nullopt;
 }
 
-// The files named on the command line, with the option that names each, for the checks that
-// two of them do not clash.
-struct FileRole {
-  const char *option;
-  const NamedFile *file;
-};
-
 // Encoding writes each of -t, -m and -p: at least one, to distinct files, at most one to
 // standard output.
 std::optional<Message> encode_outputs_error(const Options &options) noexcept {
@@ -217,23 +211,7 @@ std::optional<Message> encode_outputs_error(const Options &options) noexcept {
   if (std::ranges::none_of(outputs, [](const FileRole &role) { return role.file->given; })) {
     return message("nothing to write: name at least one of -t, -m and -p");
   }
-  for (std::size_t first = 0; first != std::size(outputs); ++first) {
-    for (std::size_t second = first + 1; second != std::size(outputs); ++second) {
-      const NamedFile &one = *outputs[first].file;
-      const NamedFile &other = *outputs[second].file;
-      if (!one.given || !other.given || one.path != other.path) {
-        continue;
-      }
-      if (io::is_standard_stream(one.path)) {
-        return message(outputs[first].option, " and ", outputs[second].option,
-                       " both write to standard output; only one of them may");
-      }
-      Message text = message(outputs[first].option, " and ", outputs[second].option, " both name ");
-      append_quoted_name(text, one.path);
-      return text;
-    }
-  }
-  return std::nullopt;
+  return command_line::clashing_outputs(outputs);
 }
 
 // Decoding reads the tile data, -m and -p: at most one of them from standard input. Without
@@ -246,18 +224,7 @@ std::optional<Message> decode_inputs_error(const Options &options) noexcept {
   const NamedFile tiles{true, options.input};
   const FileRole inputs[] = {
       {"the tile data", &tiles}, {"-m", &options.map}, {"-p", &options.palette}};
-  for (std::size_t first = 0; first != std::size(inputs); ++first) {
-    for (std::size_t second = first + 1; second != std::size(inputs); ++second) {
-      const NamedFile &one = *inputs[first].file;
-      const NamedFile &other = *inputs[second].file;
-      if (one.given && other.given && io::is_standard_stream(one.path) &&
-          io::is_standard_stream(other.path)) {
-        return message(inputs[first].option, " and ", inputs[second].option,
-                       " both read standard input; only one of them may");
-      }
-    }
-  }
-  return std::nullopt;
+  return command_line::clashing_inputs(inputs);
 }
 
 // The operands: IMAGE or TILES, at most one; when decoding, -t names TILES instead.
