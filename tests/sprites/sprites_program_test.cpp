@@ -6,28 +6,27 @@
 //   sprites_program_test PROGRAM
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include <png_picture.hpp>
-
 #include "support/bytes.hpp"
+#include "support/drawn_picture.hpp"
 #include "support/expectations.hpp"
 #include "support/png_readers.hpp"
 #include "support/process.hpp"
 #include "support/program_runs.hpp"
 #include "support/scratch.hpp"
-#include "support/stored_output.hpp"
 
 namespace {
 
 using snes_color::image::Rgba;
+using snes_color::testing::pixels_of;
+using snes_color::testing::png_of;
+using Drawn = snes_color::testing::DrawnPicture;
 using snes_color::testing::Arguments;
 using snes_color::testing::expect_clean_exit;
 using snes_color::testing::expect_status;
@@ -56,34 +55,6 @@ Rgba exact(unsigned word) {
   return {static_cast<std::uint8_t>((word & 31u) << 3u),
           static_cast<std::uint8_t>(((word >> 5u) & 31u) << 3u),
           static_cast<std::uint8_t>(((word >> 10u) & 31u) << 3u), 255};
-}
-
-// A sheet drawn a pixel at a time by a function of its place.
-struct Drawn {
-  std::uint32_t width;
-  std::uint32_t height;
-  std::function<Rgba(std::uint32_t x, std::uint32_t y)> colour;
-};
-
-std::vector<Rgba> pixels_of(const Drawn &sheet) {
-  std::vector<Rgba> pixels(std::size_t{sheet.width} * sheet.height);
-  for (std::uint32_t y = 0; y < sheet.height; ++y) {
-    for (std::uint32_t x = 0; x < sheet.width; ++x) {
-      pixels[std::size_t{y} * sheet.width + x] = sheet.colour(x, y);
-    }
-  }
-  return pixels;
-}
-
-// The sheet as an RGBA PNG.
-std::string png_of(const Drawn &sheet) {
-  const std::vector<Rgba> pixels = pixels_of(sheet);
-  snes_color::testing::StoredOutput output(
-      snes_color::image::rgba_png_bound(sheet.width, sheet.height));
-  EXPECT_TRUE(
-      snes_color::image::write_rgba_png({sheet.width, sheet.height, pixels.data()}, output));
-  EXPECT_FALSE(output.overflowed());
-  return std::string(output.view());
 }
 
 // A figure of a few colours in 32x32 frames, four of them: the first, the first mirrored, one
