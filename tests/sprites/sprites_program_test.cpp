@@ -398,6 +398,62 @@ TEST(sprites_program_outputs, tables_take_the_format_of_the_option_or_the_extens
   EXPECT_EQ(piped.output.rfind(".segment \"RODATA\"\npalette_frame_0:\n", 0), 0u) << piped.output;
 }
 
+// A tool run in the directory, which must succeed.
+void expect_runs(const Scratch &scratch, const Arguments &command) {
+  snes_color::testing::ProcessSetup setup;
+  setup.working_directory = scratch.path().string();
+  const ProcessResult result = snes_color::testing::run_process(command, setup);
+  EXPECT_TRUE(result.exited && result.exit_status == 0)
+      << command.front() << ": " << result.error_output << result.output;
+}
+
+// The tables as their readers take them: ca65 and ld65 assemble the asm table, and gcc compiles
+// the C table, into the bytes of bin, with labels made identifiers from sheets whose names are
+// a register of the 65816 and a keyword of C.
+TEST(sprites_program_tables, are_the_bytes_of_bin_to_ca65_and_gcc) {
+  const Scratch scratch;
+  const std::string sheet = png_of(heroes);
+  scratch.write("a.png", sheet);
+  scratch.write("int.png", sheet);
+  const Arguments frames{"--frame", "32x32", "--origin", "16,31"};
+  expect_clean_exit(run_in(scratch, with(frames, {"a.png", "-s", "table.bin"})));
+  const std::string bin = scratch.read("table.bin");
+  ASSERT_FALSE(bin.empty());
+
+  const std::string ca65 = SNES_COLOR_CA65;
+  const std::string ld65 = SNES_COLOR_LD65;
+  if (ca65.empty() || ld65.empty()) {
+    ADD_FAILURE() << "ca65 or ld65 is not installed (Debian package cc65)";
+  } else {
+    expect_clean_exit(run_in(scratch, with(frames, {"a.png", "-s", "table.s"})));
+    scratch.write("table.cfg", "MEMORY { ROM: start = $8000, size = $8000, file = %O; }\n"
+                               "SEGMENTS { RODATA: load = ROM, type = ro; }\n");
+    expect_runs(scratch, {ca65, "table.s", "-o", "table.o"});
+    expect_runs(scratch, {ld65, "-C", "table.cfg", "table.o", "-o", "assembled.bin"});
+    const std::string assembled = scratch.read("assembled.bin");
+    // The frames' bytes, then the address of each, from $8000 on.
+    ASSERT_EQ(assembled.size(), bin.size() + 4 * 2);
+    EXPECT_EQ(assembled.substr(0, bin.size()), bin);
+    EXPECT_EQ(assembled.substr(bin.size(), 2), std::string("\x00\x80", 2));
+  }
+
+  expect_clean_exit(run_in(scratch, with(frames, {"int.png", "-s", "table.c"})));
+  scratch.write("main.c", "#include <stdio.h>\n#include \"table.c\"\n"
+                          "int main(void) {\n"
+                          "  for (unsigned f = 0; f < sizeof int__frames / sizeof int__frames[0]; "
+                          "++f) {\n"
+                          "    fwrite(int__frames[f], 1, 1u + 5u * int__frames[f][0], stdout);\n"
+                          "  }\n  return 0;\n}\n");
+  expect_runs(scratch, {"/usr/bin/gcc", "-std=c99", "-Wall", "-Wextra", "-Werror", "-pedantic",
+                        "main.c", "-o", "table"});
+  snes_color::testing::ProcessSetup setup;
+  setup.working_directory = scratch.path().string();
+  const ProcessResult compiled =
+      snes_color::testing::run_process({(scratch.path() / "table").string()}, setup);
+  expect_clean_exit(compiled);
+  EXPECT_EQ(compiled.output, bin);
+}
+
 TEST(sprites_program_outputs, each_goes_to_standard_output_as_to_its_file) {
   const Scratch scratch;
   scratch.write("heroes.png", png_of(heroes));
