@@ -26,7 +26,7 @@ void tell(const io::Output &lines) noexcept;
 // fail: a line that standard error does not take is lost.
 class Ending {
 public:
-  explicit constexpr Ending(palette::ProgramName program) noexcept : program_(program) {}
+  explicit constexpr Ending(const palette::ProgramName &program) noexcept : program_(program) {}
 
   // "PROGRAM: WHAT" and "Try 'PROGRAM --help'.": usage.
   Status usage_error(std::string_view what) const noexcept;

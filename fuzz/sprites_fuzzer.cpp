@@ -33,7 +33,6 @@
 namespace {
 
 using snes_color::HeapArray;
-using snes_color::RgbColor;
 using snes_color::SnesColor;
 using snes_color::image::Picture;
 using snes_color::image::Rgba;
@@ -56,6 +55,9 @@ void check_line(const io::Failure &failure) noexcept {
     breach("a refusal or a warning must be one line that says something");
   }
 }
+
+// A byte as the two's complement of a signed one: an offset of the table, or an origin.
+int signed_byte(std::uint8_t byte) noexcept { return byte < 128u ? byte : byte - 256; }
 
 // The input's bytes one at a time, zero once they run out.
 class Bytes {
@@ -99,8 +101,8 @@ SheetSettings settings_of(Bytes &bytes, Layout &layout) noexcept {
     settings.frame_width = layout.frame_width;
     settings.frame_height = layout.frame_height;
   }
-  settings.origin_x = static_cast<std::int8_t>(bytes.next());
-  settings.origin_y = static_cast<std::int8_t>(bytes.next());
+  settings.origin_x = signed_byte(bytes.next());
+  settings.origin_y = signed_byte(bytes.next());
   const std::uint8_t palettes = bytes.next();
   settings.palette_base = palettes & 7u;
   settings.max_palettes = 1u + ((palettes >> 3u) & 7u);
@@ -170,54 +172,83 @@ bool same_sheets(const Sheet &one, const Sheet &other) noexcept {
          same_arrays(one.entries, other.entries, one.entry_count, same_entries);
 }
 
-// The console's model: draws one entry of the bin table, its 5 bytes at `entry`, in the frame
-// whose cells start at `cells` (`stride` a row), as the objects of a screen draw over what lies
-// behind: a pixel already drawn, by an entry before it, stays.
+// The console's model of a frame: where its cells start in the sheet's (`stride` a row), and
+// its size.
 struct ModelFrame {
-  std::uint16_t *cells;
+  std::span<std::uint16_t> cells;
   std::uint32_t stride;
   std::uint32_t width;
   std::uint32_t height;
 };
 
-void draw_entry(const std::uint8_t *entry, const SheetSettings &settings,
-                std::span<const std::uint8_t> tile_data, std::span<const SnesColor> words,
-                const ModelFrame &frame) noexcept {
-  const int x = static_cast<std::int8_t>(entry[0]) + settings.origin_x;
-  const int y = static_cast<std::int8_t>(entry[1]) + settings.origin_y;
+// An entry of the bin table as the console reads its 5 bytes.
+struct ModelObject {
+  int x = 0; // the box's top-left in the frame
+  int y = 0;
+  unsigned number = 0;
+  unsigned side = 8;
+  std::span<const SnesColor> sub_palette;
+  bool horizontal = false;
+  bool vertical = false;
+};
+
+// The object of the entry, once its block, its sub-palette and its priority are checked.
+ModelObject object_of(const std::uint8_t *entry, const SheetSettings &settings,
+                      std::span<const SnesColor> words) noexcept {
   const unsigned attributes = entry[3];
-  const unsigned number = entry[2] | (attributes & 1u) << 8u;
-  const unsigned side = entry[4] != 0 ? settings.sizes.large : settings.sizes.small;
-  const unsigned blocks = side / 8u;
+  ModelObject object;
+  object.x = signed_byte(entry[0]) + settings.origin_x;
+  object.y = signed_byte(entry[1]) + settings.origin_y;
+  object.number = entry[2] | (attributes & 1u) << 8u;
+  object.side = entry[4] != 0 ? settings.sizes.large : settings.sizes.small;
+  object.horizontal = (attributes & 0x40u) != 0;
+  object.vertical = (attributes & 0x80u) != 0;
+  const unsigned blocks = object.side / 8u;
   // The block lies within one half of the table, and within its rows.
-  if (number % 256u / 16u + blocks > 16u || number % 16u + blocks > 16u) {
+  if (object.number % 256u / 16u + blocks > 16u || object.number % 16u + blocks > 16u) {
     breach("an object's block crosses a row's end or a half's end");
   }
   const unsigned sub_palette = (attributes >> 1u) & 7u;
-  if (sub_palette < settings.palette_base ||
-      (sub_palette - settings.palette_base + 1u) * 16u > words.size()) {
+  const std::size_t start = std::size_t{sub_palette - settings.palette_base} * 16u;
+  if (sub_palette < settings.palette_base || start + 16u > words.size()) {
     breach("an object names a sub-palette that the palette does not hold");
   }
+  object.sub_palette = words.subspan(start, 16);
   if (((attributes >> 4u) & 3u) != settings.priority) {
     breach("an object has other priority bits than the settings give");
   }
-  for (unsigned py = 0; py < side; ++py) {
-    for (unsigned px = 0; px < side; ++px) {
-      const unsigned sx = (attributes & 0x40u) != 0 ? side - 1 - px : px;
-      const unsigned sy = (attributes & 0x80u) != 0 ? side - 1 - py : py;
-      const unsigned tile = number + sy / 8u * 16u + sx / 8u;
-      if (tile < settings.tile_base || (tile - settings.tile_base + 1u) * 32u > tile_data.size()) {
-        breach("an object shows a tile past the tile data");
-      }
-      const snes_color::console::TileIndices indices = snes_color::console::decode_tile(
-          tile_data.data() + std::size_t{tile - settings.tile_base} * 32u,
-          snes_color::console::TileFormat::bpp4);
-      const unsigned index = indices[sy % 8u * 8u + sx % 8u];
-      const int fx = x + static_cast<int>(px);
-      const int fy = y + static_cast<int>(py);
-      const bool inside = fx >= 0 && fy >= 0 && fx < static_cast<int>(frame.width) &&
-                          fy < static_cast<int>(frame.height);
-      if (!inside) {
+  return object;
+}
+
+// The index that the object shows at its pixel px,py, from its tile of the table.
+unsigned index_at(const ModelObject &object, unsigned px, unsigned py,
+                  const SheetSettings &settings, std::span<const std::uint8_t> tile_data) noexcept {
+  const unsigned sx = object.horizontal ? object.side - 1 - px : px;
+  const unsigned sy = object.vertical ? object.side - 1 - py : py;
+  const unsigned tile = object.number + sy / 8u * 16u + sx / 8u;
+  const std::size_t data_tile = std::size_t{tile} - settings.tile_base;
+  if (tile < settings.tile_base || (data_tile + 1u) * 32u > tile_data.size()) {
+    breach("an object shows a tile past the tile data");
+  }
+  const snes_color::console::TileIndices indices = snes_color::console::decode_tile(
+      tile_data.data() + data_tile * 32u, snes_color::console::TileFormat::bpp4);
+  const std::size_t cell = static_cast<std::size_t>(sy % 8u) * 8u + sx % 8u;
+  return indices[cell];
+}
+
+// Draws one entry of the bin table, its 5 bytes at `entry`, as the objects of a screen draw
+// over what lies behind: a pixel already drawn, by an entry before it, stays.
+void draw_entry(const std::uint8_t *entry, const SheetSettings &settings,
+                std::span<const std::uint8_t> tile_data, std::span<const SnesColor> words,
+                const ModelFrame &frame) noexcept {
+  const ModelObject object = object_of(entry, settings, words);
+  for (unsigned py = 0; py < object.side; ++py) {
+    for (unsigned px = 0; px < object.side; ++px) {
+      const unsigned index = index_at(object, px, py, settings, tile_data);
+      const int fx = object.x + static_cast<int>(px);
+      const int fy = object.y + static_cast<int>(py);
+      if (fx < 0 || fy < 0 || fx >= static_cast<int>(frame.width) ||
+          fy >= static_cast<int>(frame.height)) {
         if (index != 0) {
           breach("an object shows a pixel outside its frame");
         }
@@ -225,9 +256,7 @@ void draw_entry(const std::uint8_t *entry, const SheetSettings &settings,
       }
       std::uint16_t &cell =
           frame.cells[static_cast<std::size_t>(fy) * frame.stride + static_cast<std::size_t>(fx)];
-      const std::uint16_t word = index == 0
-                                     ? tiles::transparent_cell
-                                     : words[(sub_palette - settings.palette_base) * 16u + index];
+      const std::uint16_t word = index == 0 ? tiles::transparent_cell : object.sub_palette[index];
       if (cell != tiles::transparent_cell && word != tiles::transparent_cell && cell != word) {
         breach("two objects that overlap show different colours");
       }
@@ -240,7 +269,7 @@ void draw_entry(const std::uint8_t *entry, const SheetSettings &settings,
 
 // Draws every frame from the bin table, as a game shows it, into `cells`, the sheet's size.
 void draw_table(std::string_view table, const Sheet &sheet, const SheetSettings &settings,
-                std::span<const SnesColor> words, std::uint16_t *cells) noexcept {
+                std::span<const SnesColor> words, std::span<std::uint16_t> cells) noexcept {
   const std::uint32_t sheet_stride = sheet_width(sheet);
   std::size_t at = 0;
   for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
@@ -251,9 +280,11 @@ void draw_table(std::string_view table, const Sheet &sheet, const SheetSettings 
     if (count > max_frame_objects || at + std::size_t{count} * 5u > table.size()) {
       breach("a frame of the table holds more objects than the table has bytes");
     }
-    const ModelFrame area{cells + frame / sheet.frame_columns * sheet.frame_height * sheet_stride +
-                              frame % sheet.frame_columns * sheet.frame_width,
-                          sheet_stride, sheet.frame_width, sheet.frame_height};
+    const std::size_t top = frame / sheet.frame_columns * sheet.frame_height;
+    const std::size_t left = frame % sheet.frame_columns * sheet.frame_width;
+    const std::size_t corner = top * sheet_stride + left;
+    const ModelFrame area{cells.subspan(corner), sheet_stride, sheet.frame_width,
+                          sheet.frame_height};
     for (unsigned object = 0; object < count; ++object, at += 5u) {
       draw_entry(static_cast<const std::uint8_t *>(static_cast<const void *>(table.data() + at)),
                  settings, sheet.tile_data.span(), words, area);
@@ -303,7 +334,7 @@ void check_sheet(const Picture &picture, const SheetSettings &settings) noexcept
     return;
   }
   std::fill_n(modelled.data(), cells, tiles::transparent_cell);
-  draw_table(output.view(), sheet, settings, words, modelled.data());
+  draw_table(output.view(), sheet, settings, words, modelled.span());
   show_sheet(sheet, settings, words, shown.span());
   for (std::size_t at = 0; at < cells; ++at) {
     const Rgba pixel = picture.pixels[at];

@@ -56,9 +56,9 @@ void draw_tile(const ObjectTile &tile, const console::TileIndices &indices,
           y >= static_cast<int>(frame.height)) {
         continue;
       }
-      std::uint16_t &cell =
-          cells[(std::size_t{frame.top} + static_cast<std::size_t>(y)) * frame.sheet_width +
-                frame.left + static_cast<std::size_t>(x)];
+      const std::size_t row = static_cast<std::size_t>(frame.top) + static_cast<std::size_t>(y);
+      const std::size_t column = static_cast<std::size_t>(frame.left) + static_cast<std::size_t>(x);
+      std::uint16_t &cell = cells[row * frame.sheet_width + column];
       // An earlier entry was drawn first and stays in front.
       if (cell == tiles::transparent_cell) {
         cell = sub_palette[index];

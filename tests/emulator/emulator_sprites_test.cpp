@@ -15,10 +15,12 @@
 
 #include <snes_color.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,7 +72,7 @@ struct Copy {
   int dy;
 };
 
-Rgba &at(RgbaPicture &sheet, unsigned frame, unsigned x, unsigned y) {
+Rgba &frame_pixel(RgbaPicture &sheet, unsigned frame, unsigned x, unsigned y) {
   return pixel_at(sheet, frame % frame_columns * frame_width + x,
                   frame / frame_columns * frame_height + y);
 }
@@ -85,7 +87,8 @@ void draw_blobs(RgbaPicture &sheet, unsigned frame, const std::vector<Blob> &blo
         if (dx * dx * blob.b * blob.b + dy * dy * blob.a * blob.a <=
                 blob.a * blob.a * blob.b * blob.b &&
             numbers.below(10) != 0) {
-          at(sheet, frame, x, y) = colours[numbers.below(static_cast<unsigned>(colours.size()))];
+          frame_pixel(sheet, frame, x, y) =
+              colours[numbers.below(static_cast<unsigned>(colours.size()))];
         }
       }
     }
@@ -101,8 +104,8 @@ void copy_frame(RgbaPicture &sheet, const Copy &copy) {
           static_cast<int>((copy.flip & 2u) != 0 ? frame_height - 1 - y : y) - copy.dy;
       if (from_x >= 0 && from_y >= 0 && from_x < static_cast<int>(frame_width) &&
           from_y < static_cast<int>(frame_height)) {
-        at(sheet, copy.frame, x, y) =
-            at(sheet, copy.from, static_cast<unsigned>(from_x), static_cast<unsigned>(from_y));
+        frame_pixel(sheet, copy.frame, x, y) = frame_pixel(
+            sheet, copy.from, static_cast<unsigned>(from_x), static_cast<unsigned>(from_y));
       }
     }
   }
@@ -116,10 +119,10 @@ RgbaPicture draw_sheet() {
   Numbers numbers(1871);
   RgbaPicture sheet{frame_columns * frame_width, frame_count / frame_columns * frame_height, {}};
   sheet.pixels.resize(std::size_t{sheet.width} * sheet.height);
-  for (Rgba &pixel : sheet.pixels) {
-    pixel = Rgba{numbers.byte(), numbers.byte(), numbers.byte(),
-                 static_cast<std::uint8_t>(numbers.below(128))};
-  }
+  std::generate(sheet.pixels.begin(), sheet.pixels.end(), [&numbers] {
+    return Rgba{numbers.byte(), numbers.byte(), numbers.byte(),
+                static_cast<std::uint8_t>(numbers.below(128))};
+  });
   std::vector<std::vector<Rgba>> groups(3);
   for (auto &group : groups) {
     for (unsigned colour = 0; colour < 12; ++colour) {
@@ -152,13 +155,14 @@ std::vector<std::vector<Entry>> metasprites_of(const std::string &table) {
   std::size_t at = 0;
   while (at < table.size()) {
     const auto count = static_cast<unsigned char>(table[at++]);
-    std::vector<Entry> &entries = frames.emplace_back();
+    std::vector<Entry> entries;
     for (unsigned object = 0; object < count && at + 5 <= table.size(); ++object, at += 5) {
       entries.push_back({static_cast<signed char>(table[at]),
                          static_cast<signed char>(table[at + 1]),
                          static_cast<unsigned char>(table[at + 2]),
                          static_cast<unsigned char>(table[at + 3]), table[at + 4] != 0});
     }
+    frames.push_back(std::move(entries));
   }
   return frames;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ struct TableObject {
 // The 544 bytes of the object table: the objects first, every other entry hidden below the
 // screen, small, where no line shows it.
 inline std::string object_table(const std::vector<TableObject> &objects) {
-  std::string low(table_entries * 4, '\0');
+  std::string low(std::size_t{table_entries} * 4, '\0');
   std::string high(table_entries / 4, '\0');
   for (unsigned entry = 0; entry < table_entries; ++entry) {
     TableObject object;
@@ -46,10 +47,11 @@ inline std::string object_table(const std::vector<TableObject> &objects) {
       object = objects[entry];
     }
     const auto x = static_cast<unsigned>(object.x) & 0x1FFu;
-    low[entry * 4] = static_cast<char>(x & 0xFFu);
-    low[entry * 4 + 1] = static_cast<char>(object.y);
-    low[entry * 4 + 2] = static_cast<char>(object.tile & 0xFFu);
-    low[entry * 4 + 3] =
+    const std::size_t at = std::size_t{entry} * 4;
+    low[at] = static_cast<char>(x & 0xFFu);
+    low[at + 1] = static_cast<char>(object.y);
+    low[at + 2] = static_cast<char>(object.tile & 0xFFu);
+    low[at + 3] =
         static_cast<char>(object.tile >> 8u | object.sub_palette << 1u | 2u << 4u |
                           (object.horizontal ? 0x40u : 0u) | (object.vertical ? 0x80u : 0u));
     high[entry / 4] = static_cast<char>(static_cast<unsigned char>(high[entry / 4]) |
@@ -61,31 +63,35 @@ inline std::string object_table(const std::vector<TableObject> &objects) {
 // The screen the objects make over the backdrop: each object a square of tiles from its tile
 // on, 16 to a row of the table, flipped whole; an entry before another shows in front of it,
 // and index 0 shows what lies behind.
+// NOLINTBEGIN(bugprone-easily-swappable-parameters): the size pair's number, then a word.
 inline Screen screen_of_objects(const std::vector<TableObject> &objects,
                                 const std::vector<std::array<unsigned, 64>> &tiles,
                                 const std::vector<SnesColor> &palette, unsigned sizes,
                                 SnesColor backdrop) {
+  // NOLINTEND(bugprone-easily-swappable-parameters)
   Screen screen;
   std::fill(screen.words.begin(), screen.words.end(), backdrop);
-  for (auto object = objects.rbegin(); object != objects.rend(); ++object) {
-    const unsigned side = object_sizes[sizes][object->large ? 1 : 0];
+  // The last first, so that an entry before it is drawn over it.
+  for (std::size_t at = objects.size(); at-- != 0;) {
+    const TableObject &object = objects[at];
+    const unsigned side = object_sizes[sizes][object.large ? 1 : 0];
     for (unsigned y = 0; y < side; ++y) {
       for (unsigned x = 0; x < side; ++x) {
-        const int screen_x = object->x + static_cast<int>(x);
-        const unsigned screen_y = (object->y + y) % 256u;
+        const int screen_x = object.x + static_cast<int>(x);
+        const unsigned screen_y = (object.y + y) % 256u;
         if (screen_x < 0 || screen_x >= static_cast<int>(Screen::width) ||
             screen_y >= Screen::height) {
           continue;
         }
-        const unsigned from_x = object->horizontal ? side - 1u - x : x;
-        const unsigned from_y = object->vertical ? side - 1u - y : y;
+        const unsigned from_x = object.horizontal ? side - 1u - x : x;
+        const unsigned from_y = object.vertical ? side - 1u - y : y;
         const unsigned tile =
-            object->tile + from_y / table_tile_side * 16u + from_x / table_tile_side;
+            object.tile + from_y / table_tile_side * 16u + from_x / table_tile_side;
         const unsigned index =
             tiles[tile][from_y % table_tile_side * table_tile_side + from_x % table_tile_side];
         if (index != 0) {
           word_at(screen, static_cast<unsigned>(screen_x), screen_y) =
-              palette[object->sub_palette * 16u + index];
+              palette[object.sub_palette * 16u + index];
         }
       }
     }

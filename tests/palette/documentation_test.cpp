@@ -145,8 +145,8 @@ TEST(palette_documentation, lists_of_formats_name_those_that_belong) {
 // The programs that are installed, SNES_COLOR_PROGRAMS of the build.
 std::vector<std::string> installed_programs() {
   std::vector<std::string> programs;
-  std::istringstream names(SNES_COLOR_PROGRAM_NAMES);
-  for (std::string name; names >> name;) {
+  std::istringstream listed(SNES_COLOR_PROGRAM_NAMES);
+  for (std::string name; listed >> name;) {
     programs.push_back(name);
   }
   return programs;

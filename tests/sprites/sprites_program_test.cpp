@@ -59,6 +59,7 @@ Rgba exact(unsigned word) {
 
 // A figure of a few colours in 32x32 frames, four of them: the first, the first mirrored, one
 // of its own, and an empty frame.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a pixel's place, as a drawing takes it.
 Rgba hero(std::uint32_t x, std::uint32_t y) {
   const std::uint32_t frame = x / 32;
   const std::uint32_t fx = frame == 1 ? 31 - x % 32 : x % 32;
@@ -309,6 +310,7 @@ TEST(sprites_program_failures, name_the_sheet_and_the_place) {
     SCOPED_TRACE(line);
     expect_failure(run_in(scratch, arguments), line);
   }
+  // cppcheck-suppress knownConditionTrueFalse ; the runs may have left files beside the inputs
   EXPECT_EQ(scratch.names(), inputs);
 }
 
@@ -422,7 +424,7 @@ TEST(sprites_program_tables, are_the_bytes_of_bin_to_ca65_and_gcc) {
 
   const std::string ca65 = SNES_COLOR_CA65;
   const std::string ld65 = SNES_COLOR_LD65;
-  if (ca65.empty() || ld65.empty()) {
+  if (std::string(SNES_COLOR_CA65).empty() || std::string(SNES_COLOR_LD65).empty()) {
     ADD_FAILURE() << "ca65 or ld65 is not installed (Debian package cc65)";
   } else {
     expect_clean_exit(run_in(scratch, with(frames, {"a.png", "-s", "table.s"})));
@@ -431,8 +433,8 @@ TEST(sprites_program_tables, are_the_bytes_of_bin_to_ca65_and_gcc) {
     expect_runs(scratch, {ca65, "table.s", "-o", "table.o"});
     expect_runs(scratch, {ld65, "-C", "table.cfg", "table.o", "-o", "assembled.bin"});
     const std::string assembled = scratch.read("assembled.bin");
-    // The frames' bytes, then the address of each, from $8000 on.
-    ASSERT_EQ(assembled.size(), bin.size() + 4 * 2);
+    // The frames' bytes, then the address of each of the four, from $8000 on.
+    ASSERT_EQ(assembled.size(), bin.size() + 8);
     EXPECT_EQ(assembled.substr(0, bin.size()), bin);
     EXPECT_EQ(assembled.substr(bin.size(), 2), std::string("\x00\x80", 2));
   }
