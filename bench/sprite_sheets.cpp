@@ -139,20 +139,32 @@ int main(int argc, char **argv) {
     }
   }
   std::size_t objects = 0;
+  // Of the frames a grid cut can be made for (a small cell of more than 15 colours makes none):
+  // how many, their objects, and the grid cuts' objects.
+  std::size_t cut_frames = 0;
+  std::size_t cut_frame_objects = 0;
   std::size_t grid_objects = 0;
   std::size_t proven = 0;
+  std::size_t unshowable = 0; // frames with a pixel no object can show: no cover at all
   const std::size_t frame_cells = std::size_t{sheet.frame_width} * sheet.frame_height;
+  // As a sheet's conversion covers its frames: parts met again take the covers found before.
+  sprites::CoverMemo memo;
   for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
     const sprites::FrameCells cells{sheet.cells.data() + frame * frame_cells, sheet.frame_width,
                                     sheet.frame_height};
     sprites::FrameCover cover;
-    if (!sprites::cover_frame(cells, rules, cover)) {
+    if (!sprites::cover_frame(cells, rules, memo, cover)) {
       say("sprite_sheets: out of memory\n", STDERR_FILENO);
       return 1;
     }
     objects += cover.count;
-    grid_objects += cover.grid_cut_valid ? cover.grid_cut.objects : 0;
+    if (cover.grid_cut_valid) {
+      cut_frames += 1;
+      cut_frame_objects += cover.count;
+      grid_objects += cover.grid_cut.objects;
+    }
     proven += cover.proven ? 1u : 0u;
+    unshowable += cover.unshowable ? 1u : 0u;
     Line line;
     line.append("frame ");
     snes_color::append_decimal(line, frame);
@@ -170,11 +182,17 @@ int main(int argc, char **argv) {
   snes_color::append_decimal(line, sheet.frames);
   line.append(" frames, ");
   snes_color::append_decimal(line, objects);
-  line.append(" objects beside ");
+  line.append(" objects; in the ");
+  snes_color::append_decimal(line, cut_frames);
+  line.append(" with a grid cut ");
+  snes_color::append_decimal(line, cut_frame_objects);
+  line.append(" beside the best grid cuts' ");
   snes_color::append_decimal(line, grid_objects);
-  line.append(" of the best grid cuts; ");
+  line.append("; ");
   snes_color::append_decimal(line, proven);
-  line.append(" proven\n");
+  line.append(" proven; ");
+  snes_color::append_decimal(line, unshowable);
+  line.append(" with a pixel no object shows\n");
   say(line.view());
   return 0;
 }

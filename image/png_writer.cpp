@@ -213,14 +213,21 @@ bool fits_a_png(const IndexedPicture &picture) noexcept {
   return bound > 128u ? indices_below<true>(indices, bound) : indices_below<false>(indices, bound);
 }
 
-void write_header(std::uint32_t width, std::uint32_t height, unsigned depth, unsigned colour_type,
-                  Output &output) noexcept {
+// What IHDR says of a picture.
+struct HeaderFields {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  unsigned depth = 8;
+  unsigned colour_type = 0;
+};
+
+void write_header(const HeaderFields &header_fields, Output &output) noexcept {
   const std::size_t header = chunks::begin_chunk(output, "IHDR");
   Text<chunks::header_length> fields;
-  append_be32(fields, width);
-  append_be32(fields, height);
+  append_be32(fields, header_fields.width);
+  append_be32(fields, header_fields.height);
   // Compression, filter and interlace methods 0.
-  for (const unsigned field : {depth, colour_type, 0u, 0u, 0u}) {
+  for (const unsigned field : {header_fields.depth, header_fields.colour_type, 0u, 0u, 0u}) {
     append_byte(fields, field);
   }
   output.append(fields.view());
@@ -240,10 +247,16 @@ void write_palette(std::span<const RgbColor> palette, Output &output) noexcept {
   chunks::end_chunk(output, chunk);
 }
 
-// The bytes of a PNG of that many rows of `row_bytes` each (the filter byte not counted),
-// whatever the rows hold, with `extra` bytes of chunks besides IHDR, the image data and IEND.
-std::size_t png_bound(std::uint64_t height, std::uint64_t row_bytes, std::uint64_t extra) noexcept {
-  const std::uint64_t rows = height * (1u + row_bytes);
+// A picture's rows: how many, and the bytes of each (the filter byte not counted).
+struct ImageRows {
+  std::uint64_t count = 0;
+  std::uint64_t bytes = 0;
+};
+
+// The bytes of a PNG of those rows, whatever they hold, with `extra` bytes of chunks besides
+// IHDR, the image data and IEND.
+std::size_t png_bound(ImageRows image_rows, std::uint64_t extra) noexcept {
+  const std::uint64_t rows = image_rows.count * (1u + image_rows.bytes);
   if (rows > ULONG_MAX / 2u) {
     return SIZE_MAX;
   }
@@ -260,7 +273,7 @@ std::size_t png_bound(std::uint64_t height, std::uint64_t row_bytes, std::uint64
 std::size_t indexed_png_bound(std::uint32_t width, std::uint32_t height) noexcept {
   // The rows at bit depth 8, the most any palette takes, and a PLTE of 256 entries.
   constexpr std::uint64_t chunk_overhead = 12;
-  return png_bound(height, row_data_bytes(width, 8),
+  return png_bound(ImageRows{height, row_data_bytes(width, 8)},
                    chunk_overhead + chunks::max_palette_entries * 3);
 }
 
@@ -275,7 +288,7 @@ bool write_indexed_png(const IndexedPicture &picture, Output &output) noexcept {
     return false;
   }
   output.append(chunks::signature);
-  write_header(picture.width, picture.height, depth, chunks::indexed, output);
+  write_header(HeaderFields{picture.width, picture.height, depth, chunks::indexed}, output);
   write_palette(picture.palette, output);
   ImageData image(output);
   z_stream &stream = deflater.stream();
@@ -312,7 +325,7 @@ bool write_indexed_png(const IndexedPicture &picture, Output &output) noexcept {
 }
 
 std::size_t rgba_png_bound(std::uint32_t width, std::uint32_t height) noexcept {
-  return png_bound(height, std::uint64_t{width} * 4u, 0);
+  return png_bound(ImageRows{height, std::uint64_t{width} * 4u}, 0);
 }
 
 bool write_rgba_png(const RgbaPicture &picture, Output &output) noexcept {
@@ -326,7 +339,7 @@ bool write_rgba_png(const RgbaPicture &picture, Output &output) noexcept {
     return false;
   }
   output.append(chunks::signature);
-  write_header(picture.width, picture.height, 8, chunks::rgba, output);
+  write_header(HeaderFields{picture.width, picture.height, 8, chunks::rgba}, output);
   ImageData image(output);
   z_stream &stream = deflater.stream();
   unsigned char rows[piece_size] = {};

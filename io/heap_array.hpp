@@ -55,7 +55,12 @@ public:
   const T *data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
+  // An index below size() reads memory that calloc() gave; data_ is null only for an empty
+  // array, which no index is below. The analyzer cannot tell that a product of sizes that
+  // loops run below is not 0.
+  // NOLINTNEXTLINE(clang-analyzer-core.uninitialized.UndefReturn): never null below size().
   T &operator[](std::size_t at) noexcept { return data_[at]; }
+  // NOLINTNEXTLINE(clang-analyzer-core.uninitialized.UndefReturn): never null below size().
   const T &operator[](std::size_t at) const noexcept { return data_[at]; }
   std::span<T> span() noexcept { return {data_, size_}; }
   std::span<const T> span() const noexcept { return {data_, size_}; }

@@ -1,8 +1,14 @@
 // A frame's cover: its opaque pixels shown by the fewest objects of the two sizes that exist,
 // then the fewest tiles, each object at any pixel offset (see cover_problem.hpp for the
-// reductions and cover_search.hpp for the search and its bound). The search spends from a
-// fixed bound of work a frame; a frame that meets it takes the best cover found, which is never
-// worse than the best grid cut (grid_cut.hpp), and is said not to be proven.
+// reductions and the parts, cover_search.hpp for the search, its bound and its ties).
+//
+// A frame is searched as the first, row by row, of itself and its three flips, so that a frame
+// and its mirror images get covers that are mirror images, and share their stored objects; the
+// boxes' places follow that frame's rule (pixels at the box's top-left where they can). The
+// search spends from a fixed bound of work a frame. Each part of the frame's problem starts
+// from the best grid cut's objects there, each made the placement that stands for it, so that
+// a frame that meets the bound takes, part by part, a cover never dearer than the grid cut's
+// (grid_cut.hpp), and is said not to be proven.
 #ifndef SNES_COLOR_SPRITES_COVER_HPP
 #define SNES_COLOR_SPRITES_COVER_HPP
 
@@ -10,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "cover_memo.hpp"
 #include "cover_search.hpp"
 #include "heap_array.hpp"
 #include "object_sizes.hpp"
@@ -46,6 +53,11 @@ struct FrameCover {
 
 // Covers one frame. False only when memory cannot be had.
 bool cover_frame(const FrameCells &frame, const CoverRules &rules, FrameCover &cover) noexcept;
+
+// Covers one frame of a sheet, taking the covers of parts that earlier frames had from `memo`
+// and keeping its own there: the same cover as without it, for less work.
+bool cover_frame(const FrameCells &frame, const CoverRules &rules, CoverMemo &memo,
+                 FrameCover &cover) noexcept;
 
 } // namespace snes_color::sprites
 

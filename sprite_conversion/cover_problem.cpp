@@ -18,8 +18,7 @@ using search::set_bit;
 using search::test_bit;
 using search::words_for;
 
-inline constexpr std::int32_t no_element = -1;
-// The reductions are repeated until they leave nothing more out, at most this often.
+// The reductions are repeated while they leave out enough, at most this often.
 inline constexpr unsigned reduction_rounds = 16;
 
 // The groups of pixels between consecutive edges of the placements' rectangles.
@@ -33,7 +32,7 @@ struct Groups {
 
 bool edges_to_groups(HeapArray<std::uint8_t> &edges, std::uint32_t length,
                      HeapArray<std::uint16_t> &group_of, std::uint32_t &groups) noexcept {
-  if (!group_of.allocate(length + 1u)) {
+  if (!group_of.allocate(std::size_t{length} + 1u)) {
     return false;
   }
   edges[0] = 1;
@@ -52,7 +51,8 @@ bool make_groups(const FrameCells &frame, const Placements &placements, Groups &
                  std::size_t &elements) noexcept {
   HeapArray<std::uint8_t> column_edges;
   HeapArray<std::uint8_t> row_edges;
-  if (!column_edges.allocate(frame.width + 1u) || !row_edges.allocate(frame.height + 1u)) {
+  if (!column_edges.allocate(std::size_t{frame.width} + 1u) ||
+      !row_edges.allocate(std::size_t{frame.height} + 1u)) {
     return false;
   }
   for (std::size_t at = 0; at < placements.count; ++at) {
@@ -110,6 +110,9 @@ struct Matrices {
   const CoverProblem &problem;
   HeapArray<std::uint64_t> alive_elements;
   HeapArray<std::uint64_t> alive_placements;
+  // The reductions' counts: a placement's elements left, an element's placements left.
+  HeapArray<std::uint32_t> shows;
+  HeapArray<std::uint32_t> degree;
 };
 
 // Elements with the same placements (of those left) as an earlier one, left out.
@@ -128,7 +131,7 @@ bool merge_alike_elements(Matrices &matrices) noexcept {
     if (!test_bit(matrices.alive_elements.data(), e)) {
       continue;
     }
-    const std::uint64_t *row = problem.row(e);
+    const std::uint64_t *row = row_of(problem, e);
     std::uint64_t hash = 0xCBF29CE484222325u;
     for (std::size_t w = 0; w < problem.row_words; ++w) {
       hash = (hash ^ (row[w] & mask[w])) * 0x100000001B3u;
@@ -140,7 +143,7 @@ bool merge_alike_elements(Matrices &matrices) noexcept {
         slots[slot] = static_cast<std::uint32_t>(e + 1);
         break;
       }
-      if (equal_in(problem.row(slots[slot] - 1u), row, mask, problem.row_words)) {
+      if (equal_in(row_of(problem, slots[slot] - 1u), row, mask, problem.row_words)) {
         clear_bit(matrices.alive_elements.data(), e);
         break;
       }
@@ -151,37 +154,46 @@ bool merge_alike_elements(Matrices &matrices) noexcept {
 
 // Elements whose placements include all of another's, left out. Such an element e shares
 // with the other, f, every placement of f, so it is among the elements of f's placement that
-// shows the fewest: only those are compared.
+// shows the fewest: only those are compared. Each placement's elements left are counted once,
+// before, so a placement counts the elements an earlier f left out this round too: the one it
+// finds shows e all the same.
 void drop_dominated_elements(Matrices &matrices) noexcept {
   const CoverProblem &problem = matrices.problem;
   const std::uint64_t *placements_left = matrices.alive_placements.data();
   std::uint64_t *const elements_left = matrices.alive_elements.data();
+  std::uint32_t *const shows = matrices.shows.data();
+  std::uint32_t *const degree = matrices.degree.data(); // e's are at least f's
+  for (std::size_t e = 0; e < problem.elements; ++e) {
+    degree[e] = static_cast<std::uint32_t>(
+        search::common_bits(row_of(problem, e), placements_left, problem.row_words));
+  }
+  search::for_each_common(
+      placements_left, placements_left, problem.row_words, [&](std::size_t p) noexcept {
+        shows[p] = static_cast<std::uint32_t>(
+            search::common_bits(column_of(problem, p), elements_left, problem.column_words));
+      });
   for (std::size_t f = 0; f < problem.elements; ++f) {
     if (!test_bit(elements_left, f)) {
       continue;
     }
     std::size_t narrowest = problem.placements;
-    std::size_t narrowest_count = ~std::size_t{0};
-    search::for_each_common(
-        problem.row(f), placements_left, problem.row_words, [&](std::size_t p) noexcept {
-          std::size_t count = 0;
-          for (std::size_t w = 0; w < problem.column_words; ++w) {
-            count +=
-                static_cast<std::size_t>(std::popcount(problem.column(p)[w] & elements_left[w]));
-          }
-          if (count < narrowest_count) {
-            narrowest = p;
-            narrowest_count = count;
-          }
-        });
+    std::uint32_t narrowest_count = ~std::uint32_t{0};
+    search::for_each_common(row_of(problem, f), placements_left, problem.row_words,
+                            [&](std::size_t p) noexcept {
+                              if (shows[p] < narrowest_count) {
+                                narrowest = p;
+                                narrowest_count = shows[p];
+                              }
+                            });
     if (narrowest == problem.placements) {
       continue;
     }
     // Alike elements were merged, so a subset here is a strict one.
-    search::for_each_common(problem.column(narrowest), elements_left, problem.column_words,
+    search::for_each_common(column_of(problem, narrowest), elements_left, problem.column_words,
                             [&](std::size_t e) noexcept {
-                              if (e != f && subset_of(problem.row(f), problem.row(e),
-                                                      placements_left, problem.row_words)) {
+                              if (e != f && degree[e] >= degree[f] &&
+                                  subset_of(row_of(problem, f), row_of(problem, e), placements_left,
+                                            problem.row_words)) {
                                 clear_bit(elements_left, e);
                               }
                             });
@@ -194,21 +206,28 @@ void drop_dominated_elements(Matrices &matrices) noexcept {
 bool stands_for(const CoverProblem &problem, const std::uint64_t *mask, std::size_t q,
                 std::size_t p) noexcept {
   if (problem.tiles[q] > problem.tiles[p] ||
-      !subset_of(problem.column(p), problem.column(q), mask, problem.column_words)) {
+      !subset_of(column_of(problem, p), column_of(problem, q), mask, problem.column_words)) {
     return false;
   }
   return problem.tiles[q] < problem.tiles[p] || q < p ||
-         !equal_in(problem.column(p), problem.column(q), mask, problem.column_words);
+         !equal_in(column_of(problem, p), column_of(problem, q), mask, problem.column_words);
 }
 
+// A placement that shows fewer elements than p cannot stand for it: each placement's count is
+// taken first.
 void drop_dominated_placements(Matrices &matrices) noexcept {
   const CoverProblem &problem = matrices.problem;
   const std::uint64_t *mask = matrices.alive_elements.data();
+  std::uint32_t *const shows = matrices.shows.data();
+  for (std::size_t p = 0; p < problem.placements; ++p) {
+    shows[p] = static_cast<std::uint32_t>(
+        search::common_bits(column_of(problem, p), mask, problem.column_words));
+  }
   for (std::size_t p = 0; p < problem.placements; ++p) {
     if (!test_bit(matrices.alive_placements.data(), p)) {
       continue;
     }
-    const std::uint64_t *column = problem.column(p);
+    const std::uint64_t *column = column_of(problem, p);
     std::size_t first = problem.elements;
     for (std::size_t w = 0; w < problem.column_words && first == problem.elements; ++w) {
       const std::uint64_t live = column[w] & mask[w];
@@ -217,12 +236,13 @@ void drop_dominated_placements(Matrices &matrices) noexcept {
       }
     }
     bool dominated = first == problem.elements;
-    const std::uint64_t *candidates = problem.row(first < problem.elements ? first : 0);
+    const std::uint64_t *candidates = row_of(problem, first < problem.elements ? first : 0);
     for (std::size_t w = 0; w < problem.row_words && !dominated && first < problem.elements; ++w) {
       for (std::uint64_t bits = candidates[w]; bits != 0 && !dominated; bits &= bits - 1) {
         const std::size_t q =
             w * search::word_bits + static_cast<std::size_t>(std::countr_zero(bits));
-        dominated = q != p && test_bit(matrices.alive_placements.data(), q) &&
+        dominated = q != p && shows[q] >= shows[p] &&
+                    test_bit(matrices.alive_placements.data(), q) &&
                     stands_for(problem, mask, q, p);
       }
     }
@@ -233,11 +253,7 @@ void drop_dominated_placements(Matrices &matrices) noexcept {
 }
 
 std::size_t count_bits(const HeapArray<std::uint64_t> &bits) noexcept {
-  std::size_t count = 0;
-  for (std::size_t w = 0; w < bits.size(); ++w) {
-    count += static_cast<std::size_t>(std::popcount(bits[w]));
-  }
-  return count;
+  return search::common_bits(bits.data(), bits.data(), bits.size());
 }
 
 // The problem of the elements and placements left, in their order.
@@ -267,8 +283,8 @@ bool compact(const Matrices &matrices, CoverProblem &reduced) noexcept {
     }
     reduced.tiles[p] = whole.tiles[old];
     reduced.placement[p] = whole.placement[old];
-    search::for_each_common(whole.column(old), matrices.alive_elements.data(), whole.column_words,
-                            [&](std::size_t e) noexcept {
+    search::for_each_common(column_of(whole, old), matrices.alive_elements.data(),
+                            whole.column_words, [&](std::size_t e) noexcept {
                               const std::size_t now = new_element[e];
                               set_bit(reduced.columns.data() + p * reduced.column_words, now);
                               set_bit(reduced.rows.data() + now * reduced.row_words, p);
@@ -278,31 +294,41 @@ bool compact(const Matrices &matrices, CoverProblem &reduced) noexcept {
   return true;
 }
 
-} // namespace
+// Each pixel's element in the reduced problem.
+bool map_pixels(const FrameCells &frame, const Groups &groups, const std::uint64_t *alive,
+                CoverProblem &problem) noexcept {
+  std::size_t whole_elements = 0;
+  for (std::size_t g = 0; g < groups.element.size(); ++g) {
+    whole_elements = std::max(whole_elements, static_cast<std::size_t>(groups.element[g] + 1));
+  }
+  HeapArray<std::int32_t> new_element;
+  if (!new_element.allocate(whole_elements) ||
+      !problem.element_of_pixel.allocate(std::size_t{frame.width} * frame.height)) {
+    return false;
+  }
+  std::int32_t count = 0;
+  for (std::size_t e = 0; e < whole_elements; ++e) {
+    new_element[e] = test_bit(alive, e) ? count++ : no_element;
+  }
+  problem.width = frame.width;
+  for (std::uint32_t y = 0; y < frame.height; ++y) {
+    for (std::uint32_t x = 0; x < frame.width; ++x) {
+      const std::size_t at = std::size_t{y} * frame.width + x;
+      const std::int32_t e =
+          frame.cells[at] == tiles::transparent_cell
+              ? no_element
+              : groups
+                    .element[std::size_t{groups.row_of[y]} * groups.columns + groups.column_of[x]];
+      problem.element_of_pixel[at] =
+          e == no_element ? no_element : new_element[static_cast<std::size_t>(e)];
+    }
+  }
+  return true;
+}
 
-Built build_cover_problem(const FrameCells &frame, const Placements &placements, ObjectSizes sizes,
-                          std::size_t most_words, CoverProblem &problem) noexcept {
-  Groups groups;
-  std::size_t elements = 0;
-  if (!make_groups(frame, placements, groups, elements)) {
-    return Built::no_memory;
-  }
-  CoverProblem whole;
-  whole.elements = elements;
-  whole.placements = placements.count;
-  whole.row_words = words_for(whole.placements);
-  whole.column_words = words_for(whole.elements);
-  if (whole.elements * whole.row_words + whole.placements * whole.column_words > most_words) {
-    return Built::too_large;
-  }
-  Matrices matrices{whole, {}, {}};
-  if (!whole.rows.allocate(whole.elements * whole.row_words) ||
-      !whole.columns.allocate(whole.placements * whole.column_words) ||
-      !whole.tiles.allocate(whole.placements) || !whole.placement.allocate(whole.placements) ||
-      !matrices.alive_elements.allocate(whole.column_words) ||
-      !matrices.alive_placements.allocate(whole.row_words)) {
-    return Built::no_memory;
-  }
+// Each placement's elements, every element and placement left in.
+void fill_matrices(const Placements &placements, const Groups &groups, ObjectSizes sizes,
+                   Matrices &matrices, CoverProblem &whole) noexcept {
   for (std::size_t p = 0; p < placements.count; ++p) {
     const Placement &placement = placements.list[p];
     whole.tiles[p] = static_cast<std::uint8_t>(tiles_of(side_of(sizes, placement.large)));
@@ -324,6 +350,35 @@ Built build_cover_problem(const FrameCells &frame, const Placements &placements,
   for (std::size_t e = 0; e < whole.elements; ++e) {
     set_bit(matrices.alive_elements.data(), e);
   }
+}
+
+} // namespace
+
+Built build_cover_problem(const FrameCells &frame, const Placements &placements, ObjectSizes sizes,
+                          std::size_t most_words, CoverProblem &problem) noexcept {
+  Groups groups;
+  std::size_t elements = 0;
+  if (!make_groups(frame, placements, groups, elements)) {
+    return Built::no_memory;
+  }
+  CoverProblem whole;
+  whole.elements = elements;
+  whole.placements = placements.count;
+  whole.row_words = words_for(whole.placements);
+  whole.column_words = words_for(whole.elements);
+  if (whole.elements * whole.row_words + whole.placements * whole.column_words > most_words) {
+    return Built::too_large;
+  }
+  Matrices matrices{whole, {}, {}, {}, {}};
+  if (!whole.rows.allocate(whole.elements * whole.row_words) ||
+      !whole.columns.allocate(whole.placements * whole.column_words) ||
+      !whole.tiles.allocate(whole.placements) || !whole.placement.allocate(whole.placements) ||
+      !matrices.alive_elements.allocate(whole.column_words) ||
+      !matrices.alive_placements.allocate(whole.row_words) ||
+      !matrices.shows.allocate(whole.placements) || !matrices.degree.allocate(whole.elements)) {
+    return Built::no_memory;
+  }
+  fill_matrices(placements, groups, sizes, matrices, whole);
   for (unsigned round = 0; round < reduction_rounds; ++round) {
     const std::size_t before =
         count_bits(matrices.alive_elements) + count_bits(matrices.alive_placements);
@@ -332,11 +387,51 @@ Built build_cover_problem(const FrameCells &frame, const Placements &placements,
     }
     drop_dominated_elements(matrices);
     drop_dominated_placements(matrices);
-    if (count_bits(matrices.alive_elements) + count_bits(matrices.alive_placements) == before) {
+    // A round that leaves out less than a 32nd of what is left is the last worth its work.
+    const std::size_t after =
+        count_bits(matrices.alive_elements) + count_bits(matrices.alive_placements);
+    if (before - after < before / 32 + 1) {
       break;
     }
   }
-  return compact(matrices, problem) ? Built::ok : Built::no_memory;
+  if (!compact(matrices, problem) ||
+      !map_pixels(frame, groups, matrices.alive_elements.data(), problem)) {
+    return Built::no_memory;
+  }
+  return Built::ok;
+}
+
+Standing standing_placement(const CoverProblem &problem, PixelRect shown,
+                            std::size_t tiles) noexcept {
+  HeapArray<std::uint64_t> elements;
+  if (!elements.allocate(problem.column_words)) {
+    return {false, std::nullopt};
+  }
+  std::int32_t some = no_element;
+  for (std::uint32_t y = shown.top; y <= shown.bottom; ++y) {
+    for (std::uint32_t x = shown.left; x <= shown.right; ++x) {
+      const std::int32_t e = problem.element_of_pixel[std::size_t{y} * problem.width + x];
+      if (e != no_element) {
+        set_bit(elements.data(), static_cast<std::size_t>(e));
+        some = e;
+      }
+    }
+  }
+  if (some == no_element) {
+    return {};
+  }
+  const std::uint64_t *candidates = row_of(problem, static_cast<std::size_t>(some));
+  for (std::size_t w = 0; w < problem.row_words; ++w) {
+    for (std::uint64_t bits = candidates[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t p =
+          w * search::word_bits + static_cast<std::size_t>(std::countr_zero(bits));
+      if (problem.tiles[p] <= tiles && subset_of(elements.data(), column_of(problem, p),
+                                                 elements.data(), problem.column_words)) {
+        return {true, static_cast<std::uint32_t>(p)};
+      }
+    }
+  }
+  return {};
 }
 
 bool find_parts(const CoverProblem &problem, Parts &parts) noexcept {
@@ -354,7 +449,7 @@ bool find_parts(const CoverProblem &problem, Parts &parts) noexcept {
   };
   for (std::size_t p = 0; p < problem.placements; ++p) {
     std::uint32_t first = 0xFFFFFFFFu;
-    search::for_each_common(problem.column(p), problem.column(p), problem.column_words,
+    search::for_each_common(column_of(problem, p), column_of(problem, p), problem.column_words,
                             [&](std::size_t e) noexcept {
                               const std::uint32_t here = root(static_cast<std::uint32_t>(e));
                               if (first == 0xFFFFFFFFu) {
@@ -382,7 +477,7 @@ bool find_parts(const CoverProblem &problem, Parts &parts) noexcept {
 
 bool extract_part(const CoverProblem &problem, const Parts &parts, std::uint32_t part,
                   CoverProblem &alone) noexcept {
-  Matrices matrices{problem, {}, {}};
+  Matrices matrices{problem, {}, {}, {}, {}};
   if (!matrices.alive_elements.allocate(problem.column_words) ||
       !matrices.alive_placements.allocate(problem.row_words)) {
     return false;
@@ -391,7 +486,7 @@ bool extract_part(const CoverProblem &problem, const Parts &parts, std::uint32_t
     if (parts.of_element[e] == part) {
       set_bit(matrices.alive_elements.data(), e);
       for (std::size_t w = 0; w < problem.row_words; ++w) {
-        matrices.alive_placements[w] |= problem.row(e)[w];
+        matrices.alive_placements[w] |= row_of(problem, e)[w];
       }
     }
   }

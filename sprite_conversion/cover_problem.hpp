@@ -12,11 +12,16 @@
 // - The elements and placements left fall into parts that share no placement, whose covers
 //   are independent: the fewest objects of the frame is the sum of the parts', so are the
 //   tiles.
+// The reductions are repeated while a round leaves out a 32nd of what is left; each keeps the
+// optimum whenever it stops. A placement that shows fewer elements than another cannot stand
+// for it, nor can an element of fewer placements include all of another's, so those pairs are
+// not compared.
 #ifndef SNES_COLOR_SPRITES_COVER_PROBLEM_HPP
 #define SNES_COLOR_SPRITES_COVER_PROBLEM_HPP
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "heap_array.hpp"
 #include "object_sizes.hpp"
@@ -35,14 +40,24 @@ struct CoverProblem {
   HeapArray<std::uint64_t> columns;
   HeapArray<std::uint8_t> tiles;      // a placement's tiles
   HeapArray<std::uint32_t> placement; // its number in the frame's Placements
-
-  const std::uint64_t *row(std::size_t element) const noexcept {
-    return rows.data() + element * row_words;
-  }
-  const std::uint64_t *column(std::size_t placement_number) const noexcept {
-    return columns.data() + placement_number * column_words;
-  }
+  // The whole frame's problem only: each pixel's element, row-major, or no_element for a
+  // transparent pixel and one whose element was left out.
+  HeapArray<std::int32_t> element_of_pixel;
+  std::uint32_t width = 0;
 };
+
+inline constexpr std::int32_t no_element = -1;
+
+// An element's placements, a bit each. Cannot fail.
+inline const std::uint64_t *row_of(const CoverProblem &problem, std::size_t element) noexcept {
+  return problem.rows.data() + element * problem.row_words;
+}
+
+// A placement's elements, a bit each. Cannot fail.
+inline const std::uint64_t *column_of(const CoverProblem &problem,
+                                      std::size_t placement_number) noexcept {
+  return problem.columns.data() + placement_number * problem.column_words;
+}
 
 enum class Built : std::uint8_t { ok, no_memory, too_large };
 
@@ -63,6 +78,18 @@ bool find_parts(const CoverProblem &problem, Parts &parts) noexcept;
 // The problem of one part alone, its elements and placements in their order in the whole.
 bool extract_part(const CoverProblem &problem, const Parts &parts, std::uint32_t part,
                   CoverProblem &alone) noexcept;
+
+// The placement of the whole frame's problem that stands for an object whose box shows the
+// pixels of `shown` (inside the frame) at `tiles`: the first of no more tiles that shows every
+// element of those pixels left in the problem. Every object of the frame has one, since each
+// reduction keeps a placement that shows at least as much for no more tiles; none when the
+// object shows no element left, or when memory cannot be had (`ok` false).
+struct Standing {
+  bool ok = true;
+  std::optional<std::uint32_t> placement;
+};
+Standing standing_placement(const CoverProblem &problem, PixelRect shown,
+                            std::size_t tiles) noexcept;
 
 } // namespace snes_color::sprites
 

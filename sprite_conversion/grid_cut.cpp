@@ -25,8 +25,8 @@ bool sum_opaque(const FrameCells &frame, OpaqueSums &sums) noexcept {
   }
   for (std::uint32_t y = 0; y < frame.height; ++y) {
     for (std::uint32_t x = 0; x < frame.width; ++x) {
-      const std::uint32_t one =
-          frame.cells[std::size_t{y} * frame.width + x] != tiles::transparent_cell ? 1u : 0u;
+      const std::size_t at = std::size_t{y} * frame.width + x;
+      const std::uint32_t one = frame.cells[at] != tiles::transparent_cell ? 1u : 0u;
       sums.sums[std::size_t{y + 1u} * sums.stride + x + 1u] =
           one + sums.sums[std::size_t{y} * sums.stride + x + 1u] +
           sums.sums[std::size_t{y + 1u} * sums.stride + x] -
@@ -67,6 +67,12 @@ bool has_opaque(const OpaqueSums &sums, const Clipped &box) noexcept {
          0;
 }
 
+// A shift of the grid, or a cell's top-left.
+struct GridPoint {
+  int x = 0;
+  int y = 0;
+};
+
 struct Cut {
   const FrameCells &frame;
   const OpaqueSums &sums;
@@ -79,46 +85,68 @@ bool few_colours(const Cut &cut, const Clipped &box) noexcept {
          colours_in(cut.frame, box.rect, object_colours + 1u) <= object_colours;
 }
 
-// The cut at one shift: its cost, or nothing when a small cell holds too many colours; with
-// `objects`, the objects too.
-template <class Take>
-bool cut_at(const Cut &cut, int shift_x, int shift_y, CoverCost &cost, Take take) noexcept {
+// The small cells of a large cell at x,y that hold opaque pixels.
+std::size_t opaque_small_cells(const Cut &cut, GridPoint cell) noexcept {
+  const int x = cell.x;
+  const int y = cell.y;
   const auto large = static_cast<int>(cut.sizes.large);
   const auto small = static_cast<int>(cut.sizes.small);
-  const int first_x = shift_x == 0 ? 0 : shift_x - large;
-  const int first_y = shift_y == 0 ? 0 : shift_y - large;
+  std::size_t count = 0;
+  for (int sy = y; sy < y + large; sy += small) {
+    for (int sx = x; sx < x + large; sx += small) {
+      count += has_opaque(cut.sums, clip(cut.frame, sx, sy, cut.sizes.small)) ? 1u : 0u;
+    }
+  }
+  return count;
+}
+
+// One large cell of the cut: one large object, or its small cells' objects; false when a small
+// cell holds too many colours.
+template <class Take>
+bool cut_cell(const Cut &cut, GridPoint cell, CoverCost &cost, Take &take) noexcept {
+  const int x = cell.x;
+  const int y = cell.y;
+  const Clipped box = clip(cut.frame, x, y, cut.sizes.large);
+  if (!has_opaque(cut.sums, box)) {
+    return true;
+  }
+  if (opaque_small_cells(cut, cell) > 1 && few_colours(cut, box)) {
+    take(FrameObject{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), true});
+    cost.objects += 1;
+    cost.tiles += tiles_of(cut.sizes.large);
+    return true;
+  }
+  const auto large = static_cast<int>(cut.sizes.large);
+  const auto small = static_cast<int>(cut.sizes.small);
+  for (int sy = y; sy < y + large; sy += small) {
+    for (int sx = x; sx < x + large; sx += small) {
+      const Clipped small_cell = clip(cut.frame, sx, sy, cut.sizes.small);
+      if (!has_opaque(cut.sums, small_cell)) {
+        continue;
+      }
+      if (!few_colours(cut, small_cell)) {
+        return false;
+      }
+      take(FrameObject{static_cast<std::int16_t>(sx), static_cast<std::int16_t>(sy), false});
+      cost.objects += 1;
+      cost.tiles += tiles_of(cut.sizes.small);
+    }
+  }
+  return true;
+}
+
+// The cut at one shift: its cost, or false when a small cell holds too many colours; `take`
+// is given each object.
+template <class Take>
+bool cut_at(const Cut &cut, GridPoint shift, CoverCost &cost, Take take) noexcept {
+  const auto large = static_cast<int>(cut.sizes.large);
+  const int first_x = shift.x == 0 ? 0 : shift.x - large;
+  const int first_y = shift.y == 0 ? 0 : shift.y - large;
   cost = CoverCost{};
   for (int y = first_y; y < static_cast<int>(cut.frame.height); y += large) {
     for (int x = first_x; x < static_cast<int>(cut.frame.width); x += large) {
-      const Clipped box = clip(cut.frame, x, y, cut.sizes.large);
-      if (!has_opaque(cut.sums, box)) {
-        continue;
-      }
-      std::size_t small_cells = 0;
-      for (int sy = y; sy < y + large; sy += small) {
-        for (int sx = x; sx < x + large; sx += small) {
-          small_cells += has_opaque(cut.sums, clip(cut.frame, sx, sy, cut.sizes.small)) ? 1u : 0u;
-        }
-      }
-      if (small_cells > 1 && few_colours(cut, box)) {
-        take(FrameObject{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), true});
-        cost.objects += 1;
-        cost.tiles += tiles_of(cut.sizes.large);
-        continue;
-      }
-      for (int sy = y; sy < y + large; sy += small) {
-        for (int sx = x; sx < x + large; sx += small) {
-          const Clipped cell = clip(cut.frame, sx, sy, cut.sizes.small);
-          if (!has_opaque(cut.sums, cell)) {
-            continue;
-          }
-          if (!few_colours(cut, cell)) {
-            return false;
-          }
-          take(FrameObject{static_cast<std::int16_t>(sx), static_cast<std::int16_t>(sy), false});
-          cost.objects += 1;
-          cost.tiles += tiles_of(cut.sizes.small);
-        }
+      if (!cut_cell(cut, GridPoint{x, y}, cost, take)) {
+        return false;
       }
     }
   }
@@ -136,17 +164,16 @@ bool cut_on_grid(const FrameCells &frame, ObjectSizes sizes, std::size_t colours
     return false;
   }
   const Cut job{frame, sums, sizes, colours > object_colours};
-  int best_x = 0;
-  int best_y = 0;
+  GridPoint best;
   for (int shift_y = 0; shift_y < grid_shifts; ++shift_y) {
     for (int shift_x = 0; shift_x < grid_shifts; ++shift_x) {
       CoverCost cost;
-      if (cut_at(job, shift_x, shift_y, cost, [](FrameObject) noexcept {}) &&
+      const GridPoint shift{shift_x, shift_y};
+      if (cut_at(job, shift, cost, [](FrameObject) noexcept {}) &&
           (!cut.valid || cost < cut.cost)) {
         cut.valid = true;
         cut.cost = cost;
-        best_x = shift_x;
-        best_y = shift_y;
+        best = shift;
       }
     }
   }
@@ -157,7 +184,7 @@ bool cut_on_grid(const FrameCells &frame, ObjectSizes sizes, std::size_t colours
     return false;
   }
   CoverCost cost;
-  cut_at(job, best_x, best_y, cost,
+  cut_at(job, best, cost,
          [&cut](FrameObject object) noexcept { cut.objects[cut.count++] = object; });
   return true;
 }

@@ -22,11 +22,13 @@ std::optional<LineLoad> first_crowded_line(std::span<const FrameObject> objects,
   std::array<std::int32_t, lines> sliver_starting{};
   for (const FrameObject &object : objects) {
     const auto side = static_cast<int>(side_of(sizes, object.large));
-    const auto from = static_cast<std::size_t>(object.y + above);
-    const auto to = static_cast<std::size_t>(object.y + side + above);
-    if (to >= lines) {
+    const int first = object.y + above;
+    const int end = first + side;
+    if (first < 0 || static_cast<std::size_t>(end) >= lines) {
       continue;
     }
+    const auto from = static_cast<std::size_t>(first);
+    const auto to = static_cast<std::size_t>(end);
     starting[from] += 1;
     starting[to] -= 1;
     sliver_starting[from] += side / 8;

@@ -18,7 +18,7 @@ std::array<std::uint8_t, 5> bytes_of(const MetaspriteEntry &entry) noexcept {
 
 void write_bin(const Sheet &sheet, io::Output &output) noexcept {
   for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
-    const std::span<const MetaspriteEntry> entries = sheet.frame_entries(frame);
+    const std::span<const MetaspriteEntry> entries = frame_entries(sheet, frame);
     append_byte(output, static_cast<unsigned>(entries.size()));
     for (const MetaspriteEntry &entry : entries) {
       for (const std::uint8_t byte : bytes_of(entry)) {
@@ -34,17 +34,28 @@ void append_label(io::Output &output, std::string_view name, std::size_t frame) 
   append_decimal(output, frame);
 }
 
-// A line of bytes after `start`, each as `prefix` and two hexadecimal digits, comma-separated.
+// How a format writes a line of bytes: what starts the line, what comes before each byte's two
+// hexadecimal digits, and what ends the line.
+struct ByteLine {
+  std::string_view start;
+  std::string_view prefix;
+  std::string_view end;
+};
+
+inline constexpr ByteLine asm_bytes{"\t.byte ", "$", "\n"};
+inline constexpr ByteLine c_bytes{"    ", "0x", ",\n"};
+
+// A line of bytes, comma-separated.
 template <std::size_t Count>
-void append_bytes(io::Output &output, std::string_view start, std::string_view prefix,
+void append_bytes(io::Output &output, const ByteLine &line,
                   const std::array<std::uint8_t, Count> &bytes) noexcept {
-  output.append(start);
+  output.append(line.start);
   for (std::size_t at = 0; at < Count; ++at) {
     output.append(at == 0 ? "" : ", ");
-    output.append(prefix);
+    output.append(line.prefix);
     append_hex(output, bytes[at], 2);
   }
-  output.append(start.empty() ? ",\n" : "\n");
+  output.append(line.end);
 }
 
 // ca65: a label a frame, a .byte line of its count and one an object; then the frames'
@@ -52,13 +63,13 @@ void append_bytes(io::Output &output, std::string_view start, std::string_view p
 void write_asm(const Sheet &sheet, std::string_view name, io::Output &output) noexcept {
   output.append(".segment \"RODATA\"\n");
   for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
-    const std::span<const MetaspriteEntry> entries = sheet.frame_entries(frame);
+    const std::span<const MetaspriteEntry> entries = frame_entries(sheet, frame);
     append_label(output, name, frame);
     output.append(":\n");
-    append_bytes(output, "\t.byte ", "$",
+    append_bytes(output, asm_bytes,
                  std::array<std::uint8_t, 1>{static_cast<std::uint8_t>(entries.size())});
     for (const MetaspriteEntry &entry : entries) {
-      append_bytes(output, "\t.byte ", "$", bytes_of(entry));
+      append_bytes(output, asm_bytes, bytes_of(entry));
     }
   }
   output.append(name);
@@ -73,16 +84,14 @@ void write_asm(const Sheet &sheet, std::string_view name, io::Output &output) no
 // C: an array a frame, its count then its objects a line each; then the array of the frames.
 void write_c(const Sheet &sheet, std::string_view name, io::Output &output) noexcept {
   for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
-    const std::span<const MetaspriteEntry> entries = sheet.frame_entries(frame);
+    const std::span<const MetaspriteEntry> entries = frame_entries(sheet, frame);
     output.append(frame == 0 ? "const unsigned char " : "\nconst unsigned char ");
     append_label(output, name, frame);
     output.append("[] = {\n");
-    output.append("    ");
-    append_bytes(output, "", "0x",
+    append_bytes(output, c_bytes,
                  std::array<std::uint8_t, 1>{static_cast<std::uint8_t>(entries.size())});
     for (const MetaspriteEntry &entry : entries) {
-      output.append("    ");
-      append_bytes(output, "", "0x", bytes_of(entry));
+      append_bytes(output, c_bytes, bytes_of(entry));
     }
     output.append("};\n");
   }

@@ -68,30 +68,47 @@ struct NearestLines {
   std::uint32_t places = 0;
 };
 
-// `count(line, from, to)`: opaque pixels of the line from `from` to `to` - 1.
-template <class Count>
-bool find_nearest(std::uint32_t lines, std::uint32_t length, unsigned side, Count count,
-                  NearestLines &nearest) noexcept {
-  nearest.places = length + side - 1u;
+// The opaque pixels before each place of each line along one direction: `length` + 1 counts
+// a line, `lines` lines.
+struct LineCounts {
+  const std::uint16_t *counts = nullptr;
+  std::uint32_t lines = 0;
+  std::uint32_t length = 0;
+};
+
+// Opaque pixels of a line in the columns (or rows) [first, end).
+struct LineSpan {
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+};
+
+unsigned opaque_in(const LineCounts &along, std::uint32_t line, LineSpan span) noexcept {
+  const std::size_t start = std::size_t{line} * (along.length + 1u);
+  return static_cast<unsigned>(along.counts[start + span.end] - along.counts[start + span.first]);
+}
+
+bool find_nearest(const LineCounts &along, unsigned side, NearestLines &nearest) noexcept {
+  const std::uint32_t lines = along.lines;
+  nearest.places = along.length + side - 1u;
   const std::size_t size = std::size_t{lines} * nearest.places;
   if (!nearest.next.allocate(size) || !nearest.previous.allocate(size)) {
     return false;
   }
   for (std::uint32_t place = 0; place < nearest.places; ++place) {
     const int from = static_cast<int>(place) - static_cast<int>(side) + 1;
-    const auto first = static_cast<std::uint32_t>(std::max(from, 0));
-    const auto last =
-        std::min<std::uint32_t>(length, static_cast<std::uint32_t>(from + static_cast<int>(side)));
+    const LineSpan span{static_cast<std::uint32_t>(std::max(from, 0)),
+                        std::min<std::uint32_t>(along.length, static_cast<std::uint32_t>(
+                                                                  from + static_cast<int>(side)))};
     std::int16_t seen = -1;
     for (std::uint32_t line = 0; line < lines; ++line) {
-      if (count(line, first, last) != 0) {
+      if (opaque_in(along, line, span) != 0) {
         seen = static_cast<std::int16_t>(line);
       }
       nearest.previous[std::size_t{line} * nearest.places + place] = seen;
     }
     seen = static_cast<std::int16_t>(lines);
     for (std::uint32_t line = lines; line-- > 0;) {
-      if (count(line, first, last) != 0) {
+      if (opaque_in(along, line, span) != 0) {
         seen = static_cast<std::int16_t>(line);
       }
       nearest.next[std::size_t{line} * nearest.places + place] = seen;
@@ -160,7 +177,9 @@ bool allocate_table(std::size_t most, RectTable &table) noexcept {
 // The entry of a rectangle, made when it is new.
 std::int32_t entry_of(RectTable &table, PixelRect rect, bool allowed) noexcept {
   const std::uint32_t key = rect_key(rect);
-  std::size_t slot = (std::size_t{key} * 0x9E3779B1u >> 7u) & table.mask;
+  // The product's high half mixes every field of the key.
+  std::size_t slot =
+      static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15u) >> 32u) & table.mask;
   for (;; slot = (slot + 1) & table.mask) {
     const std::uint32_t held = table.slots[slot];
     if (held == 0) {
@@ -174,8 +193,49 @@ std::int32_t entry_of(RectTable &table, PixelRect rect, bool allowed) noexcept {
   }
 }
 
-// Whether each place's box holds at most 15 colours, a place each (row-major over the grid),
-// counted with a window that slides along each row of places: a column in, a column out.
+// The distinct colours of a box that slides along a row of places: a column of its lines in,
+// a column out.
+class ColourWindow {
+public:
+  // The box's lines of the frame: [lines.first, lines.end).
+  ColourWindow(const FrameCells &frame, const ColourNumbers &numbers, std::uint16_t *in_box,
+               LineSpan lines) noexcept
+      : frame_(frame), numbers_(numbers), in_box_(in_box),
+        first_line_(static_cast<int>(lines.first)), end_line_(static_cast<int>(lines.end)) {}
+
+  void add(int column) noexcept { step(column, true); }
+  void remove(int column) noexcept { step(column, false); }
+  std::size_t distinct() const noexcept { return distinct_; }
+
+private:
+  void step(int column, bool in) noexcept {
+    if (column < 0 || column >= static_cast<int>(frame_.width)) {
+      return;
+    }
+    for (int line = first_line_; line < end_line_; ++line) {
+      const std::uint16_t colour = numbers_.of_cell[static_cast<std::size_t>(line) * frame_.width +
+                                                    static_cast<std::size_t>(column)];
+      if (colour == no_colour) {
+        continue;
+      }
+      std::uint16_t &held = in_box_[colour];
+      if (in) {
+        distinct_ += held++ == 0 ? 1u : 0u;
+      } else {
+        distinct_ -= --held == 0 ? 1u : 0u;
+      }
+    }
+  }
+
+  const FrameCells &frame_;
+  const ColourNumbers &numbers_;
+  std::uint16_t *in_box_;
+  int first_line_;
+  int end_line_;
+  std::size_t distinct_ = 0;
+};
+
+// Whether each place's box holds at most 15 colours, a place each (row-major over the grid).
 bool allowed_places(const FrameCells &frame, const ColourNumbers &numbers, const SideGrid &grid,
                     HeapArray<std::uint8_t> &allowed) noexcept {
   HeapArray<std::uint16_t> in_box;
@@ -183,91 +243,53 @@ bool allowed_places(const FrameCells &frame, const ColourNumbers &numbers, const
     return false;
   }
   const int side = static_cast<int>(grid.side);
-  const int width = static_cast<int>(frame.width);
-  const int height = static_cast<int>(frame.height);
+  LineSpan before{1, 0};
   for (std::uint32_t row = 0; row < grid.rows; ++row) {
     const int top = place_x(grid, row);
-    const int first_line = std::max(top, 0);
-    const int end_line = std::min(top + side, height);
-    std::size_t distinct = 0;
-    const auto column_step = [&](int column, bool in) noexcept {
-      if (column < 0 || column >= width) {
-        return;
-      }
-      for (int line = first_line; line < end_line; ++line) {
-        const std::uint16_t colour = numbers.of_cell[static_cast<std::size_t>(line) * frame.width +
-                                                     static_cast<std::size_t>(column)];
-        if (colour == no_colour) {
-          continue;
-        }
-        std::uint16_t &held = in_box[colour];
-        if (in) {
-          distinct += held++ == 0 ? 1u : 0u;
-        } else {
-          distinct -= --held == 0 ? 1u : 0u;
-        }
-      }
-    };
+    const LineSpan lines{
+        static_cast<std::uint32_t>(std::max(top, 0)),
+        static_cast<std::uint32_t>(std::min(top + side, static_cast<int>(frame.height)))};
+    // A box taller than the frame holds the same lines at several rows of places.
+    if (lines.first == before.first && lines.end == before.end) {
+      std::copy_n(allowed.data() + std::size_t{row - 1u} * grid.columns, grid.columns,
+                  allowed.data() + std::size_t{row} * grid.columns);
+      continue;
+    }
+    before = lines;
+    ColourWindow window(frame, numbers, in_box.data(), lines);
     for (std::uint32_t column = 0; column < grid.columns; ++column) {
       const int left = place_x(grid, column);
-      column_step(left - 1, false);
-      column_step(left + side - 1, true);
-      allowed[std::size_t{row} * grid.columns + column] = distinct <= object_colours ? 1 : 0;
+      window.remove(left - 1);
+      window.add(left + side - 1);
+      allowed[std::size_t{row} * grid.columns + column] =
+          window.distinct() <= object_colours ? 1 : 0;
     }
-    for (int column = std::max(place_x(grid, grid.columns - 1u), 0); column < width; ++column) {
-      column_step(column, false);
+    for (int column = std::max(place_x(grid, grid.columns - 1u), 0);
+         column < static_cast<int>(frame.width); ++column) {
+      window.remove(column);
     }
   }
   return true;
 }
 
-struct Frame {
-  const FrameCells &cells;
+struct FrameTables {
+  const FrameCells &frame;
   const ColourNumbers &numbers;
   const OpaqueCounts &counts;
 };
 
-// The tight rectangles of every place of one side, their table, and which are dominated.
-bool find_side(const Frame &frame, unsigned side, SideGrid &grid, RectTable &table) noexcept {
-  const FrameCells &cells = frame.cells;
-  grid.side = side;
-  grid.columns = cells.width + side - 1u;
-  grid.rows = cells.height + side - 1u;
-  const std::size_t places = std::size_t{grid.columns} * grid.rows;
-  NearestLines by_row;
-  NearestLines by_column;
-  const OpaqueCounts &counts = frame.counts;
-  const std::uint32_t width = cells.width;
-  const std::uint32_t height = cells.height;
-  HeapArray<std::uint8_t> allowed;
-  if (!grid.rect_of.allocate(places) || !allocate_table(places, table) ||
-      !find_nearest(
-          height, width, side,
-          [&](std::uint32_t line, std::uint32_t from, std::uint32_t to) noexcept {
-            const std::uint16_t *row = counts.rows.data() + std::size_t{line} * (width + 1u);
-            return row[to] - row[from];
-          },
-          by_row) ||
-      !find_nearest(
-          width, height, side,
-          [&](std::uint32_t line, std::uint32_t from, std::uint32_t to) noexcept {
-            const std::uint16_t *column = counts.columns.data() + std::size_t{line} * (height + 1u);
-            return column[to] - column[from];
-          },
-          by_column)) {
-    return false;
-  }
-  const bool every_place_allowed = frame.numbers.count <= object_colours;
-  if (!every_place_allowed && !allowed_places(cells, frame.numbers, grid, allowed)) {
-    return false;
-  }
-  const int last_x = static_cast<int>(width) - 1;
-  const int last_y = static_cast<int>(height) - 1;
+// Each place's tight rectangle, found from the nearest opaque lines along both directions,
+// entered in the table; a place that shows nothing has no_rect.
+void find_rects(const FrameTables &tables, const HeapArray<std::uint8_t> &allowed,
+                const NearestLines &by_row, const NearestLines &by_column, SideGrid &grid,
+                RectTable &table) noexcept {
+  const int reach = static_cast<int>(grid.side) - 1;
+  const int last_x = static_cast<int>(tables.frame.width) - 1;
+  const int last_y = static_cast<int>(tables.frame.height) - 1;
   for (std::uint32_t row = 0; row < grid.rows; ++row) {
     const int y = place_x(grid, row);
     const auto first_line = static_cast<std::size_t>(std::max(y, 0));
-    const auto last_line =
-        static_cast<std::size_t>(std::min(y + static_cast<int>(side) - 1, last_y));
+    const auto last_line = static_cast<std::size_t>(std::min(y + reach, last_y));
     for (std::uint32_t column = 0; column < grid.columns; ++column) {
       const std::size_t place = std::size_t{row} * grid.columns + column;
       const int x = place_x(grid, column);
@@ -277,27 +299,49 @@ bool find_side(const Frame &frame, unsigned side, SideGrid &grid, RectTable &tab
         continue;
       }
       const auto first_column = static_cast<std::size_t>(std::max(x, 0));
-      const auto last_column =
-          static_cast<std::size_t>(std::min(x + static_cast<int>(side) - 1, last_x));
+      const auto last_column = static_cast<std::size_t>(std::min(x + reach, last_x));
       const PixelRect rect{
           static_cast<std::uint16_t>(by_column.next[first_column * by_column.places + row]),
           static_cast<std::uint16_t>(top),
           static_cast<std::uint16_t>(by_column.previous[last_column * by_column.places + row]),
           static_cast<std::uint16_t>(by_row.previous[last_line * by_row.places + column])};
-      const bool place_allowed = every_place_allowed || allowed[place] != 0;
+      const bool place_allowed = allowed.empty() || allowed[place] != 0;
       const std::int32_t entry = entry_of(table, rect, place_allowed);
       grid.rect_of[place] = entry;
       table.entries[static_cast<std::size_t>(entry)].x = static_cast<std::int16_t>(x);
       table.entries[static_cast<std::size_t>(entry)].y = static_cast<std::int16_t>(y);
     }
   }
-  // A neighbouring place whose box holds the rectangle too and shows more pixels.
-  const auto holds = [&](std::uint32_t column, std::uint32_t row, PixelRect rect) noexcept {
-    const int x = place_x(grid, column);
-    const int y = place_x(grid, row);
-    const int reach = static_cast<int>(side) - 1;
-    return x <= rect.left && x + reach >= rect.right && y <= rect.top && y + reach >= rect.bottom;
-  };
+}
+
+// Whether the box at a place of the grid holds the rectangle.
+bool box_holds(const SideGrid &grid, std::uint32_t column, std::uint32_t row,
+               PixelRect rect) noexcept {
+  const int x = place_x(grid, column);
+  const int y = place_x(grid, row);
+  const int reach = static_cast<int>(grid.side) - 1;
+  return x <= rect.left && x + reach >= rect.right && y <= rect.top && y + reach >= rect.bottom;
+}
+
+// Whether a neighbouring place whose box holds the place's rectangle too shows more pixels.
+bool neighbour_shows_more(const SideGrid &grid, const RectTable &table, std::uint32_t column,
+                          std::uint32_t row) noexcept {
+  const std::int32_t entry = grid.rect_of[std::size_t{row} * grid.columns + column];
+  const PixelRect rect = table.entries[static_cast<std::size_t>(entry)].rect;
+  const std::array<std::array<std::uint32_t, 2>, 4> neighbours{
+      {{column - 1u, row}, {column + 1u, row}, {column, row - 1u}, {column, row + 1u}}};
+  return std::any_of(neighbours.begin(), neighbours.end(), [&](const auto &neighbour) noexcept {
+    const auto [other_column, other_row] = neighbour;
+    if (other_column >= grid.columns || other_row >= grid.rows ||
+        !box_holds(grid, other_column, other_row, rect)) {
+      return false;
+    }
+    const std::int32_t other = grid.rect_of[std::size_t{other_row} * grid.columns + other_column];
+    return other != entry && table.entries[static_cast<std::size_t>(other)].allowed;
+  });
+}
+
+void mark_dominated(const SideGrid &grid, RectTable &table) noexcept {
   for (std::uint32_t row = 0; row < grid.rows; ++row) {
     for (std::uint32_t column = 0; column < grid.columns; ++column) {
       const std::int32_t entry = grid.rect_of[std::size_t{row} * grid.columns + column];
@@ -305,26 +349,37 @@ bool find_side(const Frame &frame, unsigned side, SideGrid &grid, RectTable &tab
         continue;
       }
       RectEntry &here = table.entries[static_cast<std::size_t>(entry)];
-      if (!here.allowed || here.dominated) {
-        continue;
-      }
-      const PixelRect rect = here.rect;
-      const std::array<std::array<std::uint32_t, 2>, 4> neighbours{
-          {{column - 1u, row}, {column + 1u, row}, {column, row - 1u}, {column, row + 1u}}};
-      for (const auto &[other_column, other_row] : neighbours) {
-        if (other_column >= grid.columns || other_row >= grid.rows ||
-            !holds(other_column, other_row, rect)) {
-          continue;
-        }
-        const std::int32_t other =
-            grid.rect_of[std::size_t{other_row} * grid.columns + other_column];
-        if (other != entry && table.entries[static_cast<std::size_t>(other)].allowed) {
-          here.dominated = true;
-          break;
-        }
+      if (here.allowed && !here.dominated && neighbour_shows_more(grid, table, column, row)) {
+        here.dominated = true;
       }
     }
   }
+}
+
+// The tight rectangles of every place of one side, their table, and which are dominated.
+bool find_side(const FrameTables &tables, unsigned side, SideGrid &grid,
+               RectTable &table) noexcept {
+  const FrameCells &frame = tables.frame;
+  grid.side = side;
+  grid.columns = frame.width + side - 1u;
+  grid.rows = frame.height + side - 1u;
+  const std::size_t places = std::size_t{grid.columns} * grid.rows;
+  NearestLines by_row;
+  NearestLines by_column;
+  HeapArray<std::uint8_t> allowed; // empty: every place is allowed (a frame of 15 colours or fewer)
+  if (!grid.rect_of.allocate(places) || !allocate_table(places, table) ||
+      !find_nearest(LineCounts{tables.counts.rows.data(), frame.height, frame.width}, side,
+                    by_row) ||
+      !find_nearest(LineCounts{tables.counts.columns.data(), frame.width, frame.height}, side,
+                    by_column)) {
+    return false;
+  }
+  if (tables.numbers.count > object_colours &&
+      !allowed_places(frame, tables.numbers, grid, allowed)) {
+    return false;
+  }
+  find_rects(tables, allowed, by_row, by_column, grid, table);
+  mark_dominated(grid, table);
   return true;
 }
 
@@ -356,16 +411,12 @@ std::optional<Pixel> find_unshowable(const FrameCells &frame, const RectTable *t
   }
   for (std::uint32_t y = 0; y < frame.height; ++y) {
     for (std::uint32_t x = 0; x < frame.width; ++x) {
-      std::int32_t &here = held[std::size_t{y} * stride + x];
-      if (x > 0) {
-        here += held[std::size_t{y} * stride + x - 1u];
-      }
-      if (y > 0) {
-        here += held[std::size_t{y - 1u} * stride + x];
-      }
-      if (x > 0 && y > 0) {
-        here -= held[std::size_t{y - 1u} * stride + x - 1u];
-      }
+      const std::size_t at = std::size_t{y} * stride + x;
+      const std::int32_t left = x > 0 ? held[at - 1u] : 0;
+      const std::int32_t above = y > 0 ? held[at - stride] : 0;
+      const std::int32_t corner = x > 0 && y > 0 ? held[at - stride - 1u] : 0;
+      const std::int32_t here = held[at] + left + above - corner;
+      held[at] = here;
       if (here == 0 && opaque(frame.cells[std::size_t{y} * frame.width + x])) {
         return Pixel{x, y};
       }
@@ -382,7 +433,8 @@ std::size_t colours_in(const FrameCells &frame, PixelRect rect, std::size_t enou
   std::size_t count = 0;
   for (std::uint32_t y = rect.top; y <= rect.bottom; ++y) {
     for (std::uint32_t x = rect.left; x <= rect.right; ++x) {
-      const std::uint16_t cell = frame.cells[std::size_t{y} * frame.width + x];
+      const std::size_t at = std::size_t{y} * frame.width + x;
+      const std::uint16_t cell = frame.cells[at];
       if (!opaque(cell) ||
           std::find(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(count), cell) !=
               seen.begin() + static_cast<std::ptrdiff_t>(count)) {
@@ -410,11 +462,11 @@ bool find_placements(const FrameCells &frame, ObjectSizes sizes, Placements &fou
   if (found.empty) {
     return true;
   }
-  const Frame parts{frame, numbers, counts};
+  const FrameTables frame_tables{frame, numbers, counts};
   std::array<SideGrid, 2> grids;
   std::array<RectTable, 2> tables;
-  if (!find_side(parts, sizes.small, grids[0], tables[0]) ||
-      !find_side(parts, sizes.large, grids[1], tables[1])) {
+  if (!find_side(frame_tables, sizes.small, grids[0], tables[0]) ||
+      !find_side(frame_tables, sizes.large, grids[1], tables[1])) {
     return false;
   }
   found.unshowable = find_unshowable(frame, tables.data(), tables.size());

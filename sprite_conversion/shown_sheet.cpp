@@ -127,7 +127,7 @@ void show_sheet(const Sheet &sheet, const SheetSettings &settings,
         static_cast<std::uint32_t>(frame % sheet.frame_columns) * sheet.frame_width,
         static_cast<std::uint32_t>(frame / sheet.frame_columns) * sheet.frame_height,
         sheet.frame_width, sheet.frame_height, width};
-    for (const MetaspriteEntry &entry : sheet.frame_entries(frame)) {
+    for (const MetaspriteEntry &entry : frame_entries(sheet, frame)) {
       draw_entry(sheet, settings, palette, entry, area, cells);
     }
   }

@@ -123,7 +123,7 @@ struct Covered {
 // cannot hold.
 ReadOutcome check_frame(const SheetSettings &settings, FrameGrid grid, std::uint32_t frame,
                         const FrameCover &cover) noexcept {
-  const SheetPlace corner = sheet_place(grid, frame, 0, 0);
+  const SheetPlace corner = sheet_place(grid, frame, FramePoint{});
   if (cover.count > max_frame_objects) {
     return failure_at_pixel(
         corner.x, corner.y,
@@ -133,7 +133,8 @@ ReadOutcome check_frame(const SheetSettings &settings, FrameGrid grid, std::uint
     const int x = cover.objects[at].x - settings.origin_x;
     const int y = cover.objects[at].y - settings.origin_y;
     if (x < -128 || x > 127 || y < -128 || y > 127) {
-      const SheetPlace place = sheet_place(grid, frame, cover.objects[at].x, cover.objects[at].y);
+      const SheetPlace place =
+          sheet_place(grid, frame, FramePoint{cover.objects[at].x, cover.objects[at].y});
       Message what = message("frame ", frame, ": an object at offset ");
       append_signed(what, x);
       what.append(",");
@@ -143,6 +144,48 @@ ReadOutcome check_frame(const SheetSettings &settings, FrameGrid grid, std::uint
     }
   }
   return std::nullopt;
+}
+
+// What a frame's cover came to, and its objects added to the sheet's.
+bool take_cover(const SheetSettings &settings, std::uint32_t frame, const FrameCover &cover,
+                FrameReport &report, Covered &covered) noexcept {
+  report.first_entry = static_cast<std::uint32_t>(covered.count);
+  report.objects = static_cast<std::uint16_t>(cover.count);
+  report.tiles = static_cast<std::uint16_t>(cover.cost.tiles);
+  report.grid_cut_objects =
+      static_cast<std::uint16_t>(cover.grid_cut_valid ? cover.grid_cut.objects : 0);
+  report.proven = cover.proven;
+  if (const std::optional<LineLoad> line = first_crowded_line(
+          std::span<const FrameObject>(cover.objects.data(), cover.count), settings.sizes)) {
+    report.line_over = true;
+    report.line = static_cast<std::int16_t>(line->line);
+    report.line_objects = static_cast<std::uint16_t>(line->objects);
+    report.line_slivers = static_cast<std::uint16_t>(line->slivers);
+  }
+  if (!make_room(covered.objects, covered.count, cover.count)) {
+    return false;
+  }
+  for (std::size_t at = 0; at < cover.count; ++at) {
+    const FrameObject object = cover.objects[at];
+    covered.objects[covered.count++] = ObjectInFrame{frame, object.x, object.y, object.large};
+  }
+  return true;
+}
+
+// The first pixel of a row of frames, row by row in the sheet, that no object can show.
+struct Unshowable {
+  std::optional<SheetPlace> place;
+  std::uint32_t frame = 0;
+};
+
+void note_unshowable(FrameGrid grid, std::uint32_t frame, Pixel pixel,
+                     Unshowable &unshowable) noexcept {
+  const SheetPlace at =
+      sheet_place(grid, frame, FramePoint{static_cast<int>(pixel.x), static_cast<int>(pixel.y)});
+  if (!unshowable.place || at.y < unshowable.place->y) {
+    unshowable.place = at;
+    unshowable.frame = frame;
+  }
 }
 
 // Covers every frame, a row of frames at a time: a pixel that no object can show is told at
@@ -155,57 +198,34 @@ ReadOutcome cover_frames(const image::Picture &picture, const SheetSettings &set
     return out_of_memory();
   }
   const CoverRules rules{settings.sizes, settings.cover_work, default_cover_words};
-  const std::uint32_t frame_rows = static_cast<std::uint32_t>(sheet.frames / grid.columns);
+  CoverMemo memo;
+  const auto frame_rows = static_cast<std::uint32_t>(sheet.frames / grid.columns);
   for (std::uint32_t frame_row = 0; frame_row < frame_rows; ++frame_row) {
-    std::optional<SheetPlace> unshowable;
-    std::uint32_t unshowable_frame = 0;
+    Unshowable unshowable;
     for (std::uint32_t column = 0; column < grid.columns; ++column) {
       const std::uint32_t frame = frame_row * grid.columns + column;
       frame_cells(picture, grid, settings.cells, frame, cells.data());
       FrameCover cover;
-      if (!cover_frame(FrameCells{cells.data(), grid.width, grid.height}, rules, cover)) {
+      if (!cover_frame(FrameCells{cells.data(), grid.width, grid.height}, rules, memo, cover)) {
         return out_of_memory();
       }
       if (cover.unshowable) {
-        const SheetPlace place = sheet_place(grid, frame, static_cast<int>(cover.unshowable->x),
-                                             static_cast<int>(cover.unshowable->y));
-        if (!unshowable || place.y < unshowable->y) {
-          unshowable = place;
-          unshowable_frame = frame;
-        }
+        note_unshowable(grid, frame, *cover.unshowable, unshowable);
         continue;
       }
-      if (unshowable) {
+      if (unshowable.place) {
         continue;
       }
       if (ReadOutcome failed = check_frame(settings, grid, frame, cover)) {
         return failed;
       }
-      FrameReport &report = sheet.reports[frame];
-      report.first_entry = static_cast<std::uint32_t>(covered.count);
-      report.objects = static_cast<std::uint16_t>(cover.count);
-      report.tiles = static_cast<std::uint16_t>(cover.cost.tiles);
-      report.grid_cut_objects =
-          static_cast<std::uint16_t>(cover.grid_cut_valid ? cover.grid_cut.objects : 0);
-      report.proven = cover.proven;
-      if (const std::optional<LineLoad> line = first_crowded_line(
-              std::span<const FrameObject>(cover.objects.data(), cover.count), settings.sizes)) {
-        report.line_over = true;
-        report.line = static_cast<std::int16_t>(line->line);
-        report.line_objects = static_cast<std::uint16_t>(line->objects);
-        report.line_slivers = static_cast<std::uint16_t>(line->slivers);
-      }
-      if (!make_room(covered.objects, covered.count, cover.count)) {
+      if (!take_cover(settings, frame, cover, sheet.reports[frame], covered)) {
         return out_of_memory();
       }
-      for (std::size_t at = 0; at < cover.count; ++at) {
-        const FrameObject object = cover.objects[at];
-        covered.objects[covered.count++] = ObjectInFrame{frame, object.x, object.y, object.large};
-      }
     }
-    if (unshowable) {
-      return failure_at_pixel(unshowable->x, unshowable->y,
-                              message("frame ", unshowable_frame,
+    if (unshowable.place) {
+      return failure_at_pixel(unshowable.place->x, unshowable.place->y,
+                              message("frame ", unshowable.frame,
                                       ": no object can show this pixel; each place of one here "
                                       "holds more than 15 colours"));
     }

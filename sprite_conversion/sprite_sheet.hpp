@@ -92,11 +92,15 @@ struct Sheet : tiles::ColourWarnings {
   HeapArray<FrameReport> reports; // a frame each
   HeapArray<MetaspriteEntry> entries;
   std::size_t entry_count = 0;
-
-  std::span<const MetaspriteEntry> frame_entries(std::size_t frame) const noexcept {
-    return entries.span().subspan(reports[frame].first_entry, reports[frame].objects);
-  }
 };
+
+// A frame's entries in the sheet's table, in record order. Cannot fail for a frame below
+// sheet.frames.
+inline std::span<const MetaspriteEntry> frame_entries(const Sheet &sheet,
+                                                      std::size_t frame) noexcept {
+  return sheet.entries.span().subspan(sheet.reports[frame].first_entry,
+                                      sheet.reports[frame].objects);
+}
 
 // Converts a sheet. The same sheet and settings always give the same bytes. On failure `sheet`
 // is left empty, and the failure is at a pixel of the sheet or for the sheet as a whole, in the

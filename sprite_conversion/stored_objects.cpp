@@ -132,7 +132,7 @@ std::span<const std::uint16_t> stored_cells(const SizeGroup &group, std::size_t 
 
 ReadOutcome no_sub_palette_holds(const SheetSettings &settings, FrameGrid grid,
                                  const ObjectInFrame &object) noexcept {
-  const SheetPlace place = sheet_place(grid, object.frame, object.x, object.y);
+  const SheetPlace place = sheet_place(grid, object.frame, FramePoint{object.x, object.y});
   return failure_at_pixel(
       place.x, place.y,
       message("no sub-palette of ", settings.given_palette_name, " holds this object's colours"));
@@ -151,7 +151,7 @@ ReadOutcome give_sub_palettes(const SheetSettings &settings, FrameGrid grid,
       !words.allocate(order.size() * object_colours)) {
     return out_of_memory();
   }
-  std::array<std::uint16_t, 64 * 64> distinct{};
+  std::array<std::uint16_t, std::size_t{64} * 64> distinct{};
   for (std::size_t at = 0; at < order.size(); ++at) {
     cells[at] = stored_cells(groups[order[at].large], order[at].in_group);
     // The cover gives no object more colours than a sub-palette holds.
@@ -224,23 +224,22 @@ bool find_written(const std::array<SizeGroup, size_count> &groups, std::span<con
   return true;
 }
 
-// The tiles of a written object from its indices into the tile data, at its block.
-void write_block(std::span<const std::uint8_t> indices, unsigned side, unsigned block,
-                 unsigned tile_base, std::uint8_t *data) noexcept {
-  const unsigned tiles_a_side = side / console::tile_side;
-  for (unsigned ty = 0; ty < tiles_a_side; ++ty) {
-    for (unsigned tx = 0; tx < tiles_a_side; ++tx) {
+// The tiles of a written object of `side` pixels from its indices into the tile data, its
+// block's first tile at `block`: the block's rows of tiles lie a row of the table apart.
+void write_block(std::span<const std::uint8_t> indices, unsigned side,
+                 std::uint8_t *block) noexcept {
+  const std::size_t tile_bytes = console::bytes_per_tile(console::TileFormat::bpp4);
+  const std::size_t tiles_a_side = side / console::tile_side;
+  const std::size_t tile_side = console::tile_side;
+  for (std::size_t ty = 0; ty < tiles_a_side; ++ty) {
+    for (std::size_t tx = 0; tx < tiles_a_side; ++tx) {
       console::TileIndices tile{};
-      for (unsigned y = 0; y < console::tile_side; ++y) {
-        const std::size_t from =
-            std::size_t{ty * console::tile_side + y} * side + tx * console::tile_side;
-        std::copy_n(indices.data() + from, console::tile_side,
-                    tile.data() + y * console::tile_side);
+      for (std::size_t y = 0; y < tile_side; ++y) {
+        const std::size_t from = (ty * tile_side + y) * side + tx * tile_side;
+        std::copy_n(indices.data() + from, tile_side, tile.data() + y * tile_side);
       }
-      const unsigned number = block + ty * tiles::table_row_tiles + tx - tile_base;
       console::encode_tile(tile, console::TileFormat::bpp4,
-                           data + std::size_t{number} *
-                                      console::bytes_per_tile(console::TileFormat::bpp4));
+                           block + (ty * tiles::table_row_tiles + tx) * tile_bytes);
     }
   }
 }
@@ -297,9 +296,11 @@ ReadOutcome lay_out(const SheetSettings &settings, std::span<const ObjectInFrame
     const unsigned side = groups[large].side;
     const std::size_t square = std::size_t{side} * side;
     for (std::size_t w = 0; w < written.count[large]; ++w) {
-      write_block(written.indices[large].span().subspan(
-                      std::size_t{written.first[large][w]} * square, square),
-                  side, tile_of[large][w], settings.tile_base, stored.tile_data.data());
+      write_block(
+          written.indices[large].span().subspan(std::size_t{written.first[large][w]} * square,
+                                                square),
+          side,
+          stored.tile_data.data() + std::size_t{tile_of[large][w] - settings.tile_base} * bytes);
     }
   }
   stored.count = count;
@@ -308,9 +309,9 @@ ReadOutcome lay_out(const SheetSettings &settings, std::span<const ObjectInFrame
 
 } // namespace
 
-SheetPlace sheet_place(FrameGrid grid, std::uint32_t frame, int x, int y) noexcept {
-  const auto left = static_cast<int>(frame % grid.columns * grid.width) + x;
-  const auto top = static_cast<int>(frame / grid.columns * grid.height) + y;
+SheetPlace sheet_place(FrameGrid grid, std::uint32_t frame, FramePoint point) noexcept {
+  const auto left = static_cast<int>(frame % grid.columns * grid.width) + point.x;
+  const auto top = static_cast<int>(frame / grid.columns * grid.height) + point.y;
   return SheetPlace{static_cast<std::uint32_t>(std::max(left, 0)),
                     static_cast<std::uint32_t>(std::max(top, 0))};
 }

@@ -58,13 +58,19 @@ io::ReadOutcome store_objects(const image::Picture &picture, FrameGrid grid,
                               const SheetSettings &settings, std::span<const ObjectInFrame> objects,
                               StoredObjects &stored) noexcept;
 
-// The top-left pixel of an object in the sheet; a box that reaches past the sheet's top or
-// left edge is told at that edge.
+// A pixel of a frame from its top-left, inside the frame or not, and one of the sheet.
+struct FramePoint {
+  int x = 0;
+  int y = 0;
+};
 struct SheetPlace {
   std::uint32_t x = 0;
   std::uint32_t y = 0;
 };
-SheetPlace sheet_place(FrameGrid grid, std::uint32_t frame, int x, int y) noexcept;
+
+// The sheet's pixel of a frame's point; a point past the sheet's top or left edge is told at
+// that edge. Cannot fail.
+SheetPlace sheet_place(FrameGrid grid, std::uint32_t frame, FramePoint point) noexcept;
 
 } // namespace snes_color::sprites
 

@@ -184,7 +184,7 @@ ReadOutcome too_many_colours(const Job &job, std::size_t tile, std::size_t colou
 }
 
 PaletteLimit palette_limit(const EncodeSettings &settings) noexcept {
-  return tiles::palette_limit(settings.max_palettes, settings.palette_base);
+  return tiles::palette_limit(PaletteRange{settings.max_palettes, settings.palette_base});
 }
 
 // The stored tiles as pieces to give sub-palettes: each its cells and its colour set; with one

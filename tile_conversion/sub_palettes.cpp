@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <span>
 #include <utility>
 
@@ -57,11 +58,10 @@ std::size_t number_groups(const Pieces &pieces, std::span<const std::uint16_t> s
 }
 
 std::size_t cell_total(const Pieces &pieces) noexcept {
-  std::size_t total = 0;
-  for (const std::span<const std::uint16_t> cells : pieces.cells) {
-    total += cells.size();
-  }
-  return total;
+  return std::accumulate(pieces.cells.begin(), pieces.cells.end(), std::size_t{0},
+                         [](std::size_t total, std::span<const std::uint16_t> cells) noexcept {
+                           return total + cells.size();
+                         });
 }
 
 // Each sub-palette's colours in order of first appearance among its pieces, which come in the
@@ -106,18 +106,18 @@ ReadOutcome index_pieces(const Pieces &pieces, const PackingRules &rules, std::s
 
 } // namespace
 
-PaletteLimit palette_limit(std::size_t max_palettes, unsigned palette_base) noexcept {
-  const std::size_t left = palette_base < max_sub_palettes ? max_sub_palettes - palette_base : 0;
-  if (left < max_palettes) {
-    return PaletteLimit{left, message("--palette-base ", palette_base)};
+PaletteLimit palette_limit(PaletteRange range) noexcept {
+  const std::size_t left = range.base < max_sub_palettes ? max_sub_palettes - range.base : 0;
+  if (left < range.most) {
+    return PaletteLimit{left, message("--palette-base ", range.base)};
   }
-  return PaletteLimit{max_palettes, message("--palettes")};
+  return PaletteLimit{range.most, message("--palettes")};
 }
 
 std::size_t distinct_colours(std::span<const std::uint16_t> cells, std::uint16_t *words) noexcept {
   std::copy(cells.begin(), cells.end(), words);
   std::sort(words, words + cells.size());
-  std::size_t count = static_cast<std::size_t>(std::unique(words, words + cells.size()) - words);
+  auto count = static_cast<std::size_t>(std::unique(words, words + cells.size()) - words);
   // transparent_cell sorts after every word.
   if (count != 0 && words[count - 1] == transparent_cell) {
     --count;
@@ -134,9 +134,9 @@ ReadOutcome pack_pieces(const Pieces &pieces, const PackingRules &rules,
     return out_of_memory();
   }
   std::size_t with_colours = 0;
-  for (const ColourSet set : pieces.sets) {
-    if (!set.empty()) {
-      sets[with_colours++] = set;
+  for (std::size_t piece = 0; piece < count; ++piece) {
+    if (!pieces.sets[piece].empty()) {
+      sets[with_colours++] = pieces.sets[piece];
     }
   }
   const std::size_t capacity = rules.colours - 1u;
@@ -146,7 +146,7 @@ ReadOutcome pack_pieces(const Pieces &pieces, const PackingRules &rules,
     return out_of_memory();
   }
   result.proven = packed.proven;
-  const PaletteLimit limit = palette_limit(rules.max_palettes, rules.palette_base);
+  const PaletteLimit limit = palette_limit(PaletteRange{rules.max_palettes, rules.palette_base});
   if (packed.palettes > limit.most) {
     return too_many_palettes(packed, capacity, limit, rules.pieces_name);
   }
@@ -170,7 +170,7 @@ GivenPaletteOutcome index_with_given(const Pieces &pieces, std::span<const SnesC
       !result.indices.allocate(cell_total(pieces))) {
     return {false, std::nullopt};
   }
-  std::uint8_t *indices = result.indices.data();
+  std::size_t indexed = 0;
   std::size_t highest = 0;
   for (std::size_t piece = 0; piece < pieces.cells.size(); ++piece) {
     const ColourSet set = pieces.sets[piece];
@@ -191,12 +191,14 @@ GivenPaletteOutcome index_with_given(const Pieces &pieces, std::span<const SnesC
     if (!found && !set.empty()) {
       return {true, piece};
     }
-    for (const std::uint16_t word : pieces.cells[piece]) {
-      if (word != transparent_cell) {
-        *indices = static_cast<std::uint8_t>(std::ranges::find(held, word) - held.begin() + 1);
-      }
-      ++indices;
-    }
+    const std::span<const std::uint16_t> cells = pieces.cells[piece];
+    std::ranges::transform(
+        cells, result.indices.span().subspan(indexed).begin(), [held](std::uint16_t word) noexcept {
+          return word == transparent_cell
+                     ? std::uint8_t{0}
+                     : static_cast<std::uint8_t>(std::ranges::find(held, word) - held.begin() + 1);
+        });
+    indexed += cells.size();
   }
   result.used = highest + 1u;
   return {};

@@ -29,8 +29,15 @@ struct PaletteLimit {
   Message option;
 };
 
-// At most `max_palettes` (--palettes), and no more than lie from `palette_base` to the end.
-PaletteLimit palette_limit(std::size_t max_palettes, unsigned palette_base) noexcept;
+// The sub-palettes asked for: at most `most` (--palettes), numbered from `base`
+// (--palette-base).
+struct PaletteRange {
+  std::size_t most = max_sub_palettes;
+  unsigned base = 0;
+};
+
+// At most range.most, and no more than lie from range.base to the end. Cannot fail.
+PaletteLimit palette_limit(PaletteRange range) noexcept;
 
 // The distinct colour words among `cells`, ascending, transparent cells left out, written to
 // `words` (room for cells.size()). Returns how many. Cannot fail.

@@ -20,7 +20,8 @@ using console::flip_count;
 using console::tile_side;
 
 // The cells of one square of Side cells a side.
-template <class Cell, unsigned Side> using SquareCells = std::span<const Cell, Side * Side>;
+template <class Cell, unsigned Side>
+using SquareCells = std::span<const Cell, std::size_t{Side} * Side>;
 
 template <class Cell, unsigned Side>
 SquareCells<Cell, Side> square_at(std::span<const Cell> cells, std::size_t square) noexcept {
@@ -30,6 +31,7 @@ SquareCells<Cell, Side> square_at(std::span<const Cell> cells, std::size_t squar
 // The cell of a square that lands on `cell` when it is flipped by `flip`, as flipped_cell()
 // for a tile: a side is a power of two, so a mirror is an exclusive or.
 template <unsigned Side>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a cell, then flip bits, as flipped_cell().
 constexpr std::size_t flipped_square_cell(std::size_t cell, unsigned flip) {
   const std::size_t mirror_column = (flip & console::flip_horizontal) != 0 ? Side - 1u : 0u;
   const std::size_t mirror_row = (flip & console::flip_vertical) != 0 ? (Side - 1u) * Side : 0u;
@@ -94,7 +96,7 @@ bool flip_makes(SquareCells<Cell, Side> stored, unsigned flip,
     }
     return true;
   }
-  for (std::size_t cell = 0; cell < Side * Side; ++cell) {
+  for (std::size_t cell = 0; cell < std::size_t{Side} * Side; ++cell) {
     if (tile[cell] != stored[flipped_square_cell<Side>(cell, flip)]) {
       return false;
     }
@@ -168,11 +170,19 @@ std::optional<std::size_t> deduplicate_cells(std::span<const Cell> cells, std::s
   return std::size_t{stored_count};
 }
 
+// Squares of cells one after another: how many, and their side.
+template <class Cell> struct Squares {
+  std::span<const Cell> cells;
+  std::size_t count = 0;
+  unsigned side = 0;
+};
+
 template <class Cell>
-std::optional<std::size_t> deduplicate_any(std::span<const Cell> cells, std::size_t count,
-                                           unsigned side, bool flips, TileMatch *matches,
+std::optional<std::size_t> deduplicate_any(Squares<Cell> squares, bool flips, TileMatch *matches,
                                            std::uint32_t *first_tile) noexcept {
-  switch (side) {
+  const std::span<const Cell> cells = squares.cells;
+  const std::size_t count = squares.count;
+  switch (squares.side) {
   case 8:
     return deduplicate_cells<Cell, 8>(cells, count, flips, matches, first_tile);
   case 16:
@@ -204,14 +214,14 @@ std::optional<std::size_t> deduplicate_squares(std::span<const std::uint16_t> ce
                                                std::size_t count, unsigned side, bool flips,
                                                TileMatch *matches,
                                                std::uint32_t *first_tile) noexcept {
-  return deduplicate_any(cells, count, side, flips, matches, first_tile);
+  return deduplicate_any(Squares<std::uint16_t>{cells, count, side}, flips, matches, first_tile);
 }
 
 std::optional<std::size_t> deduplicate_squares(std::span<const std::uint8_t> cells,
                                                std::size_t count, unsigned side, bool flips,
                                                TileMatch *matches,
                                                std::uint32_t *first_tile) noexcept {
-  return deduplicate_any(cells, count, side, flips, matches, first_tile);
+  return deduplicate_any(Squares<std::uint8_t>{cells, count, side}, flips, matches, first_tile);
 }
 
 } // namespace snes_color::tiles

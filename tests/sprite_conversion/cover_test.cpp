@@ -5,6 +5,7 @@
 #include <colour_cells.hpp>
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -30,27 +31,47 @@ struct Frame {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint16_t> cells;
+};
 
-  Frame(std::uint32_t w, std::uint32_t h) : width(w), height(h), cells(std::size_t{w} * h, clear) {}
-  void set(std::uint32_t x, std::uint32_t y, std::uint16_t word = 1) {
-    cells[y * width + x] = word;
-  }
-  void fill(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
-            std::uint16_t word = 1) {
-    for (std::uint32_t row = y; row < y + h; ++row) {
-      for (std::uint32_t column = x; column < x + w; ++column) {
-        set(column, row, word);
-      }
+Frame blank(std::uint32_t width, std::uint32_t height) {
+  return Frame{width, height, std::vector<std::uint16_t>(std::size_t{width} * height, clear)};
+}
+
+struct Spot {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+};
+
+void set(Frame &frame, Spot spot, std::uint16_t word = 1) {
+  const std::size_t at = static_cast<std::size_t>(spot.y) * frame.width + spot.x;
+  frame.cells[at] = word;
+}
+
+// A rectangle of pixels: its top-left and its size.
+struct Box {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+void fill(Frame &frame, Box box, std::uint16_t word = 1) {
+  for (std::uint32_t row = box.y; row < box.y + box.height; ++row) {
+    for (std::uint32_t column = box.x; column < box.x + box.width; ++column) {
+      set(frame, {column, row}, word);
     }
   }
-  FrameCells view() const { return FrameCells{cells.data(), width, height}; }
-};
+}
+
+FrameCells view(const Frame &frame) {
+  return FrameCells{frame.cells.data(), frame.width, frame.height};
+}
 
 FrameCover covered(const Frame &frame, ObjectSizes sizes = {8, 16}) {
   FrameCover cover;
   CoverRules rules;
   rules.sizes = sizes;
-  EXPECT_TRUE(cover_frame(frame.view(), rules, cover));
+  EXPECT_TRUE(cover_frame(view(frame), rules, cover));
   return cover;
 }
 
@@ -96,60 +117,97 @@ struct Optimum {
   std::size_t tiles = 0;
 };
 
-Optimum brute_force(const Frame &frame, ObjectSizes sizes) {
-  using Pixels = std::bitset<144>;
-  std::vector<std::pair<Pixels, std::size_t>> sets;
-  Pixels all;
-  for (std::size_t place = 0; place < frame.cells.size(); ++place) {
-    all[place] = frame.cells[place] != clear;
+using Pixels = std::bitset<144>;
+
+struct PixelSet {
+  Pixels pixels;
+  std::size_t tiles = 0;
+};
+
+// What a box of `side` at x,y shows: nothing when it holds more than 15 colours.
+Pixels shown_by(const Frame &frame, int x, int y, int side) {
+  Pixels shown;
+  std::set<std::uint16_t> colours;
+  for (int py = std::max(y, 0); py < std::min(y + side, static_cast<int>(frame.height)); ++py) {
+    for (int px = std::max(x, 0); px < std::min(x + side, static_cast<int>(frame.width)); ++px) {
+      const std::size_t place =
+          static_cast<std::size_t>(py) * frame.width + static_cast<std::size_t>(px);
+      if (frame.cells[place] != clear) {
+        shown[place] = true;
+        colours.insert(frame.cells[place]);
+      }
+    }
   }
+  return colours.size() <= 15 ? shown : Pixels{};
+}
+
+// The distinct sets of pixels the places of both sizes show, each with its fewest tiles.
+std::vector<PixelSet> pixel_sets(const Frame &frame, ObjectSizes sizes) {
+  std::vector<PixelSet> sets;
   for (const unsigned side : {sizes.small, sizes.large}) {
     const int s = static_cast<int>(side);
     for (int y = 1 - s; y < static_cast<int>(frame.height); ++y) {
       for (int x = 1 - s; x < static_cast<int>(frame.width); ++x) {
-        Pixels shown;
-        std::set<std::uint16_t> colours;
-        for (int py = std::max(y, 0); py < std::min(y + s, static_cast<int>(frame.height)); ++py) {
-          for (int px = std::max(x, 0); px < std::min(x + s, static_cast<int>(frame.width)); ++px) {
-            const std::size_t place =
-                static_cast<std::size_t>(py) * frame.width + static_cast<std::size_t>(px);
-            if (frame.cells[place] != clear) {
-              shown[place] = true;
-              colours.insert(frame.cells[place]);
-            }
-          }
-        }
-        if (shown.any() && colours.size() <= 15) {
-          sets.emplace_back(shown, (side / 8) * (side / 8));
+        const Pixels shown = shown_by(frame, x, y, s);
+        if (shown.any()) {
+          sets.push_back({shown, std::size_t{side / 8} * (side / 8)});
         }
       }
     }
   }
-  std::sort(sets.begin(), sets.end(), [](const auto &a, const auto &b) {
-    return a.first.to_string() != b.first.to_string() ? a.first.to_string() < b.first.to_string()
-                                                      : a.second < b.second;
+  std::sort(sets.begin(), sets.end(), [](const PixelSet &a, const PixelSet &b) {
+    return a.pixels.to_string() != b.pixels.to_string()
+               ? a.pixels.to_string() < b.pixels.to_string()
+               : a.tiles < b.tiles;
   });
   sets.erase(std::unique(sets.begin(), sets.end(),
-                         [](const auto &a, const auto &b) { return a.first == b.first; }),
+                         [](const PixelSet &a, const PixelSet &b) { return a.pixels == b.pixels; }),
              sets.end());
-  for (std::size_t k = 1; k <= 4; ++k) {
-    std::size_t best = ~std::size_t{0};
-    std::vector<std::size_t> pick(k, 0);
-    const auto visit = [&](auto &&self, std::size_t depth, std::size_t from, Pixels union_so_far,
-                           std::size_t tiles) -> void {
-      if (depth == k) {
-        if ((union_so_far & all) == all) {
-          best = std::min(best, tiles);
-        }
-        return;
+  return sets;
+}
+
+// The fewest tiles of `count` sets that together hold `all`, each combination taken in order
+// by a stack of the sets chosen; none when no such sets exist.
+std::size_t fewest_tiles_of(const std::vector<PixelSet> &sets, const Pixels &all,
+                            std::size_t count) {
+  std::size_t best = ~std::size_t{0};
+  std::vector<std::size_t> chosen{0};
+  while (!chosen.empty()) {
+    if (chosen.back() == sets.size()) {
+      chosen.pop_back();
+      if (!chosen.empty()) {
+        ++chosen.back();
       }
-      for (std::size_t at = from; at < sets.size(); ++at) {
-        self(self, depth + 1, at + 1, union_so_far | sets[at].first, tiles + sets[at].second);
-      }
-    };
-    visit(visit, 0, 0, Pixels{}, 0);
+      continue;
+    }
+    if (chosen.size() < count) {
+      chosen.push_back(chosen.back() + 1);
+      continue;
+    }
+    Pixels shown;
+    std::size_t tiles = 0;
+    for (const std::size_t at : chosen) {
+      shown |= sets[at].pixels;
+      tiles += sets[at].tiles;
+    }
+    if ((shown & all) == all) {
+      best = std::min(best, tiles);
+    }
+    ++chosen.back();
+  }
+  return best;
+}
+
+Optimum brute_force(const Frame &frame, ObjectSizes sizes) {
+  Pixels all;
+  for (std::size_t place = 0; place < frame.cells.size(); ++place) {
+    all[place] = frame.cells[place] != clear;
+  }
+  const std::vector<PixelSet> sets = pixel_sets(frame, sizes);
+  for (std::size_t count = 1; count <= 4; ++count) {
+    const std::size_t best = fewest_tiles_of(sets, all, count);
     if (best != ~std::size_t{0}) {
-      return {k, best};
+      return {count, best};
     }
   }
   return {};
@@ -168,13 +226,16 @@ private:
 TEST(sprite_cover, matches_the_brute_force_minimum_on_small_frames) {
   Dice dice(7);
   for (int round = 0; round < 40; ++round) {
-    Frame frame(12, 12);
+    Frame frame = blank(12, 12);
     const unsigned dots = 2 + dice() % 7;
     for (unsigned dot = 0; dot < dots; ++dot) {
-      frame.set(dice() % 12, dice() % 12, static_cast<std::uint16_t>(1 + dice() % 3));
+      const std::uint32_t x = dice() % 12;
+      const std::uint32_t y = dice() % 12;
+      set(frame, {x, y}, static_cast<std::uint16_t>(1 + dice() % 3));
     }
     if (round % 3 == 0) {
-      frame.fill(dice() % 6, dice() % 6, 3 + dice() % 5, 3 + dice() % 5);
+      const Box box{dice() % 6, dice() % 6, 3 + dice() % 5, 3 + dice() % 5};
+      fill(frame, box);
     }
     const FrameCover cover = covered(frame);
     const Optimum optimum = brute_force(frame, {8, 16});
@@ -195,27 +256,27 @@ TEST(sprite_cover, free_placement_beats_every_grid) {
   };
   std::vector<Case> cases;
   {
-    Frame blob(48, 48); // a 16x16 blob at an offset no grid of 16 reaches
-    blob.fill(11, 13, 16, 16);
+    Frame blob = blank(48, 48); // a 16x16 blob at an offset no grid of 16 reaches
+    fill(blob, {11, 13, 16, 16});
     cases.push_back({"blob at an odd offset", blob, 1, 4});
   }
   {
-    Frame dots(40, 40); // four dots at the corners of one 16x16 box
-    dots.set(13, 11);
-    dots.set(28, 11);
-    dots.set(13, 26);
-    dots.set(28, 26);
+    Frame dots = blank(40, 40); // four dots at the corners of one 16x16 box
+    set(dots, {13, 11});
+    set(dots, {28, 11});
+    set(dots, {13, 26});
+    set(dots, {28, 26});
     cases.push_back({"sparse dots", dots, 1, 4});
   }
   {
-    Frame bar(48, 40); // 24x16: two 16x16 that overlap
-    bar.fill(11, 13, 24, 16);
+    Frame bar = blank(48, 40); // 24x16: two 16x16 that overlap
+    fill(bar, {11, 13, 24, 16});
     cases.push_back({"overlapping objects", bar, 2, 8});
   }
   {
-    Frame l_shape(40, 40); // a 16x16 square and an 8x8 foot, off the grid
-    l_shape.fill(13, 11, 16, 16);
-    l_shape.fill(29, 19, 8, 8);
+    Frame l_shape = blank(40, 40); // a 16x16 square and an 8x8 foot, off the grid
+    fill(l_shape, {13, 11, 16, 16});
+    fill(l_shape, {29, 19, 8, 8});
     cases.push_back({"an L-shape", l_shape, 2, 5});
   }
   for (const Case &c : cases) {
@@ -230,21 +291,24 @@ TEST(sprite_cover, free_placement_beats_every_grid) {
 }
 
 TEST(sprite_cover, takes_the_fewest_tiles_among_the_fewest_objects) {
-  Frame frame(64, 32);
-  frame.fill(2, 2, 8, 8); // one small object, not a large one
-  frame.fill(30, 4, 13, 13);
-  frame.set(60, 30);
+  Frame frame = blank(64, 32);
+  fill(frame, {2, 2, 8, 8}); // one small object, not a large one
+  fill(frame, {30, 4, 13, 13});
+  set(frame, {60, 30});
   const FrameCover cover = covered(frame);
   ASSERT_EQ(cover.count, 3u);
   EXPECT_EQ(cover.cost.tiles, 1u + 4u + 1u);
-  EXPECT_EQ(cover.objects[0], (FrameObject{2, 2, false}));
-  EXPECT_TRUE(cover.objects[1].large);
+  const FrameObject *end = cover.objects.data() + cover.count;
+  EXPECT_NE(std::find(cover.objects.data(), end, FrameObject{2, 2, false}), end);
+  EXPECT_EQ(std::count_if(cover.objects.data(), end, [](const FrameObject &o) { return o.large; }),
+            1);
+  expect_valid(frame, cover, {8, 16});
 }
 
 TEST(sprite_cover, keeps_an_object_within_15_colours) {
-  Frame frame(16, 1);
+  Frame frame = blank(16, 1);
   for (std::uint16_t x = 0; x < 16; ++x) {
-    frame.set(x, 0, static_cast<std::uint16_t>(x + 1));
+    set(frame, {x, 0}, static_cast<std::uint16_t>(x + 1));
   }
   const FrameCover cover = covered(frame);
   EXPECT_EQ(cover.count, 2u);
@@ -252,10 +316,10 @@ TEST(sprite_cover, keeps_an_object_within_15_colours) {
 }
 
 TEST(sprite_cover, finds_the_first_pixel_no_object_can_show) {
-  Frame frame(16, 16);
+  Frame frame = blank(16, 16);
   for (std::uint16_t y = 0; y < 16; ++y) {
     for (std::uint16_t x = 0; x < 16; ++x) {
-      frame.set(x, y, static_cast<std::uint16_t>(y * 16 + x));
+      set(frame, {x, y}, static_cast<std::uint16_t>(y * 16 + x));
     }
   }
   const FrameCover cover = covered(frame);
@@ -267,7 +331,7 @@ TEST(sprite_cover, finds_the_first_pixel_no_object_can_show) {
 }
 
 TEST(sprite_cover, an_empty_frame_has_no_objects) {
-  const FrameCover cover = covered(Frame(24, 8));
+  const FrameCover cover = covered(blank(24, 8));
   EXPECT_EQ(cover.count, 0u);
   EXPECT_TRUE(cover.proven);
 }
@@ -275,9 +339,9 @@ TEST(sprite_cover, an_empty_frame_has_no_objects) {
 TEST(sprite_cover, every_size_pair_covers_a_ring) {
   for (const ObjectSizes sizes : {ObjectSizes{8, 16}, ObjectSizes{8, 32}, ObjectSizes{8, 64},
                                   ObjectSizes{16, 32}, ObjectSizes{16, 64}, ObjectSizes{32, 64}}) {
-    Frame frame(70, 50);
-    frame.fill(3, 4, 60, 40);
-    frame.fill(13, 14, 40, 20, clear);
+    Frame frame = blank(70, 50);
+    fill(frame, {3, 4, 60, 40});
+    fill(frame, {13, 14, 40, 20}, clear);
     const FrameCover cover = covered(frame, sizes);
     EXPECT_TRUE(cover.proven) << sizes.small << "," << sizes.large;
     EXPECT_LE(cover.count, cover.grid_cut.objects);
@@ -286,27 +350,114 @@ TEST(sprite_cover, every_size_pair_covers_a_ring) {
 }
 
 TEST(sprite_cover, reaching_the_bound_of_work_keeps_the_grid_cut_at_most) {
-  Frame frame(64, 64);
+  Frame frame = blank(64, 64);
   Dice dice(3);
   for (int dot = 0; dot < 300; ++dot) {
-    frame.set(dice() % 64, dice() % 64);
+    const Spot spot{dice() % 64, dice() % 64};
+    set(frame, spot);
   }
   FrameCover cover;
   CoverRules rules;
   rules.work = 1000;
-  ASSERT_TRUE(cover_frame(frame.view(), rules, cover));
+  ASSERT_TRUE(cover_frame(view(frame), rules, cover));
   EXPECT_FALSE(cover.proven);
   EXPECT_LE(cover.count, cover.grid_cut.objects);
   expect_valid(frame, cover, {8, 16});
   FrameCover again;
-  ASSERT_TRUE(cover_frame(frame.view(), rules, again));
+  ASSERT_TRUE(cover_frame(view(frame), rules, again));
   ASSERT_EQ(again.count, cover.count);
   EXPECT_TRUE(
       std::equal(cover.objects.data(), cover.objects.data() + cover.count, again.objects.data()));
 }
 
+TEST(sprite_cover, a_frame_of_parts_stopped_by_the_bound_of_work_is_no_dearer_than_the_grid) {
+  // Two fields of dots, far enough apart that no object shows both: two parts or more, each
+  // of which the search leaves early, and in each of which the greedy cover is dearer than the
+  // grid cut's objects there.
+  Frame frame = blank(160, 64);
+  Dice dice(3);
+  for (const std::uint32_t left : {0u, 96u}) {
+    for (int dot = 0; dot < 300; ++dot) {
+      const Spot spot{left + dice() % 64, dice() % 64};
+      set(frame, spot);
+    }
+  }
+  for (const std::uint64_t work : {std::uint64_t{0}, std::uint64_t{500}, std::uint64_t{3000}}) {
+    FrameCover cover;
+    CoverRules rules;
+    rules.work = work;
+    ASSERT_TRUE(cover_frame(view(frame), rules, cover));
+    EXPECT_FALSE(cover.proven) << work;
+    ASSERT_TRUE(cover.grid_cut_valid);
+    EXPECT_FALSE(cover.grid_cut < cover.cost)
+        << work << ": " << cover.cost.objects << " objects, " << cover.cost.tiles
+        << " tiles; the grid cut " << cover.grid_cut.objects << ", " << cover.grid_cut.tiles;
+    expect_valid(frame, cover, {8, 16});
+  }
+}
+
+// The frame flipped (bit 0 horizontally, bit 1 vertically).
+Frame flipped_frame(const Frame &frame, unsigned flip) {
+  Frame flipped = blank(frame.width, frame.height);
+  for (std::uint32_t y = 0; y < frame.height; ++y) {
+    for (std::uint32_t x = 0; x < frame.width; ++x) {
+      const std::uint32_t from_x = (flip & 1u) != 0 ? frame.width - 1 - x : x;
+      const std::uint32_t from_y = (flip & 2u) != 0 ? frame.height - 1 - y : y;
+      set(flipped, {x, y}, frame.cells[std::size_t{from_y} * frame.width + from_x]);
+    }
+  }
+  return flipped;
+}
+
+// A cover's objects as they lie in the frame flipped, in record order.
+std::vector<FrameObject> flipped_objects(const Frame &frame, const FrameCover &cover,
+                                         unsigned flip) {
+  std::vector<FrameObject> objects(cover.objects.data(), cover.objects.data() + cover.count);
+  for (FrameObject &object : objects) {
+    const int side = object.large ? 16 : 8;
+    if ((flip & 1u) != 0) {
+      object.x = static_cast<std::int16_t>(static_cast<int>(frame.width) - object.x - side);
+    }
+    if ((flip & 2u) != 0) {
+      object.y = static_cast<std::int16_t>(static_cast<int>(frame.height) - object.y - side);
+    }
+  }
+  std::sort(objects.begin(), objects.end(), [](const FrameObject &a, const FrameObject &b) {
+    return std::array<int, 3>{a.y, a.x, a.large ? 1 : 0} <
+           std::array<int, 3>{b.y, b.x, b.large ? 1 : 0};
+  });
+  return objects;
+}
+
+TEST(sprite_cover, a_memo_gives_a_frame_and_its_mirror_images_the_covers_found_before) {
+  Frame frame = blank(40, 36);
+  fill(frame, {3, 4, 21, 13});
+  fill(frame, {9, 15, 9, 18}, 2);
+  fill(frame, {24, 20, 11, 5}, 3);
+  set(frame, {38, 1});
+  const FrameCover alone = covered(frame);
+  ASSERT_TRUE(alone.proven);
+  snes_color::sprites::CoverMemo memo;
+  CoverRules rules;
+  FrameCover first;
+  ASSERT_TRUE(cover_frame(view(frame), rules, memo, first));
+  EXPECT_EQ(flipped_objects(frame, first, 0), flipped_objects(frame, alone, 0));
+  // With no work to spend, the frame and its flips take what the memo kept, proven.
+  rules.work = 0;
+  for (const unsigned flip : {0u, 1u, 2u, 3u}) {
+    const Frame flipped = flipped_frame(frame, flip);
+    FrameCover again;
+    ASSERT_TRUE(cover_frame(view(flipped), rules, memo, again));
+    EXPECT_TRUE(again.proven) << flip;
+    EXPECT_EQ(again.cost, alone.cost) << flip;
+    EXPECT_EQ(flipped_objects(frame, again, 0), flipped_objects(frame, alone, flip)) << flip;
+    expect_valid(flipped, again, {8, 16});
+  }
+}
+
 TEST(line_limits, finds_the_first_line_over_32_objects_or_34_slivers) {
   std::vector<FrameObject> objects;
+  objects.reserve(33);
   for (int at = 0; at < 33; ++at) {
     objects.push_back(FrameObject{static_cast<std::int16_t>(at),
                                   static_cast<std::int16_t>(at % 2 == 0 ? 4 : 6), false});

@@ -10,19 +10,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "support/failure_text.hpp"
+#include "support/scratch.hpp"
+#include "support/shell.hpp"
 
 namespace {
 
@@ -35,6 +32,11 @@ using snes_color::sprites::SheetSettings;
 using snes_color::testing::failure_text;
 
 constexpr Rgba clear{0, 0, 0, 0};
+
+struct Spot {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+};
 
 // An opaque colour that packs (truncated) to `word`.
 Rgba exact(SnesColor word) {
@@ -62,55 +64,76 @@ Sheet converted(const Picture &picture, const SheetSettings &settings) {
   return sheet;
 }
 
-// Each frame as the console shows it from the tables: every object's tiles, sub-palette and
-// flips drawn at its offset from the origin; where objects overlap they must agree.
+// What a frame shows: a colour word a pixel, or -1 where nothing is shown.
+struct Shown {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<int> words;
+};
+
+// The colour an entry's object shows at its pixel px,py (from its box's top-left), from its
+// tiles, sub-palette and flips; -1 for transparent.
+int object_pixel(const Sheet &sheet, const SheetSettings &settings,
+                 const snes_color::sprites::MetaspriteEntry &entry, Spot at) {
+  const unsigned side = entry.size != 0 ? settings.sizes.large : settings.sizes.small;
+  const unsigned number = entry.tile | (entry.attributes & 1u) << 8u;
+  const unsigned palette = ((entry.attributes >> 1u) & 7u) - settings.palette_base;
+  const unsigned sx = (entry.attributes & 0x40u) != 0 ? side - 1 - at.x : at.x;
+  const unsigned sy = (entry.attributes & 0x80u) != 0 ? side - 1 - at.y : at.y;
+  const std::size_t tile = number + (sy / 8) * 16 + sx / 8 - settings.tile_base;
+  EXPECT_LT(tile, sheet.tile_data.size() / 32);
+  if (tile >= sheet.tile_data.size() / 32) {
+    return -1;
+  }
+  const auto indices = snes_color::console::decode_tile(sheet.tile_data.data() + tile * 32,
+                                                        snes_color::console::TileFormat::bpp4);
+  const unsigned index = indices[(sy % 8) * 8 + sx % 8];
+  return index == 0 ? -1 : sheet.palette[std::size_t{palette} * 16 + index];
+}
+
+// One entry's object drawn into what the frame shows: where objects overlap they must agree,
+// and outside the frame an object is transparent.
+void draw_entry(const Sheet &sheet, const SheetSettings &settings,
+                const snes_color::sprites::MetaspriteEntry &entry, Shown &shown) {
+  EXPECT_EQ((entry.attributes >> 4u) & 3u, settings.priority);
+  const unsigned side = entry.size != 0 ? settings.sizes.large : settings.sizes.small;
+  for (unsigned py = 0; py < side; ++py) {
+    for (unsigned px = 0; px < side; ++px) {
+      const int x = entry.x + settings.origin_x + static_cast<int>(px);
+      const int y = entry.y + settings.origin_y + static_cast<int>(py);
+      const int word = object_pixel(sheet, settings, entry, {px, py});
+      if (x < 0 || y < 0 || x >= static_cast<int>(shown.width) ||
+          y >= static_cast<int>(shown.height)) {
+        EXPECT_EQ(word, -1) << "outside at " << x << "," << y;
+        continue;
+      }
+      int &here =
+          shown.words[static_cast<std::size_t>(y) * shown.width + static_cast<std::size_t>(x)];
+      EXPECT_TRUE(here < 0 || word < 0 || here == word);
+      here = std::max(here, word);
+    }
+  }
+}
+
+// Each frame as the console shows it from the tables, pixel for pixel as the sheet has it.
 void expect_shows_frames(const Picture &picture, const SheetSettings &settings,
                          const Sheet &sheet) {
-  const std::size_t tiles = sheet.tile_data.size() / 32;
   for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
     const std::uint32_t left =
         static_cast<std::uint32_t>(frame % sheet.frame_columns) * sheet.frame_width;
     const std::uint32_t top =
         static_cast<std::uint32_t>(frame / sheet.frame_columns) * sheet.frame_height;
-    std::vector<int> shown(std::size_t{sheet.frame_width} * sheet.frame_height, -1);
-    for (const auto &entry : sheet.frame_entries(frame)) {
-      const unsigned side = entry.size != 0 ? settings.sizes.large : settings.sizes.small;
-      const unsigned number = entry.tile | (entry.attributes & 1u) << 8u;
-      const unsigned palette = ((entry.attributes >> 1u) & 7u) - settings.palette_base;
-      EXPECT_EQ((entry.attributes >> 4u) & 3u, settings.priority);
-      for (unsigned py = 0; py < side; ++py) {
-        for (unsigned px = 0; px < side; ++px) {
-          const int x = entry.x + settings.origin_x + static_cast<int>(px);
-          const int y = entry.y + settings.origin_y + static_cast<int>(py);
-          const unsigned sx = (entry.attributes & 0x40u) != 0 ? side - 1 - px : px;
-          const unsigned sy = (entry.attributes & 0x80u) != 0 ? side - 1 - py : py;
-          const unsigned tile = number + (sy / 8) * 16 + sx / 8 - settings.tile_base;
-          ASSERT_LT(tile, tiles);
-          const auto indices = snes_color::console::decode_tile(
-              sheet.tile_data.data() + tile * 32, snes_color::console::TileFormat::bpp4);
-          const unsigned index = indices[(sy % 8) * 8 + sx % 8];
-          const bool inside = x >= 0 && y >= 0 && x < static_cast<int>(sheet.frame_width) &&
-                              y < static_cast<int>(sheet.frame_height);
-          if (!inside) {
-            EXPECT_EQ(index, 0u) << "frame " << frame << " outside at " << x << "," << y;
-            continue;
-          }
-          const int word = index == 0 ? -1 : sheet.palette[palette * 16 + index];
-          int &here =
-              shown[static_cast<std::size_t>(y) * sheet.frame_width + static_cast<std::size_t>(x)];
-          if (here >= 0 || word >= 0) {
-            EXPECT_TRUE(here < 0 || word < 0 || here == word);
-          }
-          here = std::max(here, word);
-        }
-      }
+    Shown shown{sheet.frame_width, sheet.frame_height,
+                std::vector<int>(std::size_t{sheet.frame_width} * sheet.frame_height, -1)};
+    for (const auto &entry : frame_entries(sheet, frame)) {
+      draw_entry(sheet, settings, entry, shown);
     }
     for (std::uint32_t y = 0; y < sheet.frame_height; ++y) {
       for (std::uint32_t x = 0; x < sheet.frame_width; ++x) {
         const Rgba pixel = snes_color::image::colour_at(picture, left + x, top + y);
         const int expected =
             pixel.alpha < 128 ? -1 : snes_color::rgb_to_snes({pixel.red, pixel.green, pixel.blue});
-        EXPECT_EQ(shown[std::size_t{y} * sheet.frame_width + x], expected)
+        EXPECT_EQ(shown.words[std::size_t{y} * sheet.frame_width + x], expected)
             << "frame " << frame << " at " << x << "," << y;
       }
     }
@@ -118,8 +141,9 @@ void expect_shows_frames(const Picture &picture, const SheetSettings &settings,
 }
 
 // A figure of a few colours, different in each frame, with a mirrored pair of frames.
-Rgba figure(std::uint32_t x, std::uint32_t y, std::uint32_t frame) {
-  const std::uint32_t fx = frame == 1 ? 31 - x : x; // frame 1 is frame 0 mirrored
+Rgba figure(Spot at, std::uint32_t frame) {
+  const std::uint32_t fx = frame == 1 ? 31 - at.x : at.x; // frame 1 is frame 0 mirrored
+  const std::uint32_t y = at.y;
   const std::uint32_t shape = frame == 1 ? 0 : frame;
   if ((fx + y + shape) % 7 == 0 || fx < 3 + shape || y < 5 || fx > 27 || y > 29) {
     return clear;
@@ -128,8 +152,9 @@ Rgba figure(std::uint32_t x, std::uint32_t y, std::uint32_t frame) {
 }
 
 TEST(sprite_sheet, the_tables_show_every_frame_at_every_size_pair) {
-  const Picture picture = picture_of(
-      128, 32, [](std::uint32_t x, std::uint32_t y) { return figure(x % 32, y, x / 32); });
+  const Picture picture = picture_of(128, 32, [](std::uint32_t x, std::uint32_t y) {
+    return figure({x % 32, y}, x / 32);
+  });
   for (const snes_color::sprites::ObjectSizes sizes :
        {snes_color::sprites::ObjectSizes{8, 16}, {8, 32}, {16, 32}, {32, 64}}) {
     SheetSettings settings;
@@ -147,14 +172,15 @@ TEST(sprite_sheet, the_tables_show_every_frame_at_every_size_pair) {
     // The mirrored frame takes the same tiles, flipped whole.
     ASSERT_EQ(sheet.reports[0].objects, sheet.reports[1].objects);
     for (std::size_t at = 0; at < sheet.reports[1].objects; ++at) {
-      EXPECT_NE(sheet.frame_entries(1)[at].attributes & 0x40u, 0u);
+      EXPECT_NE(frame_entries(sheet, 1)[at].attributes & 0x40u, 0u);
     }
   }
 }
 
 TEST(sprite_sheet, no_flip_stores_a_mirrored_frame_apart) {
-  const Picture picture = picture_of(
-      64, 32, [](std::uint32_t x, std::uint32_t y) { return figure(x % 32, y, x / 32); });
+  const Picture picture = picture_of(64, 32, [](std::uint32_t x, std::uint32_t y) {
+    return figure({x % 32, y}, x / 32);
+  });
   SheetSettings settings;
   settings.frame_width = 32;
   settings.frame_height = 32;
@@ -300,7 +326,7 @@ TEST(sprite_sheet, warns_of_covers_not_proven_and_crowded_lines) {
 TEST(block_layout, lays_blocks_row_by_row_within_rows_and_halves) {
   using snes_color::tiles::BlockLayout;
   const auto laid = [](snes_color::tiles::TableShape shape, unsigned first,
-                       std::vector<unsigned> sides) {
+                       const std::vector<unsigned> &sides) {
     BlockLayout layout;
     EXPECT_TRUE(layout.start(shape, first));
     std::vector<int> at;
@@ -338,7 +364,7 @@ struct Tables {
 
 Tables tables_of_a_sheet() {
   const Picture picture = picture_of(96, 32, [](std::uint32_t x, std::uint32_t y) {
-    return x / 32 == 2 ? clear : figure(x % 32, y, x / 32);
+    return x / 32 == 2 ? clear : figure({x % 32, y}, x / 32);
   });
   SheetSettings settings;
   settings.frame_width = 32;
@@ -381,63 +407,45 @@ TEST(metasprite_table, writes_asm_and_c_as_bin_holds_it) {
             std::string::npos);
 }
 
-std::string read_file(const std::string &path) {
-  std::string text;
-  if (FILE *file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file)) != 0;) {
-      text.append(buffer, got);
-    }
-    std::fclose(file);
-  }
-  return text;
-}
-
-void write_file(const std::string &path, const std::string &text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string scratch_directory() {
-  char pattern[] = "/tmp/sprites_table_XXXXXX";
-  const char *made = mkdtemp(pattern);
-  return made != nullptr ? made : "/tmp";
-}
-
 TEST(metasprite_table, ca65_assembles_the_bytes_of_bin) {
   if (std::string(SNES_COLOR_CA65).empty() || std::string(SNES_COLOR_LD65).empty()) {
     GTEST_SKIP() << "ca65 or ld65 is not installed (Debian package cc65)";
   }
   const Tables tables = tables_of_a_sheet();
-  const std::string dir = scratch_directory();
-  write_file(dir + "/table.s", tables.assembler);
-  write_file(dir + "/table.cfg", "MEMORY { ROM: start = $8000, size = $8000, file = %O; }\n"
-                                 "SEGMENTS { RODATA: load = ROM, type = ro; }\n");
+  const snes_color::testing::Scratch scratch("sprites_table");
+  const std::string dir = scratch.path().string();
+  scratch.write("table.s", tables.assembler);
+  scratch.write("table.cfg", "MEMORY { ROM: start = $8000, size = $8000, file = %O; }\n"
+                             "SEGMENTS { RODATA: load = ROM, type = ro; }\n");
   const std::string command = std::string(SNES_COLOR_CA65) + " " + dir + "/table.s -o " + dir +
                               "/table.o && " + SNES_COLOR_LD65 + " -C " + dir + "/table.cfg " +
                               dir + "/table.o -o " + dir + "/table.bin";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const std::string assembled = read_file(dir + "/table.bin");
-  // The frames' bytes, then their addresses.
-  ASSERT_EQ(assembled.size(), tables.bin.size() + 3 * 2);
+  const snes_color::testing::Finished finished = snes_color::testing::run(command);
+  ASSERT_EQ(finished.status, 0) << command << "\n" << finished.output;
+  const std::string assembled = scratch.read("table.bin");
+  // The frames' bytes, then their addresses: 2 bytes each of the 3 frames.
+  ASSERT_EQ(assembled.size(), tables.bin.size() + std::size_t{3} * 2);
   EXPECT_EQ(assembled.substr(0, tables.bin.size()), tables.bin);
   EXPECT_EQ(assembled.substr(tables.bin.size(), 2), std::string("\x00\x80", 2));
 }
 
 TEST(metasprite_table, gcc_compiles_the_bytes_of_bin) {
   const Tables tables = tables_of_a_sheet();
-  const std::string dir = scratch_directory();
-  write_file(dir + "/table.c", tables.c);
-  write_file(dir + "/main.c",
-             "#include <stdio.h>\n#include \"table.c\"\n"
-             "int main(void) {\n"
-             "  for (unsigned f = 0; f < sizeof hero_frames / sizeof hero_frames[0]; ++f) {\n"
-             "    fwrite(hero_frames[f], 1, 1u + 5u * hero_frames[f][0], stdout);\n"
-             "  }\n  return 0;\n}\n");
+  const snes_color::testing::Scratch scratch("sprites_table");
+  const std::string dir = scratch.path().string();
+  scratch.write("table.c", tables.c);
+  scratch.write("main.c",
+                "#include <stdio.h>\n#include \"table.c\"\n"
+                "int main(void) {\n"
+                "  for (unsigned f = 0; f < sizeof hero_frames / sizeof hero_frames[0]; ++f) {\n"
+                "    fwrite(hero_frames[f], 1, 1u + 5u * hero_frames[f][0], stdout);\n"
+                "  }\n  return 0;\n}\n");
   const std::string command = "gcc -std=c99 -Wall -Wextra -Werror -pedantic " + dir +
                               "/main.c -o " + dir + "/table && " + dir + "/table > " + dir +
                               "/table.bin";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  EXPECT_EQ(read_file(dir + "/table.bin"), tables.bin);
+  const snes_color::testing::Finished finished = snes_color::testing::run(command);
+  ASSERT_EQ(finished.status, 0) << command << "\n" << finished.output;
+  EXPECT_EQ(scratch.read("table.bin"), tables.bin);
 }
 
 } // namespace
