@@ -15,6 +15,7 @@
 
 #include <snes_color.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -281,9 +282,8 @@ TEST_F(EmulatorScreen, shows_objects_as_their_tiles_flipped_whole) {
   std::vector<std::array<unsigned, 64>> tiles(table_tiles);
   std::string tile_data;
   for (auto &tile : tiles) {
-    for (unsigned &index : tile) {
-      index = dice.below(3) == 0 ? 0 : dice.below(16);
-    }
+    std::generate(tile.begin(), tile.end(),
+                  [&dice] { return dice.below(3) == 0 ? 0u : dice.below(16); });
     tile_data += planar_tile(tile, 4);
   }
   std::vector<SnesColor> palette(128);
