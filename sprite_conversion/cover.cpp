@@ -207,11 +207,14 @@ bool search_parts(const CoverProblem &problem, const Placements &placements,
                                                       starts.offset[part + 1] - starts.offset[part])
                    : std::span<const std::uint32_t>{};
     bool known = false;
-    if (!extract_part(problem, parts, part, alone) || !memo.find(alone, outcome, known) ||
-        (!known && !search_cover(alone, start, budget, outcome)) ||
-        (!known && outcome.proven &&
-         !memo.keep(alone,
-                    std::span<const std::uint32_t>(outcome.chosen.data(), outcome.chosen_count)))) {
+    if (!extract_part(problem, parts, part, alone) || !memo.find(alone, outcome, known)) {
+      return false;
+    }
+    // A kept cover stands for a search that finishes within the work left, at its cost.
+    if (known && outcome.work <= budget.left()) {
+      budget.spend(outcome.work);
+    } else if (!search_cover(alone, start, budget, outcome) ||
+               (outcome.proven && !memo.keep(alone, outcome))) {
       return false;
     }
     cover.proven = cover.proven && outcome.proven;

@@ -24,8 +24,8 @@
 
 namespace snes_color::sprites {
 
-// A frame's bound of work, in words of bits read: frames of 64x64 and less of real sprites are
-// proven in a small part of it.
+// A frame's bound of work, in words of bits and elements of placements read: the drawn
+// sprites of 64x64 and less of the bench are proven within it.
 inline constexpr std::uint64_t default_cover_work = std::uint64_t{1} << 28;
 
 // The most words of bits a frame's cover problem may take (32 MiB); a frame whose problem is

@@ -9,7 +9,7 @@ namespace snes_color::sprites {
 
 namespace {
 
-inline constexpr std::size_t header_words = 4;
+inline constexpr std::size_t header_words = 5;
 
 std::size_t tile_words(const CoverProblem &part) noexcept { return (part.placements + 7) / 8; }
 
@@ -87,6 +87,7 @@ bool CoverMemo::find(const CoverProblem &part, SearchOutcome &outcome, bool &fou
     return false;
   }
   outcome.proven = true;
+  outcome.work = entry[4];
   outcome.chosen_count = count;
   outcome.cost = CoverCost{count, 0};
   for (std::size_t at = 0; at < count; ++at) {
@@ -132,7 +133,8 @@ bool CoverMemo::grow_slots() noexcept {
   return true;
 }
 
-bool CoverMemo::keep(const CoverProblem &part, std::span<const std::uint32_t> cover) noexcept {
+bool CoverMemo::keep(const CoverProblem &part, const SearchOutcome &outcome) noexcept {
+  const std::span<const std::uint32_t> cover(outcome.chosen.data(), outcome.chosen_count);
   const std::size_t words = entry_words(part, cover.size());
   const std::uint64_t hash = hash_of(part);
   if (used_ + words > most_words_ || entry_of(part, hash) != nullptr) {
@@ -146,6 +148,7 @@ bool CoverMemo::keep(const CoverProblem &part, std::span<const std::uint32_t> co
   entry[1] = part.elements;
   entry[2] = part.placements;
   entry[3] = cover.size();
+  entry[4] = outcome.work;
   std::uint64_t *tiles = entry + header_words;
   for (std::size_t w = 0; w < tile_words(part); ++w) {
     tiles[w] = tile_word(part, w);

@@ -640,6 +640,7 @@ bool search_cover(const CoverProblem &part, std::span<const std::uint32_t> start
   if (part.elements == 0) {
     return true;
   }
+  const std::uint64_t before = budget.spent();
   Search search(part, budget);
   if (!search.prepare()) {
     return false;
@@ -648,6 +649,7 @@ bool search_cover(const CoverProblem &part, std::span<const std::uint32_t> start
   if (!search.finish(outcome)) {
     return false;
   }
+  outcome.work = budget.spent() - before;
   // The cover given stands in only for a search not finished, so that a finished one's cover
   // is the part's own, whatever was given.
   if (!outcome.proven && !start.empty() && cost_of(part, start) < outcome.cost &&

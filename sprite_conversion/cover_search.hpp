@@ -20,13 +20,15 @@
 // is at most the weight of every cover of the node's elements by its allowed placements (a
 // cover pays each r(p) it takes, at least the negative ones, and covers each element at least
 // once). The prices are integers in units of 1/65536 of a weight, improved by subgradient steps
-// from the parent's prices (the root's from the elements' narrowest placements), all in integer
-// arithmetic, so the bound is the same on every platform. A node is cut when the path's weight
-// plus L(u) reaches the best cover's weight. The same prices leave out a placement p of r(p) >= 0
-// when L(u) + r(p) reaches it (no cover with p is lighter) and take p of r(p) < 0 at once when
-// L(u) - r(p) does (no cover without p is). An element with no allowed placement left cuts the
-// node too. When the search ends the best cover is proven the lightest, so the fewest objects
-// and, among those, the fewest tiles.
+// (at most 500 at the root and 20 at a node below it) from the parent's prices, the root's
+// each element's least share of a placement's weight; all in integer arithmetic, so the bound
+// is the same on every platform. A node is cut when the path's weight plus L(u) reaches the
+// best cover's weight. The same prices leave out a placement p of r(p) >= 0 when L(u) + r(p)
+// reaches it (no cover with p is lighter) and take p of r(p) < 0 at once when L(u) - r(p) does
+// (no cover without p is). An element with no allowed placement left cuts the
+// node too, and a placement that shows no uncovered element is left out below it. When the
+// search ends the best cover is proven the lightest, so the fewest objects and, among those,
+// the fewest tiles; of the lightest, the first the search met.
 //
 // Its first best cover is the greedy one (each time the placement that covers the most, fewest
 // tiles, first in order); at the root, every tenth step of the prices also makes a cover led by
@@ -68,6 +70,8 @@ struct SearchOutcome {
   // Its placements (numbers in the part), in the order they were taken.
   HeapArray<std::uint32_t> chosen;
   std::size_t chosen_count = 0;
+  // The work the search spent.
+  std::uint64_t work = 0;
 };
 
 // Searches the part for its cheapest cover. `start` is a cover of the part known some other

@@ -429,7 +429,7 @@ std::vector<FrameObject> flipped_objects(const Frame &frame, const FrameCover &c
   return objects;
 }
 
-TEST(sprite_cover, a_memo_gives_a_frame_and_its_mirror_images_the_covers_found_before) {
+TEST(sprite_cover, a_memo_gives_a_frame_and_its_mirror_images_the_covers_they_have_alone) {
   Frame frame = blank(40, 36);
   fill(frame, {3, 4, 21, 13});
   fill(frame, {9, 15, 9, 18}, 2);
@@ -442,9 +442,8 @@ TEST(sprite_cover, a_memo_gives_a_frame_and_its_mirror_images_the_covers_found_b
   FrameCover first;
   ASSERT_TRUE(cover_frame(view(frame), rules, memo, first));
   EXPECT_EQ(flipped_objects(frame, first, 0), flipped_objects(frame, alone, 0));
-  // With no work to spend, the frame and its flips take what the memo kept, proven.
-  rules.work = 0;
-  for (const unsigned flip : {0u, 1u, 2u, 3u}) {
+  // The frame's flips are one problem: they take the memo's cover, flipped.
+  for (const unsigned flip : {1u, 2u, 3u}) {
     const Frame flipped = flipped_frame(frame, flip);
     FrameCover again;
     ASSERT_TRUE(cover_frame(view(flipped), rules, memo, again));
@@ -453,6 +452,15 @@ TEST(sprite_cover, a_memo_gives_a_frame_and_its_mirror_images_the_covers_found_b
     EXPECT_EQ(flipped_objects(frame, again, 0), flipped_objects(frame, alone, flip)) << flip;
     expect_valid(flipped, again, {8, 16});
   }
+  // Where the bound of work would stop the search, the memo's cover is not taken either: the
+  // frame gets what it gets without the memo.
+  rules.work = 600;
+  FrameCover stopped;
+  FrameCover stopped_alone;
+  ASSERT_TRUE(cover_frame(view(frame), rules, memo, stopped));
+  ASSERT_TRUE(cover_frame(view(frame), rules, stopped_alone));
+  EXPECT_FALSE(stopped.proven);
+  EXPECT_EQ(flipped_objects(frame, stopped, 0), flipped_objects(frame, stopped_alone, 0));
 }
 
 TEST(line_limits, finds_the_first_line_over_32_objects_or_34_slivers) {
