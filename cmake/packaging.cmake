@@ -13,7 +13,7 @@ set(CPACK_PACKAGE_NAME snes-color)
 set(CPACK_PACKAGE_VENDOR "snes-color maintainers")
 set(CPACK_PACKAGE_CONTACT ${SNES_COLOR_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "converts colours, palettes and pictures between RGB and SNES formats")
+    "converts colours, palettes, pictures and sprite sheets between RGB and SNES formats")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_options.cmake)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
@@ -41,11 +41,11 @@ else()
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
   # One string: separate arguments to set() would make a list, and CPack would join it with ';'.
   string(CONCAT CPACK_DEBIAN_RUNTIME_DESCRIPTION
-         "convert colours, palettes and pictures to and from SNES formats\n"
+         "convert colours, palettes, pictures and sprites to and from SNES formats\n"
          "The Super Nintendo holds a colour as a 16-bit word with five bits each of\n"
-         "red, green and blue (BGR555), and a picture as 8x8 tiles, a tile map and\n"
-         "sub-palettes. Three programs convert between those and what image\n"
-         "editors use:\n"
+         "red, green and blue (BGR555), a picture as 8x8 tiles, a tile map and\n"
+         "sub-palettes, and a character as objects of its tiles. Four programs\n"
+         "convert between those and what image editors use:\n"
          " * snes-color asks which way to convert, reads one RGB colour (three\n"
          "   components, 0 to 255) or one colour word, and prints the other\n"
          "   notation. The word is shown and read as four hexadecimal digits with\n"
@@ -57,7 +57,12 @@ else()
          " * snes-tiles makes a PNG picture into tile data (2, 4 or 8 bpp, or mode\n"
          "   7), a tile map and a palette, its tiles found once however flipped and\n"
          "   its colours packed into the fewest sub-palettes; and turns tile data\n"
-         "   from a ROM or a VRAM dump back into a picture to edit.\n")
+         "   from a ROM or a VRAM dump back into a picture to edit.\n"
+         " * snes-sprites makes a PNG sprite sheet into the objects' tile data,\n"
+         "   their palette and a table of metasprites (bin, ca65 or C), each frame\n"
+         "   covered by the fewest objects of the screen's two sizes, the objects\n"
+         "   stored once however flipped and their colours packed into the fewest\n"
+         "   sub-palettes.\n")
 
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libsnes-color-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)

@@ -1,5 +1,5 @@
-// How a run of a converter (snes-palette, snes-tiles) ends, as its main ends it: the status,
-// and the lines it says on standard error, each starting with the program's name.
+// How a run of a converter (snes-palette, snes-tiles, snes-sprites) ends, as its main ends it:
+// the status, and the lines it says on standard error, each starting with the program's name.
 #ifndef SNES_COLOR_CONVERTER_RUN_ENDING_HPP
 #define SNES_COLOR_CONVERTER_RUN_ENDING_HPP
 

@@ -20,6 +20,17 @@ void append_colours(Message &text, std::uint64_t count) noexcept {
   text.append(count == 1 ? " colour" : " colours");
 }
 
+// "PROGRAM: WHERE", then `between`, then WHAT and the line end.
+void append_line(io::Output &line, const ProgramName &program, std::string_view file,
+                 const io::Failure &failure, std::string_view between) noexcept {
+  line.append(program.text);
+  line.append(": ");
+  append_where(line, file, failure);
+  line.append(between);
+  line.append(failure.what.view());
+  line.append("\n");
+}
+
 } // namespace
 
 void append_where(io::Output &line, std::string_view file, const io::Failure &failure) noexcept {
@@ -39,12 +50,7 @@ void append_where(io::Output &line, std::string_view file, const io::Failure &fa
 
 void append_error(io::Output &line, const ProgramName &program, std::string_view file,
                   const io::Failure &failure) noexcept {
-  line.append(program.text);
-  line.append(": ");
-  append_where(line, file, failure);
-  line.append(": ");
-  line.append(failure.what.view());
-  line.append("\n");
+  append_line(line, program, file, failure, ": ");
 }
 
 void append_warning(io::Output &lines, const ProgramName &program, std::string_view file,
@@ -60,6 +66,11 @@ void append_warning(io::Output &lines, const ProgramName &program, std::string_v
     lines.append(more == 1 ? " more such colour)" : " more such colours)");
   }
   lines.append("\n");
+}
+
+void append_warning_at(io::Output &lines, const ProgramName &program, std::string_view file,
+                       const io::Failure &warning) noexcept {
+  append_line(lines, program, file, warning, ": warning: ");
 }
 
 void append_warnings(io::Output &lines, const ProgramName &program, std::string_view file,

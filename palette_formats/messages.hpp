@@ -35,6 +35,11 @@ void append_error(io::Output &line, const ProgramName &program, std::string_view
 void append_warning(io::Output &lines, const ProgramName &program, std::string_view file,
                     const Message &what, std::size_t more) noexcept;
 
+// "PROGRAM: WHERE: warning: WHAT\n", WHERE as an error's: the file's name, then the place that
+// the warning is about.
+void append_warning_at(io::Output &lines, const ProgramName &program, std::string_view file,
+                       const io::Failure &warning) noexcept;
+
 // The warnings that the list noted while a palette file was read, a line each, unless there
 // are none.
 void append_warnings(io::Output &lines, const ProgramName &program, std::string_view file,

@@ -19,11 +19,12 @@ set(layers
     "image:color text io"
     "reduction:color text io search image console"
     "dialogue:color text platform"
-    "converter_run:color text platform io palette_formats"
+    "converter_run:color text platform io palette_formats command_line image"
     "palette:color text platform io palette_formats command_line converter_run"
     "tile_conversion:color text io search palette_formats image console reduction"
     "sprite_conversion:color text io search palette_formats image console tile_conversion"
-    "tiles:color text platform io search palette_formats command_line image console reduction tile_conversion converter_run")
+    "tiles:color text platform io search palette_formats command_line image console reduction tile_conversion converter_run"
+    "sprites:color text platform io search palette_formats command_line image console reduction tile_conversion sprite_conversion converter_run")
 
 set(folders)
 foreach(layer IN LISTS layers)

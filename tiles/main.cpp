@@ -11,14 +11,16 @@
 #include "decode.hpp"
 #include "encode.hpp"
 #include "ending.hpp"
-#include "format_choice.hpp"
 #include "formats.hpp"
 #include "heap_array.hpp"
 #include "input.hpp"
+#include "input_files.hpp"
 #include "messages.hpp"
 #include "options.hpp"
 #include "output.hpp"
-#include "palette_name.hpp"
+#include "outputs.hpp"
+#include "palette_files.hpp"
+#include "picture_warnings.hpp"
 #include "png_picture.hpp"
 #include "preview.hpp"
 #include "reduced_fit.hpp"
@@ -28,9 +30,8 @@ namespace {
 using namespace snes_color::converter_run;
 using namespace snes_color::tiles;
 using snes_color::HeapArray;
-using snes_color::Message;
 using snes_color::message;
-using snes_color::SnesColor;
+using snes_color::command_line::NamedFile;
 using snes_color::io::Input;
 using snes_color::io::is_standard_stream;
 using snes_color::io::Output;
@@ -44,167 +45,29 @@ namespace image = snes_color::image;
 constexpr palette::ProgramName program{"snes-tiles"};
 
 // The program's memory, all of it static: of each buffer only what a run reaches is touched.
-// The input buffer holds the longest line a palette's text format may have.
-char input_buffer[io::max_line_length + 65536];
-// A palette of at most 256 colours, in any format.
-char palette_buffer[std::size_t{1} << 20];
-char name_buffer[4096];
 std::uint8_t tile_buffer[max_decoded_tiles * 64];
 std::uint8_t map_buffer[std::size_t{16} * 16 * 2048];
 palette::ColourList list;
 constexpr Ending ending(program);
 
-// Opens the file, or standard input for "-", and runs `read` over it; the file is closed
-// before anything is written, since the output may be the input itself.
-template <class Read> Status with_input(std::string_view path, Read &&read) noexcept {
-  platform::InputFile file = platform::standard_input();
-  if (!is_standard_stream(path)) {
-    platform::Reason why;
-    // The path is an argument of the command line, so it ends in a NUL.
-    if (!platform::open_input(path.data(), file, why)) {
-      return ending.error_with_reason(path, palette::messages::cannot_be_opened(), why);
-    }
-  }
-  Input input(platform::refill_from_file, &file, input_buffer, sizeof input_buffer);
-  const Status status = read(input);
-  platform::close_input(file);
-  return status;
-}
-
-// What a reader's outcome means for the run: a read that the system refused, the reader's
-// failure, or success.
-Status outcome_of(std::string_view path, const Input &input, const ReadOutcome &outcome) noexcept {
-  if (input.failed()) {
-    return ending.error_with_reason(path, palette::messages::cannot_be_read(),
-                                    platform::last_read_error());
-  }
-  if (outcome) {
-    return ending.error(path, *outcome);
-  }
-  return converted;
-}
-
-// The binary data of an output to standard output, refused when that is a terminal.
-Status refuse_terminal(std::string_view data_name, std::string_view option) noexcept {
-  return ending.usage_error(message(data_name,
-                                    " is binary data and is not written to a terminal; use ",
-                                    option, " FILE or a pipe")
-                                .view());
-}
-
-bool to_terminal(const NamedFile &file) noexcept {
-  return file.given && is_standard_stream(file.path) && platform::standard_output_is_terminal();
-}
-
-// A palette file (-p, --use-palette) as snes-palette's table names its formats, with its path
-// in the place of snes-palette's input or output.
-palette::ConversionFiles palette_naming(const Options &options, const NamedFile &file) noexcept {
-  palette::ConversionFiles naming;
-  naming.input = file.path;
-  naming.output = file.path;
-  naming.from = options.palette_format;
-  naming.to = options.palette_format;
-  return naming;
-}
-
-// An extension that several formats use, as jasc, riff and bin use .pal.
-bool has_shared_extension(const palette::ConversionFiles &naming) noexcept {
-  return !palette::output_format_by_name(naming).error.view().empty();
-}
-
-// A message about the file, which it starts with.
-Message about_file(const NamedFile &file, std::string_view what) noexcept {
-  Message text;
-  snes_color::append_name(text, file.path);
-  text.append(what);
-  return text;
-}
-
-// The format of the palette to write: --palette-format, else -p's extension, else bin.
-const palette::Format *palette_output_format(const Options &options) noexcept {
-  const palette::FormatChoice choice =
-      palette::output_format_by_name(palette_naming(options, options.palette));
-  return choice.format != nullptr ? choice.format : palette::format_named("bin");
-}
-
-// The outputs of encoding, as they are to be put in place: the files first, then at most one
-// to standard output.
-class Outputs {
-public:
-  void add(const NamedFile &file, std::string_view data) noexcept {
-    if (!file.given) {
-      return;
-    }
-    if (is_standard_stream(file.path)) {
-      to_standard_output_ = true;
-      standard_output_data_ = data;
-    } else {
-      files_[file_count_++] = {file.path.data(), data};
-    }
-  }
-
-  Status write() const noexcept {
-    platform::Reason why;
-    std::size_t at_fault = 0;
-    if (!platform::replace_files({files_, file_count_}, at_fault, why)) {
-      return ending.write_error(files_[at_fault].path, why);
-    }
-    if (to_standard_output_ && !platform::write_standard_output(standard_output_data_, why)) {
-      return ending.write_error("-", why);
-    }
-    return converted;
-  }
-
-private:
-  platform::FileToWrite files_[4] = {};
-  std::size_t file_count_ = 0;
-  bool to_standard_output_ = false;
-  std::string_view standard_output_data_;
-};
-
-std::string_view bytes_of(std::span<const std::uint8_t> bytes) noexcept {
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the file's bytes as they are.
-  return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
-}
-
-void append_pixel(Message &text, std::uint32_t x, std::uint32_t y) noexcept {
-  snes_color::append_decimal(text, x);
-  text.append(",");
-  snes_color::append_decimal(text, y);
+// A palette file (-p, --use-palette), and the format that --palette-format names for it.
+PaletteFile palette_file(const Options &options, const NamedFile &file) noexcept {
+  return {file, options.palette_format};
 }
 
 // The warnings of encoding the picture, as snes-palette words its own.
 void append_warnings(Output &lines, std::string_view file, const Encoded &encoded,
                      palette::Packing packing) noexcept {
-  if (encoded.collision) {
-    const PixelPair &pixels = encoded.collision_pixels;
-    Message what = message("pixels ");
-    append_pixel(what, pixels.x1, pixels.y1);
-    what.append(" and ");
-    append_pixel(what, pixels.x2, pixels.y2);
-    what.append(" are different colours that both become $");
-    snes_color::append_hex(what, encoded.collision_word, 4);
-    palette::append_warning(lines, program, file, what, encoded.more_collisions);
-  }
-  if (encoded.colours_changed) {
-    palette::append_warning(
-        lines, program, file,
-        message(packing == palette::Packing::round
-                    ? "colours were rounded to the console's 32 levels a component"
-                    : "colours were truncated to the console's 32 levels a component (--round "
-                      "rounds them)"),
-        0);
-  }
-  if (!encoded.proven) {
-    Message what = message("the packing into ");
-    snes_color::append_count(what, encoded.palettes_used);
-    what.append(" sub-palettes is not proven the fewest: the search stopped at its bound");
-    palette::append_warning(lines, program, file, what, 0);
+  Warning warnings[max_picture_warnings];
+  const std::size_t count = picture_warnings(
+      encoded, packing, PackingOutcome{encoded.palettes_used, encoded.proven}, warnings);
+  for (std::size_t at = 0; at != count; ++at) {
+    palette::append_warning(lines, program, file, warnings[at].what, warnings[at].more);
   }
 }
 
 // "snes-tiles: FILE: WHAT", of what a run that converted did.
-void append_report(Output &lines, std::string_view file, const Message &what) noexcept {
+void append_report(Output &lines, std::string_view file, const snes_color::Message &what) noexcept {
   lines.append(program.text);
   lines.append(": ");
   snes_color::append_name(lines, file);
@@ -243,53 +106,6 @@ EncodeSettings encode_settings(const Options &options) noexcept {
   return settings;
 }
 
-// The palette written by encoding, in its format, into palette_buffer.
-Status write_palette(const Options &options, const palette::Format &format,
-                     std::span<const SnesColor> words, Output &output) noexcept {
-  if (words.size() > format.limit) {
-    return ending.error(
-        options.palette.path,
-        io::failure_of_file(palette::messages::too_many_for_format(format, words.size())));
-  }
-  palette::ConversionFiles naming;
-  naming.input = options.input;
-  palette::WriteSettings settings;
-  settings.name = palette::palette_name(naming, format, name_buffer, sizeof name_buffer);
-  settings.full_range = options.full_range;
-  format.write(words, settings, output);
-  if (output.overflowed()) {
-    return ending.error(options.palette.path,
-                        io::failure_of_file(message("the palette would be larger than 1 MiB")));
-  }
-  return converted;
-}
-
-// Reads a palette file (decode's -p, --use-palette) into `list`, in its format: the one
-// named, else told by the file's extension, else by its first bytes, else bin.
-Status read_palette_words(const Options &options, const NamedFile &file) noexcept {
-  const std::string_view path = file.path;
-  const palette::ConversionFiles naming = palette_naming(options, file);
-  return with_input(path, [&](Input &input) noexcept {
-    const palette::Format *format = palette::input_format_by_name(naming).format;
-    if (format == nullptr) {
-      const std::string_view first_bytes = input.peek(palette::sniff_length);
-      if (input.failed()) {
-        return outcome_of(path, input, std::nullopt);
-      }
-      format = palette::input_format_by_content(naming, first_bytes).format;
-      if (format == nullptr && has_shared_extension(naming)) {
-        return ending.usage_error(about_file(file, ": neither a JASC-PAL nor a RIFF palette; for "
-                                                   "raw CGRAM data use --palette-format bin")
-                                      .view());
-      }
-      if (format == nullptr) {
-        format = palette::format_named("bin");
-      }
-    }
-    return outcome_of(path, input, format->read(input, list));
-  });
-}
-
 // The palette that decoding shows the tiles in: -p's, read in its format, or a grey ramp; or
 // the one given to encoding, held as a picture's palette is.
 Status read_palette(const Options &options, const NamedFile &file,
@@ -298,7 +114,7 @@ Status read_palette(const Options &options, const NamedFile &file,
     colours = grey_ramp(options.format);
     return converted;
   }
-  const Status read = read_palette_words(options, file);
+  const Status read = read_palette_file(ending, palette_file(options, file), list);
   if (read != converted) {
     return read;
   }
@@ -310,25 +126,18 @@ Status read_palette(const Options &options, const NamedFile &file,
 }
 
 Status encode(const Options &options) noexcept {
-  const palette::Format *const palette_format =
-      options.palette.given ? palette_output_format(options) : nullptr;
-  if (options.palette.given && options.palette_format == nullptr &&
-      has_shared_extension(palette_naming(options, options.palette))) {
-    return ending.usage_error(
-        palette::messages::shared_output_extension(options.palette.path, "--palette-format")
-            .view());
+  if (const Status refused = check_palette_output(ending, palette_file(options, options.palette));
+      refused != converted) {
+    return refused;
   }
   if (to_terminal(options.tiles)) {
-    return refuse_terminal("tile data", "-t");
+    return refuse_terminal(ending, "tile data", "-t");
   }
   if (to_terminal(options.map)) {
-    return refuse_terminal("map data", "-m");
-  }
-  if (to_terminal(options.palette) && palette_format->binary) {
-    return refuse_terminal(palette_format->name, "-p");
+    return refuse_terminal(ending, "map data", "-m");
   }
   if (to_terminal(options.preview)) {
-    return refuse_terminal("png", "--preview");
+    return refuse_terminal(ending, "png", "--preview");
   }
   if (options.use_palette.given) {
     PaletteColours given;
@@ -339,10 +148,7 @@ Status encode(const Options &options) noexcept {
   }
 
   image::Picture picture;
-  const Status read = with_input(options.input, [&](Input &input) noexcept {
-    return outcome_of(options.input, input,
-                      image::read_png_picture(input, picture, image::PictureLimits{}));
-  });
+  const Status read = read_picture(ending, options.input, image::PictureLimits{}, picture);
   if (read != converted) {
     return read;
   }
@@ -360,17 +166,18 @@ Status encode(const Options &options) noexcept {
   Outputs outputs;
   outputs.add(options.tiles, bytes_of(encoded.tile_data.span()));
   outputs.add(options.map, bytes_of(encoded.map.span()));
-  Output palette_output(palette_buffer, sizeof palette_buffer);
-  if (palette_format != nullptr) {
+  if (options.palette.given) {
+    std::string_view palette_bytes;
     const Status written =
-        write_palette(options, *palette_format, encoded.palette.span(), palette_output);
+        write_palette(ending, palette_file(options, options.palette), encoded.palette.span(),
+                      PaletteWriting{options.input, options.full_range}, palette_bytes);
     if (written != converted) {
       return written;
     }
-    outputs.add(options.palette, palette_output.view());
+    outputs.add(options.palette, palette_bytes);
   }
   outputs.add(options.preview, std::string_view(preview.data(), preview_length));
-  const Status written = outputs.write();
+  const Status written = outputs.write(ending);
   if (written != converted) {
     return written;
   }
@@ -403,7 +210,7 @@ Status decode_failure(const Options &options, const DecodeFailure &failure) noex
 Status decode(const Options &options) noexcept {
   const bool to_standard_output = is_standard_stream(options.output);
   if (to_standard_output && platform::standard_output_is_terminal()) {
-    return refuse_terminal("png", "-o");
+    return refuse_terminal(ending, "png", "-o");
   }
   PaletteColours colours;
   Status status = read_palette(options, options.palette, colours);
@@ -412,17 +219,18 @@ Status decode(const Options &options) noexcept {
   }
   TileData tiles;
   const TileReading reading{options.format, options.offset, options.count};
-  status = with_input(options.input, [&](Input &input) noexcept {
-    return outcome_of(options.input, input, read_tile_data(input, reading, tile_buffer, tiles));
+  status = with_input(ending, options.input, [&](Input &input) noexcept {
+    return outcome_of(ending, options.input, input,
+                      read_tile_data(input, reading, tile_buffer, tiles));
   });
   if (status != converted) {
     return status;
   }
   std::size_t map_size = 0;
   if (options.map.given) {
-    status = with_input(options.map.path, [&](Input &input) noexcept {
+    status = with_input(ending, options.map.path, [&](Input &input) noexcept {
       return outcome_of(
-          options.map.path, input,
+          ending, options.map.path, input,
           read_map(input, options.format, options.width, options.tile_size, map_buffer, map_size));
     });
     if (status != converted) {

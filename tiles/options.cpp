@@ -16,6 +16,7 @@ namespace {
 
 using command_line::Choices;
 using command_line::excludes;
+using command_line::FileRole;
 using command_line::GivenOptions;
 using command_line::may_take;
 using command_line::ModeSet;
@@ -279,13 +280,6 @@ std::optional<Message> tile_size_error(const Options &options) noexcept {
   return std::nullopt;
 }
 
-// The files named on the command line, with the option that names each, for the checks that
-// two of them do not clash.
-struct FileRole {
-  const char *option;
-  const NamedFile *file;
-};
-
 // Encoding writes each of -t, -m, -p and --preview: at least one, to distinct files, at most
 // one to standard output; it reads IMAGE and the palette given, at most one of them from
 // standard input.
@@ -301,23 +295,7 @@ std::optional<Message> encode_outputs_error(const Options &options) noexcept {
       io::is_standard_stream(options.input)) {
     return message("the picture and --use-palette both read standard input; only one of them may");
   }
-  for (std::size_t first = 0; first != std::size(outputs); ++first) {
-    for (std::size_t second = first + 1; second != std::size(outputs); ++second) {
-      const NamedFile &one = *outputs[first].file;
-      const NamedFile &other = *outputs[second].file;
-      if (!one.given || !other.given || one.path != other.path) {
-        continue;
-      }
-      if (io::is_standard_stream(one.path)) {
-        return message(outputs[first].option, " and ", outputs[second].option,
-                       " both write to standard output; only one of them may");
-      }
-      Message text = message(outputs[first].option, " and ", outputs[second].option, " both name ");
-      append_quoted_name(text, one.path);
-      return text;
-    }
-  }
-  return std::nullopt;
+  return command_line::clashing_outputs(outputs);
 }
 
 // Decoding reads the tile data, -m and -p: at most one of them from standard input. Without
@@ -330,18 +308,7 @@ std::optional<Message> decode_inputs_error(const Options &options) noexcept {
   const NamedFile tiles{true, options.input};
   const FileRole inputs[] = {
       {"the tile data", &tiles}, {"-m", &options.map}, {"-p", &options.palette}};
-  for (std::size_t first = 0; first != std::size(inputs); ++first) {
-    for (std::size_t second = first + 1; second != std::size(inputs); ++second) {
-      const NamedFile &one = *inputs[first].file;
-      const NamedFile &other = *inputs[second].file;
-      if (one.given && other.given && io::is_standard_stream(one.path) &&
-          io::is_standard_stream(other.path)) {
-        return message(inputs[first].option, " and ", inputs[second].option,
-                       " both read standard input; only one of them may");
-      }
-    }
-  }
-  return std::nullopt;
+  return command_line::clashing_inputs(inputs);
 }
 
 // The operands: IMAGE or TILES, at most one; when decoding, -t names TILES instead.

@@ -1,7 +1,7 @@
-# Fuzzes snes-color's dialogue, snes-palette's readers, and snes-tiles' PNG reader and its
-# encoding and decoding, each for a bounded time, SNES_COLOR_FUZZ_SECONDS (60 by default),
-# starting from the seeds in fuzz/corpus, fuzz/palette_corpus, fuzz/png_corpus and
-# fuzz/tiles_corpus. Any finding fails the stage; the input that caused it is left in
+# Fuzzes snes-color's dialogue, snes-palette's readers, snes-tiles' PNG reader and its encoding
+# and decoding, and snes-sprites' conversion, each for a bounded time, SNES_COLOR_FUZZ_SECONDS
+# (60 by default), starting from the seeds in fuzz/corpus, fuzz/palette_corpus, fuzz/png_corpus,
+# fuzz/tiles_corpus and fuzz/sprites_corpus. Any finding fails the stage; the input that caused it is left in
 # build/fuzz/artifacts/.
 set -u
 if ! command -v clang++ >/dev/null; then
@@ -35,6 +35,7 @@ fuzz dialogue_fuzzer fuzz/corpus fuzz/dialogue.dict
 fuzz palette_fuzzer fuzz/palette_corpus
 fuzz png_picture_fuzzer fuzz/png_corpus
 fuzz tiles_fuzzer fuzz/tiles_corpus
+fuzz sprites_fuzzer fuzz/sprites_corpus
 if ((failed != 0)) || [ -n "$(ls -A "$work/artifacts")" ]; then
   echo "fuzzing found a fault; inputs: $(ls "$work/artifacts")"
   exit 1

@@ -13,7 +13,7 @@ prefix=$work/root
 packages=$work/packages
 skipped=()
 # The programs, each a binary, a manual page and a run that shows it works (expect_runs).
-programs=(snes-color snes-palette snes-tiles)
+programs=(snes-color snes-palette snes-tiles snes-sprites)
 
 fail() {
   echo "FAILED: $*" >&2
@@ -129,8 +129,21 @@ expect_tiles_convert() {
     "$tiles_data" || fail "$*: tiles to a sheet and back through pipes"
 }
 
-# PROGRAM COMMAND...: the run of expect_converts, expect_palette_converts or
-# expect_tiles_convert that PROGRAM answers, through COMMAND.
+# COMMAND...: snes-sprites' conversion of a sheet through a pipe (the 16 tiles of 2 bpp decoded
+# by the build's snes-tiles, 128x8 pixels of four greys, cut into frames of 16x8), its table of
+# metasprites and its tile data the bytes that the build's own snes-sprites writes of it.
+sprites_sheet=$work/sheet.png
+sprites_table=$work/sheet.table
+sprites_tiles=$work/sheet.chr
+expect_sprites_convert() {
+  cmp <("$@" -q --frame 16x8 --origin 8,7 -s - <"$sprites_sheet") "$sprites_table" ||
+    fail "$*: a sheet to metasprites through a pipe"
+  cmp <("$@" -q --frame 16x8 --origin 8,7 -t - - <"$sprites_sheet") "$sprites_tiles" ||
+    fail "$*: a sheet to tile data through a pipe"
+}
+
+# PROGRAM COMMAND...: the run of expect_converts, expect_palette_converts,
+# expect_tiles_convert or expect_sprites_convert that PROGRAM answers, through COMMAND.
 expect_runs() {
   local program=$1
   shift
@@ -138,6 +151,7 @@ expect_runs() {
     snes-color) expect_converts "$@" ;;
     snes-palette) expect_palette_converts "$@" ;;
     snes-tiles) expect_tiles_convert "$@" ;;
+    snes-sprites) expect_sprites_convert "$@" ;;
     *) fail "no run to check $program by" ;;
   esac
 }
@@ -173,6 +187,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSNES_COLOR_WARNINGS
 cmake --build "$build"
 cmake --install "$build" --prefix "$prefix"
 (cd "$prefix" && find . -type f -printf '%P\n') | expect_files "the installed tree" tree_files
+# The sheet and what the build's snes-sprites makes of it, which every other build must make too.
+"$build/tiles/snes-tiles" --decode -q -b 2 <"$tiles_data" >"$sprites_sheet"
+"$build/sprites/snes-sprites" -q --frame 16x8 --origin 8,7 -s "$sprites_table" -t "$sprites_tiles" \
+  "$sprites_sheet"
+[[ $(wc -c <"$sprites_table") -gt 8 && $(wc -c <"$sprites_tiles") -gt 0 ]] ||
+  fail "snes-sprites made nothing of the sheet"
 expect_all_run "$prefix/bin"
 
 echo "--- consumer against the installed tree, and through FetchContent"

@@ -3,7 +3,9 @@
 // objects, runs it in a SNES core, and compares the screen with what the bytes were made from,
 // a 5-bit word a pixel.
 #include "background_rom.hpp"
+#include "emulator_screen.hpp"
 #include "libretro_frontend.hpp"
+#include "object_table.hpp"
 #include "rgba_png.hpp"
 #include "shown_screen.hpp"
 
@@ -37,28 +39,9 @@ struct Programs {
 };
 Programs programs; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): set once by main
 
-const RomTools rom_tools{SNES_COLOR_CA65, SNES_COLOR_LD65, SNES_COLOR_ROM_SOURCES,
-                         SNES_COLOR_ROM_CONFIG};
-const std::filesystem::path snes_core = SNES_COLOR_SNES_CORE;
-
-// Enough for the ROM to have loaded everything and for the picture to have been drawn whole
-// with the screen on, several times over.
-constexpr unsigned frames_to_run = 10;
-
 constexpr unsigned tile_side = 8;
 constexpr unsigned screen_entries = 32;
 constexpr std::size_t map_bytes = std::size_t{screen_entries} * screen_entries * 2;
-
-// What is missing to run these tests here, and the Debian package that brings it.
-std::optional<std::string> missing_tool() {
-  if (!std::filesystem::exists(rom_tools.ca65) || !std::filesystem::exists(rom_tools.ld65)) {
-    return "ca65 and ld65 are not installed: install cc65";
-  }
-  if (!std::filesystem::exists(snes_core)) {
-    return snes_core.string() + " is not installed: install libretro-bsnes-mercury-accuracy";
-  }
-  return std::nullopt;
-}
 
 unsigned mode_of(unsigned bits_per_pixel) {
   switch (bits_per_pixel) {
@@ -70,54 +53,6 @@ unsigned mode_of(unsigned bits_per_pixel) {
     return 3;
   }
 }
-
-class EmulatorScreen : public ::testing::Test {
-protected:
-  void SetUp() override {
-    if (const auto why = missing_tool()) {
-      GTEST_SKIP() << *why;
-    }
-    ASSERT_FALSE(directory_.path().empty());
-  }
-
-  // What the console shows of the background.
-  void show(const Background &background, Screen &screen) {
-    run_rom(build_background_rom(rom_tools, background, directory_.path()), screen);
-  }
-
-  // What the console shows of the objects.
-  void show(const Objects &objects, Screen &screen) {
-    run_rom(build_objects_rom(rom_tools, objects, directory_.path()), screen);
-  }
-
-  // Runs a built program in the test's directory; it must succeed.
-  void run_program(const std::vector<std::string> &command) {
-    ProcessSetup setup;
-    setup.working_directory = directory_.path().string();
-    const ProcessResult result = run_process(command, setup);
-    ASSERT_TRUE(result.exited && result.exit_status == 0)
-        << command[0] << " ended with status " << result.exit_status << ": " << result.error_output;
-  }
-
-  std::string file(const std::string &name) const {
-    return file_contents(directory_.path() / name);
-  }
-  void write(const std::string &name, const std::string &bytes) const {
-    std::ofstream(directory_.path() / name, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-
-private:
-  void run_rom(const RomBuild &build, Screen &screen) {
-    ASSERT_EQ(build.failure, "");
-    const CoreRun core_run = run_core(snes_core, build.rom, frames_to_run, directory_.path());
-    ASSERT_EQ(core_run.failure, "");
-    ASSERT_EQ(core_run.frames_sent, frames_to_run);
-    ASSERT_TRUE(screen_of(core_run, screen));
-  }
-
-  Scratch directory_{"snes-color-emulator-"};
-};
 
 // A little-endian map entry: tile number, sub-palette, nothing flipped.
 std::string map_entry(unsigned tile, unsigned sub_palette) {
@@ -391,106 +326,6 @@ TEST_F(EmulatorScreen, shows_snes_tiles_16x16_cells_as_the_picture) {
   Screen shown;
   ASSERT_NO_FATAL_FAILURE(show(background, shown));
   EXPECT_TRUE(same_screen(shown, screen_of_picture(picture, rgb_to_snes({0x5A, 0x3C, 0x96}))));
-}
-
-// The object sizes of each of OBSEL's size pairs, small and large.
-constexpr std::array<std::array<unsigned, 2>, 6> object_sizes{
-    {{8, 16}, {8, 32}, {8, 64}, {16, 32}, {16, 64}, {32, 64}}};
-
-constexpr unsigned table_tiles = 512;
-constexpr unsigned table_entries = 128;
-
-// An object of the table as the test places it.
-struct TableObject {
-  int x = 0; // -256 to 255
-  unsigned y = 0;
-  unsigned tile = 0; // 0 to 511
-  unsigned sub_palette = 0;
-  bool horizontal = false;
-  bool vertical = false;
-  bool large = false;
-};
-
-// The 544 bytes of the object table: the objects first, every other entry hidden below the
-// screen, small, where no line shows it.
-std::string object_table(const std::vector<TableObject> &objects) {
-  std::string low(std::size_t{table_entries} * 4, '\0');
-  std::string high(table_entries / 4, '\0');
-  for (unsigned entry = 0; entry < table_entries; ++entry) {
-    TableObject object;
-    object.y = Screen::height;
-    if (entry < objects.size()) {
-      object = objects[entry];
-    }
-    const auto x = static_cast<unsigned>(object.x) & 0x1FFu;
-    const std::size_t at = std::size_t{entry} * 4;
-    low[at] = static_cast<char>(x & 0xFFu);
-    low[at + 1] = static_cast<char>(object.y);
-    low[at + 2] = static_cast<char>(object.tile & 0xFFu);
-    low[at + 3] =
-        static_cast<char>(object.tile >> 8u | object.sub_palette << 1u | 2u << 4u |
-                          (object.horizontal ? 0x40u : 0u) | (object.vertical ? 0x80u : 0u));
-    high[entry / 4] = static_cast<char>(static_cast<unsigned char>(high[entry / 4]) |
-                                        ((x >> 8u) | (object.large ? 2u : 0u)) << (entry % 4 * 2));
-  }
-  return low + high;
-}
-
-// The screen the objects make over the backdrop: each object a square of tiles from its tile
-// on, 16 to a row of the table, flipped whole; an entry before another shows in front of it,
-// and index 0 shows what lies behind.
-// NOLINTBEGIN(bugprone-easily-swappable-parameters): the size pair's number, then a word.
-Screen screen_of_objects(const std::vector<TableObject> &objects,
-                         const std::vector<std::array<unsigned, 64>> &tiles,
-                         const std::vector<SnesColor> &palette, unsigned sizes,
-                         SnesColor backdrop) {
-  // NOLINTEND(bugprone-easily-swappable-parameters)
-  Screen screen;
-  std::fill(screen.words.begin(), screen.words.end(), backdrop);
-  // The last first, so that an entry before it is drawn over it.
-  for (std::size_t at = objects.size(); at-- != 0;) {
-    const TableObject *const object = &objects[at];
-    const unsigned side = object_sizes[sizes][object->large ? 1 : 0];
-    for (unsigned y = 0; y < side; ++y) {
-      for (unsigned x = 0; x < side; ++x) {
-        const int screen_x = object->x + static_cast<int>(x);
-        const unsigned screen_y = (object->y + y) % 256u;
-        if (screen_x < 0 || screen_x >= static_cast<int>(Screen::width) ||
-            screen_y >= Screen::height) {
-          continue;
-        }
-        const unsigned from_x = object->horizontal ? side - 1u - x : x;
-        const unsigned from_y = object->vertical ? side - 1u - y : y;
-        const unsigned tile = object->tile + from_y / tile_side * 16u + from_x / tile_side;
-        const unsigned index = tiles[tile][from_y % tile_side * tile_side + from_x % tile_side];
-        if (index != 0) {
-          word_at(screen, static_cast<unsigned>(screen_x), screen_y) =
-              palette[object->sub_palette * 16u + index];
-        }
-      }
-    }
-  }
-  return screen;
-}
-
-// Whether no line of the screen crosses more objects or more 8-pixel slivers of them than the
-// console shows (32 and 34), counting every object whole.
-bool within_line_limits(const std::vector<TableObject> &objects, unsigned sizes) {
-  for (unsigned line = 0; line < Screen::height; ++line) {
-    unsigned crossing = 0;
-    unsigned slivers = 0;
-    for (const TableObject &object : objects) {
-      const unsigned side = object_sizes[sizes][object.large ? 1 : 0];
-      if ((line + 256u - object.y) % 256u < side) {
-        ++crossing;
-        slivers += side / tile_side;
-      }
-    }
-    if (crossing > 32 || slivers > 34) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // Objects of every size pair, both sizes, every flip and sub-palette, from both halves of the

@@ -1,7 +1,10 @@
 // Every format of the table is one a user can find: in the manual page, in the README's table of
 // formats, and among the fuzz target's seeds, so that a format added to the table and to nothing
 // else fails here. The passages of the pages that list formats by a property of their row, the
-// binary ones or those that their first bytes tell, list exactly the formats that have it.
+// binary ones or those that their first bytes tell, list exactly the formats that have it. And
+// every program that is installed is one a user can find: in the README, the packages'
+// descriptions and history, its manual page, and the lists of programs that the package stage
+// and the Windows tests go through.
 #include "formats.hpp"
 
 #include <cctype>
@@ -10,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,7 @@ constexpr Passage passages[] = {
      is_told_by_its_first_bytes},
     {"README.md", "formats with no signature", "cannot", has_no_signature},
     {"man/snes-tiles.1", R"(.BI \-\-palette\-format= FORMAT)", ".TP", is_any},
+    {"man/snes-sprites.1", R"(.BI \-\-palette\-format= FORMAT)", ".TP", is_any},
 };
 
 TEST(palette_documentation, lists_of_formats_name_those_that_belong) {
@@ -135,6 +140,86 @@ TEST(palette_documentation, lists_of_formats_name_those_that_belong) {
           << '"';
     }
   }
+}
+
+// The programs that are installed, SNES_COLOR_PROGRAMS of the build.
+std::vector<std::string> installed_programs() {
+  std::vector<std::string> programs;
+  std::istringstream listed(SNES_COLOR_PROGRAM_NAMES);
+  for (std::string name; listed >> name;) {
+    programs.push_back(name);
+  }
+  return programs;
+}
+
+// A place where each program is to be named: the file, and the text with PROGRAM for the program.
+struct Mention {
+  std::string_view file;
+  std::string_view text;
+};
+
+constexpr Mention mentions[] = {
+    {"README.md", "\n- **`PROGRAM`** "}, // the opening list
+    {"README.md", "\n## PROGRAM\n"},     // its section
+    {"README.md", "`PROGRAM(1)`"},       // its manual page
+    {"README.md", "\nman PROGRAM\n"},    // installed from the package
+    {"README.md", "`/usr/bin/PROGRAM`"}, // what the package holds
+    {"README.md", "`bin\\PROGRAM.exe`"}, // and the .zip
+    {"README.md", "`PROGRAM.txt`"},      // with its page as text
+    {"cmake/packaging.cmake", " * PROGRAM "},
+    {"packaging/debian/changelog", "  * PROGRAM "},
+    {"man/PROGRAM.1", ".SH NAME\nPROGRAM \\- "},
+};
+
+std::string with_name(std::string_view text, const std::string &name) {
+  std::string named;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.substr(at, 7) == "PROGRAM") {
+      named += name;
+      at += 7;
+    } else {
+      named += text[at++];
+    }
+  }
+  return named;
+}
+
+TEST(program_documentation, names_every_program_that_is_installed) {
+  const std::vector<std::string> programs = installed_programs();
+  ASSERT_GE(programs.size(), 4u);
+  for (const std::string &program : programs) {
+    for (const Mention &mention : mentions) {
+      const std::string file = with_name(mention.file, program);
+      const std::string text = contents_of(source_tree / file);
+      EXPECT_NE(text.find(with_name(mention.text, program)), std::string::npos)
+          << file << " does not name " << program << " as \"" << mention.text << '"';
+    }
+  }
+}
+
+// The words of the line of `file` that starts with `start`, up to `end`.
+std::vector<std::string> listed_after(std::string_view file, std::string_view start,
+                                      std::string_view end) {
+  const std::string text = contents_of(source_tree / file);
+  const std::size_t begin = text.find(start);
+  if (begin == std::string::npos) {
+    ADD_FAILURE() << file << ": no \"" << start << '"';
+    return {};
+  }
+  const std::size_t first = begin + start.size();
+  std::istringstream words(text.substr(first, text.find(end, first) - first));
+  std::vector<std::string> listed;
+  for (std::string word; words >> word;) {
+    listed.push_back(word);
+  }
+  return listed;
+}
+
+TEST(program_documentation, lists_of_programs_are_the_programs_that_are_installed) {
+  EXPECT_EQ(listed_after("scripts/test-stages/80-package.sh", "\nprograms=(", ")"),
+            installed_programs());
+  EXPECT_EQ(listed_after("tests/windows/CMakeLists.txt", "\nset(windows_programs ", ")"),
+            installed_programs());
 }
 
 } // namespace

@@ -19,6 +19,10 @@ namespace snes_color::testing {
 // WINE and the executable under test, from the test's command line (wine_program_main.cpp).
 const std::vector<std::string> &wine_program();
 
+// The same program built for this system, to compare with, when the command line gives it;
+// empty otherwise.
+const std::string &native_program();
+
 // A run of the program under test with these arguments.
 inline ProcessResult run_under_wine(const std::vector<std::string> &arguments,
                                     const ProcessSetup &setup = {}) {
