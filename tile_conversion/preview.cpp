@@ -24,31 +24,38 @@ image::Rgba shown_colour(const Encoded &encoded, unsigned colours, const Placed 
   return image::Rgba{colour.red, colour.green, colour.blue, 255};
 }
 
+// The tiles of the block whose top-left one is tile `first` of the tile data, `across` tiles a
+// side (one, or a cell's four), row by row; a tile past the data is blank.
+void decode_block(const Encoded &encoded, console::TileFormat format, std::size_t first,
+                  std::uint32_t across, console::TileIndices *block) noexcept {
+  const std::size_t bytes = console::bytes_per_tile(format);
+  const std::size_t tiles = encoded.tile_data.size() / bytes;
+  for (std::uint32_t at = 0; at < across * across; ++at) {
+    const std::size_t tile =
+        first + static_cast<std::size_t>(at / across) * table_row_tiles + at % across;
+    if (tile < tiles) {
+      block[at] = console::decode_tile(encoded.tile_data.data() + tile * bytes, format);
+    }
+  }
+}
+
 } // namespace
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): width before height, as everywhere.
 void show_encoding(const Encoded &encoded, console::TileFormat format, std::uint32_t width,
                    std::uint32_t height, image::Rgba *pixels) noexcept {
-  const std::size_t bytes = console::bytes_per_tile(format);
   const unsigned colours = console::colours_per_palette(format);
   const std::uint32_t side = encoded.placed_side;
   const std::uint32_t columns = width / side;
   const std::size_t count = std::size_t{columns} * (height / side);
-  const std::size_t tiles = encoded.tile_data.size() / bytes;
   for (std::size_t place = 0; place < count && place < encoded.placements.size(); ++place) {
     const Placed placed = encoded.placements[place];
-    const std::size_t corner =
-        (place / columns) * side * std::size_t{width} + (place % columns) * side;
-    // The block's tiles, decoded once: one, or a cell's four.
+    const std::size_t row = place / columns;
+    const std::size_t column = place % columns;
+    const std::size_t corner = (row * width + column) * side;
     const std::uint32_t across = side / tile_side;
     console::TileIndices block[4] = {};
-    for (std::uint32_t at = 0; at < across * across; ++at) {
-      const std::size_t tile =
-          placed.tile + std::size_t{at / across} * table_row_tiles + at % across;
-      if (tile < tiles) {
-        block[at] = console::decode_tile(encoded.tile_data.data() + tile * bytes, format);
-      }
-    }
+    decode_block(encoded, format, placed.tile, across, block);
     // A cell flips whole: its tiles change places as well as their pixels, as the console
     // shows them.
     for (std::uint32_t y = 0; y < side; ++y) {
