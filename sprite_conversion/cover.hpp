@@ -24,9 +24,10 @@
 
 namespace snes_color::sprites {
 
-// A frame's bound of work, in words of bits and elements of placements read: the drawn
-// sprites of 64x64 and less of the bench are proven within it.
-inline constexpr std::uint64_t default_cover_work = std::uint64_t{1} << 28;
+// A frame's bound of work, in words of bits and elements of placements read (a second or so of
+// a processor of today when a frame meets it): the drawn sprites of 64x64 and less of the bench
+// are proven within it.
+inline constexpr std::uint64_t default_cover_work = std::uint64_t{1} << 31;
 
 // The most words of bits a frame's cover problem may take (32 MiB); a frame whose problem is
 // larger is cut on the grid, or covered greedily, and not proven.

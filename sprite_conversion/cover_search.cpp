@@ -445,15 +445,17 @@ bool Search::branch_element(std::size_t level, std::size_t &element) noexcept {
   const std::uint64_t *allowed_here = allowed(level);
   std::size_t fewest = ~std::size_t{0};
   bool feasible = true;
+  std::size_t looked_at = 0;
   search::for_each_common(left, left, part_.column_words, [&](std::size_t e) noexcept {
     const std::size_t count = common_bits(row_of(part_, e), allowed_here, part_.row_words);
     feasible = feasible && count != 0;
+    ++looked_at;
     if (count < fewest) {
       fewest = count;
       element = e;
     }
   });
-  budget_.spend(part_.elements * part_.row_words);
+  budget_.spend(looked_at * part_.row_words + part_.column_words);
   return feasible;
 }
 
@@ -612,7 +614,7 @@ void Search::run() noexcept {
     for (std::size_t e = 0; e < part_.elements; ++e) {
       next_u[e] = test_bit(next_left, e) ? u[e] : 0;
     }
-    budget_.spend(part_.placements * part_.column_words + part_.elements);
+    budget_.spend(part_.placements + part_.elements);
     path_[level] = static_cast<std::uint32_t>(p);
     if (expand(At{level + 1u, node.weight + weight_[p]})) {
       ++level;

@@ -388,13 +388,15 @@ bool rect_before(PixelRect a, PixelRect b) noexcept {
          std::array{b.top, b.left, b.bottom, b.right};
 }
 
-// The first opaque pixel, row by row, that no allowed rectangle of either table holds.
-std::optional<Pixel> find_unshowable(const FrameCells &frame, const RectTable *tables,
-                                     std::size_t count) noexcept {
+// The first opaque pixel, row by row, that no allowed rectangle of either table holds, if any,
+// into `unshowable`. False only when memory cannot be had.
+bool find_unshowable(const FrameCells &frame, const RectTable *tables, std::size_t count,
+                     std::optional<Pixel> &unshowable) noexcept {
+  unshowable.reset();
   HeapArray<std::int32_t> held;
   const std::size_t stride = std::size_t{frame.width} + 1u;
   if (!held.allocate(stride * (frame.height + 1u))) {
-    return Pixel{0, 0};
+    return false;
   }
   for (std::size_t side = 0; side < count; ++side) {
     for (std::size_t at = 0; at < tables[side].count; ++at) {
@@ -418,11 +420,12 @@ std::optional<Pixel> find_unshowable(const FrameCells &frame, const RectTable *t
       const std::int32_t here = held[at] + left + above - corner;
       held[at] = here;
       if (here == 0 && opaque(frame.cells[std::size_t{y} * frame.width + x])) {
-        return Pixel{x, y};
+        unshowable = Pixel{x, y};
+        return true;
       }
     }
   }
-  return std::nullopt;
+  return true;
 }
 
 } // namespace
@@ -469,7 +472,9 @@ bool find_placements(const FrameCells &frame, ObjectSizes sizes, Placements &fou
       !find_side(frame_tables, sizes.large, grids[1], tables[1])) {
     return false;
   }
-  found.unshowable = find_unshowable(frame, tables.data(), tables.size());
+  if (!find_unshowable(frame, tables.data(), tables.size(), found.unshowable)) {
+    return false;
+  }
   if (found.unshowable) {
     return true;
   }
