@@ -37,6 +37,7 @@
 // sub-palette, the lower colour.
 #include "palette_search.hpp"
 
+#include "split_mix.hpp"
 #include "tile_grouping.hpp"
 
 #include <algorithm>
@@ -56,21 +57,10 @@ constexpr std::size_t bound_chunk = 32;
 // The entries of a sub-palette's line that one pass of Lloyd's method takes at a time.
 constexpr std::size_t gather_piece = 256;
 
-// SplitMix64: the seeds of k-means++ from a fixed start, so that every run draws the same.
-class Random {
+// The seeds of k-means++ from a fixed start, so that every run draws the same.
+class Random : public search::SplitMix {
 public:
-  std::uint64_t next() noexcept {
-    state_ += 0x9E3779B97F4A7C15u;
-    std::uint64_t z = state_;
-    z = (z ^ (z >> 30u)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27u)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31u);
-  }
-  // A number below `bound`, which is not 0.
-  std::uint64_t below(std::uint64_t bound) noexcept { return next() % bound; }
-
-private:
-  std::uint64_t state_ = 0x5EED0F5A1E77E5u;
+  constexpr Random() noexcept : SplitMix(0x5EED0F5A1E77E5u) {}
 };
 
 // The nearest integer to sum / weight, weight not 0.
