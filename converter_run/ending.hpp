@@ -3,6 +3,7 @@
 #ifndef SNES_COLOR_CONVERTER_RUN_ENDING_HPP
 #define SNES_COLOR_CONVERTER_RUN_ENDING_HPP
 
+#include <optional>
 #include <string_view>
 
 #include "converter_files.hpp"
@@ -50,6 +51,27 @@ public:
 private:
   palette::ProgramName program_;
 };
+
+// What every converter makes of its command line before it converts: the usage error that it
+// is, or --help or --version answered; nothing when the run goes on. `parsed` is what the
+// program's command line came to (ok, error, and options.action, whose Action has help and
+// version).
+template <class Parsed>
+std::optional<Status> answer_command_line(const Ending &ending, const Parsed &parsed,
+                                          void (*help)(io::Output &),
+                                          void (*version)(io::Output &)) noexcept {
+  if (!parsed.ok) {
+    return ending.usage_error(parsed.error.view());
+  }
+  using Action = decltype(parsed.options.action);
+  const Action action = parsed.options.action;
+  if (action != Action::help && action != Action::version) {
+    return std::nullopt;
+  }
+  io::Output text = message_lines();
+  (action == Action::help ? help : version)(text);
+  return ending.write_text_to_standard_output(text);
+}
 
 } // namespace snes_color::converter_run
 

@@ -2,6 +2,7 @@
 // colour words: read the input into the list, select, write the output whole, and only then
 // put it where it goes.
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "colour_list.hpp"
@@ -39,15 +40,11 @@ constexpr Ending ending(program);
 
 Status run(int argc, char **argv) noexcept {
   const ParsedCommandLine parsed = parse_command_line(argc, argv);
-  if (!parsed.ok) {
-    return ending.usage_error(parsed.error.view());
+  if (const std::optional<Status> answered =
+          answer_command_line(ending, parsed, write_help, write_version)) {
+    return *answered;
   }
   const Options &options = parsed.options;
-  if (options.action != Action::convert) {
-    io::Output text(output_buffer, sizeof output_buffer);
-    (options.action == Action::help ? write_help : write_version)(text);
-    return ending.write_text_to_standard_output(text);
-  }
 
   const FormatChoice named_output = output_format_by_name(options);
   if (!named_output.error.view().empty()) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -281,16 +282,11 @@ Status convert(const Options &options) noexcept {
 
 Status run(int argc, char **argv) noexcept {
   const ParsedCommandLine parsed = parse_command_line(argc, argv);
-  if (!parsed.ok) {
-    return ending.usage_error(parsed.error.view());
+  if (const std::optional<Status> answered =
+          answer_command_line(ending, parsed, write_help, write_version)) {
+    return *answered;
   }
-  const Options &options = parsed.options;
-  if (options.action != Action::convert) {
-    Output text = message_lines();
-    (options.action == Action::help ? write_help : write_version)(text);
-    return ending.write_text_to_standard_output(text);
-  }
-  return convert(options);
+  return convert(parsed.options);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // before any output is written, and then every output is put in place at once, or none.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -274,23 +275,12 @@ Status decode(const Options &options) noexcept {
 
 Status run(int argc, char **argv) noexcept {
   const ParsedCommandLine parsed = parse_command_line(argc, argv);
-  if (!parsed.ok) {
-    return ending.usage_error(parsed.error.view());
+  if (const std::optional<Status> answered =
+          answer_command_line(ending, parsed, write_help, write_version)) {
+    return *answered;
   }
   const Options &options = parsed.options;
-  switch (options.action) {
-  case Action::help:
-  case Action::version: {
-    Output text = message_lines();
-    (options.action == Action::help ? write_help : write_version)(text);
-    return ending.write_text_to_standard_output(text);
-  }
-  case Action::decode:
-    return decode(options);
-  case Action::encode:
-    break;
-  }
-  return encode(options);
+  return options.action == Action::decode ? decode(options) : encode(options);
 }
 
 } // namespace
