@@ -25,6 +25,7 @@
 #include "sub_palette.hpp"
 #include "tile_colours.hpp"
 #include "tile_flip.hpp"
+#include "z_order.hpp"
 
 namespace snes_color::reduction {
 
@@ -74,14 +75,6 @@ struct Pair {
   std::uint32_t first = 0;
   std::uint32_t second = 0;
 };
-
-std::uint32_t spread_bits(std::uint32_t v) noexcept {
-  std::uint32_t spread = 0;
-  for (unsigned bit = 0; bit < 8; ++bit) {
-    spread |= ((v >> bit) & 1u) << (3u * bit);
-  }
-  return spread;
-}
 
 class Merging {
 public:
@@ -176,8 +169,9 @@ private:
       const std::int64_t value = opaque == 0 ? 0 : sum / opaque;
       return static_cast<std::uint32_t>(std::clamp<std::int64_t>((value - low) / 64, 0, 255));
     };
-    groups_[s].code = spread_bits(unit(mean[0], 0)) << 2u |
-                      spread_bits(unit(mean[1], -8192)) << 1u | spread_bits(unit(mean[2], -8192));
+    groups_[s].code = spread_bits<8>(unit(mean[0], 0)) << 2u |
+                      spread_bits<8>(unit(mean[1], -8192)) << 1u |
+                      spread_bits<8>(unit(mean[2], -8192));
   }
 
   // Each stored tile's group of its own: its transparent pixels made canonical, its look in

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "heap_array.hpp"
+#include "z_order.hpp"
 
 namespace snes_color::reduction {
 
@@ -173,14 +174,6 @@ constexpr std::size_t window = 32;
 // The groups that are left when the merging turns to all their pairs, at most.
 constexpr std::size_t endgame_most = 64;
 constexpr std::size_t neighbours = 8;
-
-std::uint32_t spread_bits(std::uint32_t v) noexcept {
-  std::uint32_t spread = 0;
-  for (unsigned bit = 0; bit < 10; ++bit) {
-    spread |= ((v >> bit) & 1u) << (3u * bit);
-  }
-  return spread;
-}
 
 class Grouping {
 public:
@@ -405,8 +398,8 @@ private:
     const auto unit = [](std::int32_t v, std::int32_t low) {
       return static_cast<std::uint32_t>(std::clamp((v - low) / 24, 0, 1023));
     };
-    return spread_bits(unit(mean.l, 0)) << 2u | spread_bits(unit(mean.a, -12000)) << 1u |
-           spread_bits(unit(mean.b, -12000));
+    return spread_bits<10>(unit(mean.l, 0)) << 2u | spread_bits<10>(unit(mean.a, -12000)) << 1u |
+           spread_bits<10>(unit(mean.b, -12000));
   }
 
   // Each live group's nearest few by mean colour, among its neighbours in Z-order.
