@@ -70,28 +70,39 @@ bool WordPoints::make() noexcept {
   return true;
 }
 
+std::size_t words_around(SnesColor word, SnesColor *around) noexcept {
+  const int centre[3] = {word & 31, (word >> 5) & 31, (word >> 10) & 31};
+  std::size_t count = 0;
+  for (int dr = -1; dr <= 1; ++dr) {
+    for (int dg = -1; dg <= 1; ++dg) {
+      for (int db = -1; db <= 1; ++db) {
+        const int red = centre[0] + dr;
+        const int green = centre[1] + dg;
+        const int blue = centre[2] + db;
+        if ((dr == 0 && dg == 0 && db == 0) || red < 0 || red > 31 || green < 0 || green > 31 ||
+            blue < 0 || blue > 31) {
+          continue;
+        }
+        around[count++] = static_cast<SnesColor>(red | green << 5 | blue << 10);
+      }
+    }
+  }
+  return count;
+}
+
 SnesColor nearest_word(const WordPoints &words, const Point &target) noexcept {
   SnesColor best = starting_word(target);
   std::int32_t best_distance = distance(words[best], target);
+  SnesColor around[most_words_around];
   for (bool moved = true; moved;) {
-    const int centre[3] = {best & 31, (best >> 5) & 31, best >> 10};
     const SnesColor from = best;
-    for (int dr = -1; dr <= 1; ++dr) {
-      for (int dg = -1; dg <= 1; ++dg) {
-        for (int db = -1; db <= 1; ++db) {
-          const int red = centre[0] + dr;
-          const int green = centre[1] + dg;
-          const int blue = centre[2] + db;
-          if (red < 0 || red > 31 || green < 0 || green > 31 || blue < 0 || blue > 31) {
-            continue;
-          }
-          const auto word = static_cast<SnesColor>(red | green << 5 | blue << 10);
-          const std::int32_t gap = distance(words[word], target);
-          if (gap < best_distance || (gap == best_distance && word < best)) {
-            best_distance = gap;
-            best = word;
-          }
-        }
+    const std::size_t count = words_around(from, around);
+    for (std::size_t n = 0; n < count; ++n) {
+      const SnesColor word = around[n];
+      const std::int32_t gap = distance(words[word], target);
+      if (gap < best_distance || (gap == best_distance && word < best)) {
+        best_distance = gap;
+        best = word;
       }
     }
     moved = best != from;

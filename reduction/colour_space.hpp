@@ -61,6 +61,13 @@ private:
   HeapArray<std::int16_t> b_;
 };
 
+// The most words around a word: each component one step up, down or kept, but not all kept.
+inline constexpr std::size_t most_words_around = 26;
+
+// The words around `word` (bit 15 ignored) that lie within the 32,768, into `around` (room for
+// most_words_around), in order of red, then green, then blue step; returns how many. Cannot fail.
+std::size_t words_around(SnesColor word, SnesColor *around) noexcept;
+
 // The word whose shown colour is nearest to `target`: from the word that the inverse of the
 // conversion points at, moves to the nearest of the 26 words around it (each component one
 // step up or down) while that is nearer. Ties go to the lower word. Cannot fail.

@@ -89,22 +89,35 @@ inline void nearest_distances(const SubPalette &palette, const std::int16_t *l,
   }
 }
 
-// For each of `count` points (at most 64, laid out apart in 16-bit coordinates) its nearest
-// colour of `palette` into `chosen` (ties to the lower colour) and the squared distance to it
-// into `best`, and with `Next` the squared distance to the next nearest into `next` (the
-// largest int32 where there is none): as nearest_distances(), a colour at a time over the
-// points, the choices made without branches so that the loop still runs over the points
-// several at a time. Cannot fail.
+// For each of `count` points (laid out apart in 16-bit coordinates) its nearest colour of
+// `palette` into `chosen` (ties to the lower colour) and the squared distance to it into
+// `best`, and with `Next` the next nearest colour into `runner` and the squared distance to it
+// into `next` (the largest int32 where there is none): as nearest_distances(), a colour at a
+// time over the points, the choices made without branches so that the loop still runs over the
+// points several at a time. Cannot fail.
+// The next nearest colour so far of a point whose nearest so far is `chosen`, `was` away, after
+// `colour`, `gap` away: without branches.
+// NOLINTBEGIN(bugprone-easily-swappable-parameters): distances, then colours, as a pair each.
+inline void note_next(std::int32_t gap, std::int32_t was, std::int32_t chosen, std::int32_t colour,
+                      std::int32_t &next, std::int32_t &runner) noexcept {
+  // NOLINTEND(bugprone-easily-swappable-parameters)
+  const bool nearer = gap < was;
+  const bool second = gap < next;
+  next = nearer ? was : (second ? gap : next);
+  runner = nearer ? chosen : (second ? colour : runner);
+}
+
 template <bool Next>
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the coordinates in their order, L a b.
 void nearest_colours(const SubPalette &palette, const std::int16_t *l, const std::int16_t *a,
                      const std::int16_t *b, std::size_t count, std::int32_t *best,
-                     std::int32_t *chosen, std::int32_t *next) noexcept {
+                     std::int32_t *chosen, std::int32_t *next, std::int32_t *runner) noexcept {
   constexpr std::int32_t none = std::numeric_limits<std::int32_t>::max();
   std::fill(best, best + count, none);
   std::fill(chosen, chosen + count, 0);
   if constexpr (Next) {
     std::fill(next, next + count, none);
+    std::fill(runner, runner + count, 0);
   }
   for (std::size_t c = 0; c < palette.size; ++c) {
     const auto cl = static_cast<std::int16_t>(palette.l[c]);
@@ -118,8 +131,7 @@ void nearest_colours(const SubPalette &palette, const std::int16_t *l, const std
       const std::int32_t gap = dl * dl + da * da + db * db;
       const std::int32_t was = best[e];
       if constexpr (Next) {
-        const std::int32_t beyond = gap < was ? was : gap;
-        next[e] = beyond < next[e] ? beyond : next[e];
+        note_next(gap, was, chosen[e], colour, next[e], runner[e]);
       }
       chosen[e] = gap < was ? colour : chosen[e];
       best[e] = gap < was ? gap : was;
