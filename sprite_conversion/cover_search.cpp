@@ -165,7 +165,7 @@ private:
   }
   // An object's price within what a cover's weight can be, either way: any price gives a bound,
   // and one held there keeps the products of the bound far from overflowing.
-  Price held(Price object_price) const noexcept {
+  Price held_object_price(Price object_price) const noexcept {
     const Price most = static_cast<Price>(part_.elements + 1u) * price_unit;
     return std::clamp(object_price, -most, most);
   }
@@ -539,7 +539,7 @@ Price Search::root_bound(Price threshold) noexcept {
     for (std::size_t e = 0; e < part_.elements; ++e) {
       u[e] = std::max<Price>(0, best_prices_[e] + scaled * (mean_unit - mean_hits_[e]) / norm);
     }
-    object_prices_[0] = held(centre_object_price + scaled * object_slope / norm);
+    object_prices_[0] = held_object_price(centre_object_price + scaled * object_slope / norm);
     budget_.spend(part_.elements);
     const Price bound = evaluate(0);
     for (std::size_t e = 0; e < part_.elements; ++e) {
@@ -589,7 +589,7 @@ bool Search::step_prices(std::size_t level, Step toward) noexcept {
     return false;
   }
   const Price step = toward.factor * toward.to_gain / (factor_unit * norm);
-  object_prices_[level] = held(object_prices_[level] + step * object_slope);
+  object_prices_[level] = held_object_price(object_prices_[level] + step * object_slope);
   for (std::size_t e = 0; e < part_.elements; ++e) {
     if (test_bit(left, e)) {
       const Price g = 1 - static_cast<Price>(hits_[e]);
