@@ -25,7 +25,7 @@
 namespace snes_color::sprites {
 
 // A frame's bound of work, in words of bits and elements of placements read (a second or so of
-// a processor of today when a frame meets it): the drawn sprites of 64x64 and less of the bench
+// a processor of today when a frame meets it): the sprites of 64x64 and less of the bench
 // are proven within it.
 inline constexpr std::uint64_t default_cover_work = std::uint64_t{1} << 31;
 
