@@ -11,6 +11,7 @@
 
 #include "block_layout.hpp"
 #include "colour_cells.hpp"
+#include "encoding_memory.hpp"
 #include "given_palette.hpp"
 #include "map_entry.hpp"
 #include "mode7_map.hpp"
@@ -78,17 +79,6 @@ ReadOutcome failure_at_tile(const Job &job, std::size_t tile, const Message &wha
 
 // 8 bpp and mode 7: every tile in the one sub-palette.
 bool one_palette(const Job &job) noexcept { return job.colours == 256u; }
-
-ReadOutcome out_of_memory() noexcept {
-  return failure_of_file(message("not enough memory to encode the picture"));
-}
-
-// The failures of encoding a picture as it is are refusals of it (a tile of too many colours,
-// too many sub-palettes or tiles, a tile that no sub-palette given holds), which --reduce
-// answers, or this, which it does not.
-bool wants_memory(const io::Failure &failure) noexcept {
-  return failure.what.view() == out_of_memory()->what.view();
-}
 
 // The picture's own indices of a tile.
 void index_cells(const Job &job, std::size_t tile, std::uint8_t *cells) noexcept {
@@ -244,7 +234,7 @@ ReadOutcome collect_sets(const Job &job, std::span<const std::uint16_t> all_cell
   const std::size_t capacity = job.colours - 1u;
   if (!sets.cells.allocate(stored.count) || !sets.words.allocate(stored.count * area_of(job)) ||
       !sets.sets.allocate(stored.count) || !sets.in_union.allocate(word_count / 64u)) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   for (std::size_t tile = 0; tile < stored.count; ++tile) {
     const std::size_t first = stored.first_tile[tile];
@@ -293,14 +283,14 @@ ReadOutcome index_given(const Job &job, const StoredTiles &stored, const ColourS
   if (!given_sub_palettes(given, job.colours, palette_limit(job.settings).most,
                           encoded.shown_palette) ||
       !encoded.palette.allocate(given.size())) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   std::copy(given.begin(), given.end(), encoded.palette.data());
   const Pieces pieces{std::as_const(sets.cells).span(), std::as_const(sets.sets).span()};
   const GivenPaletteOutcome outcome =
       index_with_given(pieces, std::as_const(encoded.shown_palette).span(), job.colours, indexed);
   if (!outcome.ok) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   if (outcome.unheld) {
     return failure_at_tile(
@@ -316,11 +306,11 @@ ReadOutcome encode_colours(const Job &job, StoredTiles &stored, Indexed &indexed
   // the picture, kept through the packing and the indexing, which read the stored tiles' cells.
   HeapArray<std::uint16_t> cells;
   if (!make_colour_cells(job, cells, encoded)) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   const std::span<const std::uint16_t> all_cells = std::as_const(cells).span();
   if (!find_stored_tiles(all_cells, job.count, job, stored)) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   ColourSets sets;
   if (ReadOutcome failed = collect_sets(job, all_cells, stored, sets)) {
@@ -375,7 +365,7 @@ ReadOutcome encode_indices(const Job &job, StoredTiles &stored, Indexed &indexed
   note_palette_changes(job, encoded);
   HeapArray<std::uint8_t> cells;
   if (!cells.allocate(job.count * area_of(job))) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   for (std::size_t tile = 0; tile < job.count; ++tile) {
     index_cells(job, tile, cells.data() + tile * area_of(job));
@@ -384,7 +374,7 @@ ReadOutcome encode_indices(const Job &job, StoredTiles &stored, Indexed &indexed
       !indexed.indices.allocate(stored.count * area_of(job)) ||
       !indexed.of_piece.allocate(stored.count) ||
       !encoded.palette.allocate(job.picture.palette_size)) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   unsigned highest = 0;
   for (std::size_t tile = 0; tile < stored.count; ++tile) {
@@ -459,7 +449,7 @@ ReadOutcome lay_out(const Job &job, const Placement &placement, Laid &laid) noex
   BlockLayout layout;
   if (!laid.block.allocate(written.count) ||
       !layout.start(table_of(job, written.count), job.settings.tile_base)) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   for (std::size_t tile = 0; tile < written.count; ++tile) {
     const std::optional<unsigned> placed = layout.place(job.side / tile_side);
@@ -554,7 +544,7 @@ ReadOutcome finish(const Job &job, const StoredTiles &first, const Indexed &inde
   // Tiles that differ only in their sub-palette are one tile of indices.
   StoredTiles second;
   if (!find_stored_tiles(std::as_const(indexed.indices).span(), first.count, job, second)) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   const Placement placement{first, second, indexed};
   Laid laid;
@@ -563,13 +553,13 @@ ReadOutcome finish(const Job &job, const StoredTiles &first, const Indexed &inde
   }
   if (!write_tiles(job, placement, laid, encoded) ||
       (job.settings.with_map && !write_map(job, placement, laid, encoded))) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   encoded.palettes_used = indexed.used;
   encoded.proven = indexed.proven;
 
   if (!place_tiles(job, placement, laid, encoded)) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   return check_max_tiles(job.settings, job.columns, encoded);
 }
@@ -588,7 +578,7 @@ ReadOutcome encode_as_it_is(const Job &job, Encoded &encoded) noexcept {
 // As it is when the picture fits so; else, with --reduce, reduced to fit.
 ReadOutcome encode(const Job &job, Encoded &encoded) noexcept {
   ReadOutcome failed = encode_as_it_is(job, encoded);
-  if (!failed || !job.settings.reduce || wants_memory(*failed)) {
+  if (!failed || !job.settings.reduce || is_encoding_out_of_memory(*failed)) {
     return failed;
   }
   // What the attempt made (its warnings of the picture's colours too) is not what is written.

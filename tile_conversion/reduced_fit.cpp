@@ -8,6 +8,7 @@
 
 #include "block_layout.hpp"
 #include "colour_list.hpp"
+#include "encoding_memory.hpp"
 #include "given_palette.hpp"
 #include "mode7_map.hpp"
 #include "reduce.hpp"
@@ -22,10 +23,6 @@ using io::failure_of_file;
 using io::ReadOutcome;
 using reduction::Reduced;
 using reduction::TilePlacement;
-
-ReadOutcome out_of_memory() noexcept {
-  return failure_of_file(message("not enough memory to encode the picture"));
-}
 
 reduction::ReduceSettings reduce_settings(const EncodeSettings &settings,
                                           std::span<const SnesColor> given) noexcept {
@@ -136,7 +133,7 @@ ReadOutcome reduce_to_fit(const image::Picture &picture, const EncodeSettings &s
       !given_sub_palettes(
           settings.given, colours,
           palette_limit(PaletteRange{settings.max_palettes, settings.palette_base}).most, given)) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   Reduced reduced;
   if (ReadOutcome failed = reduction::reduce_picture(
@@ -146,7 +143,7 @@ ReadOutcome reduce_to_fit(const image::Picture &picture, const EncodeSettings &s
   if (!take_pieces(reduced, first, indexed) ||
       !copy_words(settings.given.empty() ? std::as_const(reduced.palette).span() : settings.given,
                   encoded.palette)) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   indexed.used = std::max<std::size_t>(reduced.palettes, 1);
   encoded.shown_palette = std::move(reduced.palette);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "colour_cells.hpp"
+#include "encoding_memory.hpp"
 
 namespace snes_color::tiles {
 
@@ -18,10 +19,6 @@ using io::failure_of_file;
 using io::ReadOutcome;
 
 inline constexpr std::uint16_t no_number = 0xFFFF;
-
-ReadOutcome out_of_memory() noexcept {
-  return failure_of_file(message("not enough memory to encode the picture"));
-}
 
 ReadOutcome too_many_palettes(const PackResult &result, std::size_t capacity,
                               const PaletteLimit &limit, std::string_view pieces_name) noexcept {
@@ -72,7 +69,7 @@ ReadOutcome index_pieces(const Pieces &pieces, const PackingRules &rules, std::s
   HeapArray<std::uint8_t> lookup;
   if (!result.indices.allocate(cell_total(pieces)) || !lookup.allocate(palettes * word_count) ||
       !result.palette.allocate(palettes * rules.colours)) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   std::array<unsigned, max_sub_palettes> used{};
   for (std::size_t palette = 0; palette < palettes; ++palette) {
@@ -131,7 +128,7 @@ ReadOutcome pack_pieces(const Pieces &pieces, const PackingRules &rules,
   HeapArray<ColourSet> sets;
   HeapArray<std::uint16_t> set_group;
   if (!result.of_piece.allocate(count) || !sets.allocate(count) || !set_group.allocate(count)) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   std::size_t with_colours = 0;
   for (std::size_t piece = 0; piece < count; ++piece) {
@@ -143,7 +140,7 @@ ReadOutcome pack_pieces(const Pieces &pieces, const PackingRules &rules,
   const PackResult packed = pack_sub_palettes(std::as_const(sets).span().first(with_colours),
                                               capacity, set_group.data(), rules.work);
   if (!packed.ok) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   result.proven = packed.proven;
   const PaletteLimit limit = palette_limit(PaletteRange{rules.max_palettes, rules.palette_base});
@@ -158,7 +155,7 @@ ReadOutcome pack_pieces(const Pieces &pieces, const PackingRules &rules,
 ReadOutcome one_sub_palette(const Pieces &pieces, const PackingRules &rules,
                             SubPalettes &result) noexcept {
   if (!result.of_piece.allocate(pieces.sets.size())) {
-    return out_of_memory();
+    return encoding_out_of_memory();
   }
   return index_pieces(pieces, rules, 1, result);
 }
