@@ -30,11 +30,14 @@ ReadOutcome out_of_memory() noexcept {
   return failure_of_file(message("not enough memory to convert the sheet"));
 }
 
-// The objects of one size, as squares of cells one after another, and which object each is.
+// The objects of one size: which object (in order of all) each is, the stored one each is,
+// and the cells of the stored ones only, as squares one after another. An object's cells are
+// made from the sheet again whenever they are needed, so that a sheet of many objects holds
+// the cells of its distinct ones alone.
 struct SizeGroup {
   unsigned side = 0;
   std::size_t count = 0;
-  HeapArray<std::uint16_t> cells;
+  HeapArray<std::uint16_t> cells;  // stored object s at s * side * side
   HeapArray<std::uint32_t> object; // the object (in order of all) a square is
   HeapArray<tiles::TileMatch> matches;
   HeapArray<std::uint32_t> first;
@@ -64,6 +67,21 @@ void object_cells(const image::Picture &picture, FrameGrid grid, const tiles::Ce
   }
 }
 
+// The squares of one size group, made from the sheet.
+struct GroupSquares {
+  const image::Picture &picture;
+  FrameGrid grid;
+  const tiles::CellRules &rules;
+  std::span<const ObjectInFrame> objects;
+  const SizeGroup &group;
+
+  static void make(const void *context, std::size_t square, std::uint16_t *cells) noexcept {
+    const auto &squares = *static_cast<const GroupSquares *>(context);
+    object_cells(squares.picture, squares.grid, squares.rules,
+                 squares.objects[squares.group.object[square]], squares.group.side, cells);
+  }
+};
+
 bool group_objects(const image::Picture &picture, FrameGrid grid, const SheetSettings &settings,
                    std::span<const ObjectInFrame> objects,
                    std::array<SizeGroup, size_count> &groups) noexcept {
@@ -74,26 +92,31 @@ bool group_objects(const image::Picture &picture, FrameGrid grid, const SheetSet
         std::count_if(objects.begin(), objects.end(), [large](const ObjectInFrame &object) {
           return object.large == (large != 0);
         }));
-    const std::size_t square = std::size_t{group.side} * group.side;
-    if (!group.cells.allocate(group.count * square) || !group.object.allocate(group.count) ||
-        !group.matches.allocate(group.count) || !group.first.allocate(group.count)) {
+    if (!group.object.allocate(group.count) || !group.matches.allocate(group.count) ||
+        !group.first.allocate(group.count)) {
       return false;
     }
     std::size_t at = 0;
     for (std::size_t index = 0; index < objects.size(); ++index) {
       if (objects[index].large == (large != 0)) {
-        object_cells(picture, grid, settings.cells, objects[index], group.side,
-                     group.cells.data() + at * square);
         group.object[at++] = static_cast<std::uint32_t>(index);
       }
     }
-    const std::optional<std::size_t> found =
-        tiles::deduplicate_squares(std::as_const(group.cells).span(), group.count, group.side,
-                                   settings.flips, group.matches.data(), group.first.data());
+    const GroupSquares squares{picture, grid, settings.cells, objects, group};
+    const std::optional<std::size_t> found = tiles::deduplicate_squares(
+        tiles::SquareSource{&squares, &GroupSquares::make}, group.count, group.side, settings.flips,
+        group.matches.data(), group.first.data());
     if (!found) {
       return false;
     }
     group.stored = *found;
+    const std::size_t square = std::size_t{group.side} * group.side;
+    if (!group.cells.allocate(group.stored * square)) {
+      return false;
+    }
+    for (std::size_t stored = 0; stored < group.stored; ++stored) {
+      GroupSquares::make(&squares, group.first[stored], group.cells.data() + stored * square);
+    }
   }
   return true;
 }
@@ -127,7 +150,7 @@ bool order_stored(const std::array<SizeGroup, size_count> &groups, HeapArray<Sto
 
 std::span<const std::uint16_t> stored_cells(const SizeGroup &group, std::size_t stored) noexcept {
   const std::size_t square = std::size_t{group.side} * group.side;
-  return group.cells.span().subspan(std::size_t{group.first[stored]} * square, square);
+  return group.cells.span().subspan(stored * square, square);
 }
 
 ReadOutcome no_sub_palette_holds(const SheetSettings &settings, FrameGrid grid,
