@@ -62,12 +62,15 @@ std::size_t cell_total(const Pieces &pieces) noexcept {
 }
 
 // Each sub-palette's colours in order of first appearance among its pieces, which come in the
-// order the picture first shows them, and the pieces' indices into them.
-ReadOutcome index_pieces(const Pieces &pieces, const PackingRules &rules, std::size_t palettes,
-                         SubPalettes &result) noexcept {
+// order the picture first shows them, and, where `indices` is held, the pieces' indices into
+// them. `cells_of(piece)` gives a piece's cells.
+template <class CellsOf>
+ReadOutcome index_pieces_with(std::span<const ColourSet> sets, const PackingRules &rules,
+                              std::size_t palettes, std::size_t indices, CellsOf cells_of,
+                              SubPalettes &result) noexcept {
   palettes = std::max<std::size_t>(palettes, 1);
   HeapArray<std::uint8_t> lookup;
-  if (!result.indices.allocate(cell_total(pieces)) || !lookup.allocate(palettes * word_count) ||
+  if (!result.indices.allocate(indices) || !lookup.allocate(palettes * word_count) ||
       !result.palette.allocate(palettes * rules.colours)) {
     return encoding_out_of_memory();
   }
@@ -75,11 +78,12 @@ ReadOutcome index_pieces(const Pieces &pieces, const PackingRules &rules, std::s
   for (std::size_t palette = 0; palette < palettes; ++palette) {
     result.palette[palette * rules.colours] = rules.backdrop;
   }
-  std::uint8_t *indices = result.indices.data();
-  for (std::size_t piece = 0; piece < pieces.cells.size(); ++piece) {
-    const std::span<const std::uint16_t> cells = pieces.cells[piece];
-    if (pieces.sets[piece].empty()) {
-      indices += cells.size();
+  const bool indexed = indices != 0;
+  std::uint8_t *index_of_cell = result.indices.data();
+  for (std::size_t piece = 0; piece < sets.size(); ++piece) {
+    const std::span<const std::uint16_t> cells = cells_of(piece);
+    if (sets[piece].empty()) {
+      index_of_cell += indexed ? cells.size() : 0;
       continue;
     }
     const std::size_t palette = result.of_piece[piece];
@@ -92,12 +96,51 @@ ReadOutcome index_pieces(const Pieces &pieces, const PackingRules &rules, std::s
           index = static_cast<std::uint8_t>(++used[palette]);
           colours[index] = word;
         }
-        *indices = index;
+        if (indexed) {
+          *index_of_cell = index;
+        }
       }
-      ++indices;
+      index_of_cell += indexed ? 1 : 0;
     }
   }
   result.used = palettes;
+  return std::nullopt;
+}
+
+ReadOutcome index_pieces(const Pieces &pieces, const PackingRules &rules, std::size_t palettes,
+                         SubPalettes &result) noexcept {
+  return index_pieces_with(
+      pieces.sets, rules, palettes, cell_total(pieces),
+      [&pieces](std::size_t piece) noexcept { return pieces.cells[piece]; }, result);
+}
+
+// The packing and numbering of pack_pieces(), to the number of sub-palettes in `palettes`.
+ReadOutcome number_packed(const Pieces &pieces, const PackingRules &rules, SubPalettes &result,
+                          std::size_t &palettes) noexcept {
+  const std::size_t count = pieces.sets.size();
+  HeapArray<ColourSet> sets;
+  HeapArray<std::uint16_t> set_group;
+  if (!result.of_piece.allocate(count) || !sets.allocate(count) || !set_group.allocate(count)) {
+    return encoding_out_of_memory();
+  }
+  std::size_t with_colours = 0;
+  for (std::size_t piece = 0; piece < count; ++piece) {
+    if (!pieces.sets[piece].empty()) {
+      sets[with_colours++] = pieces.sets[piece];
+    }
+  }
+  const std::size_t capacity = rules.colours - 1u;
+  const PackResult packed = pack_sub_palettes(std::as_const(sets).span().first(with_colours),
+                                              capacity, set_group.data(), rules.work);
+  if (!packed.ok) {
+    return encoding_out_of_memory();
+  }
+  result.proven = packed.proven;
+  const PaletteLimit limit = palette_limit(PaletteRange{rules.max_palettes, rules.palette_base});
+  if (packed.palettes > limit.most) {
+    return too_many_palettes(packed, capacity, limit, rules.pieces_name);
+  }
+  palettes = number_groups(pieces, std::as_const(set_group).span(), result.of_piece.span());
   return std::nullopt;
 }
 
@@ -124,32 +167,30 @@ std::size_t distinct_colours(std::span<const std::uint16_t> cells, std::uint16_t
 
 ReadOutcome pack_pieces(const Pieces &pieces, const PackingRules &rules,
                         SubPalettes &result) noexcept {
-  const std::size_t count = pieces.sets.size();
-  HeapArray<ColourSet> sets;
-  HeapArray<std::uint16_t> set_group;
-  if (!result.of_piece.allocate(count) || !sets.allocate(count) || !set_group.allocate(count)) {
-    return encoding_out_of_memory();
+  std::size_t palettes = 0;
+  if (ReadOutcome failed = number_packed(pieces, rules, result, palettes)) {
+    return failed;
   }
-  std::size_t with_colours = 0;
-  for (std::size_t piece = 0; piece < count; ++piece) {
-    if (!pieces.sets[piece].empty()) {
-      sets[with_colours++] = pieces.sets[piece];
-    }
-  }
-  const std::size_t capacity = rules.colours - 1u;
-  const PackResult packed = pack_sub_palettes(std::as_const(sets).span().first(with_colours),
-                                              capacity, set_group.data(), rules.work);
-  if (!packed.ok) {
-    return encoding_out_of_memory();
-  }
-  result.proven = packed.proven;
-  const PaletteLimit limit = palette_limit(PaletteRange{rules.max_palettes, rules.palette_base});
-  if (packed.palettes > limit.most) {
-    return too_many_palettes(packed, capacity, limit, rules.pieces_name);
-  }
-  const std::size_t palettes =
-      number_groups(pieces, std::as_const(set_group).span(), result.of_piece.span());
   return index_pieces(pieces, rules, palettes, result);
+}
+
+ReadOutcome pack_made_pieces(const Pieces &pieces, PieceSource source, const PackingRules &rules,
+                             SubPalettes &result) noexcept {
+  std::size_t palettes = 0;
+  if (ReadOutcome failed = number_packed(pieces, rules, result, palettes)) {
+    return failed;
+  }
+  HeapArray<std::uint16_t> made;
+  if (!made.allocate(source.most_cells)) {
+    return encoding_out_of_memory();
+  }
+  return index_pieces_with(
+      pieces.sets, rules, palettes, 0,
+      [source, &made](std::size_t piece) noexcept {
+        return std::span<const std::uint16_t>(made.data(),
+                                              source.make(source.context, piece, made.data()));
+      },
+      result);
 }
 
 ReadOutcome one_sub_palette(const Pieces &pieces, const PackingRules &rules,

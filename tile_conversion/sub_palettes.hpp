@@ -78,6 +78,21 @@ struct PackingRules {
 io::ReadOutcome pack_pieces(const Pieces &pieces, const PackingRules &rules,
                             SubPalettes &result) noexcept;
 
+// Pieces whose cells are made when they are needed rather than held: make(context, piece,
+// cells) writes the piece's cells into `cells`, which has room for `most_cells`, and returns
+// how many it wrote.
+struct PieceSource {
+  const void *context = nullptr;
+  std::size_t (*make)(const void *context, std::size_t piece, std::uint16_t *cells) = nullptr;
+  std::size_t most_cells = 0;
+};
+
+// pack_pieces() with the pieces' cells made by `source` (pieces.cells is not read): the same
+// failures, sub-palettes and palette, and no indices (result.indices is left empty). A piece's
+// index of a word is then the first place of that word in its sub-palette, from 1.
+io::ReadOutcome pack_made_pieces(const Pieces &pieces, PieceSource source,
+                                 const PackingRules &rules, SubPalettes &result) noexcept;
+
 // The same with every piece in one sub-palette, already known to hold all their colours.
 io::ReadOutcome one_sub_palette(const Pieces &pieces, const PackingRules &rules,
                                 SubPalettes &result) noexcept;

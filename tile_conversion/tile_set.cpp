@@ -120,12 +120,14 @@ std::optional<std::uint8_t> matching_flip(SquareCells<Cell, Side> stored,
 // Open addressing with linear probing, at most half full. A slot holds a stored tile's number
 // plus one (0: empty). Two stored tiles never match the same tile: if both did, one would be a
 // flip of the other and would have matched it, so the first match found is the only one.
-template <class Cell, unsigned Side>
-std::optional<std::size_t> deduplicate_cells(std::span<const Cell> cells, std::size_t count,
-                                             bool flips, TileMatch *matches,
-                                             std::uint32_t *first_tile) noexcept {
-  constexpr std::size_t square_cells = std::size_t{Side} * Side;
-  if (count > cells.size() / square_cells || count > std::numeric_limits<std::uint32_t>::max()) {
+// `square(index, which)` gives a tile's cells; `which` (0 or 1) tells the tile being found
+// from the stored one it is compared with, so that a source that makes cells on demand can
+// hold both at once.
+template <class Cell, unsigned Side, class Square>
+std::optional<std::size_t> deduplicate_with(std::size_t count, bool flips, Square square,
+                                            TileMatch *matches,
+                                            std::uint32_t *first_tile) noexcept {
+  if (count > std::numeric_limits<std::uint32_t>::max()) {
     return std::nullopt;
   }
   if (count == 0) {
@@ -143,7 +145,7 @@ std::optional<std::size_t> deduplicate_cells(std::span<const Cell> cells, std::s
   const std::size_t mask = table_size - 1;
   std::uint32_t stored_count = 0;
   for (std::size_t index = 0; index < count; ++index) {
-    const SquareCells<Cell, Side> tile = square_at<Cell, Side>(cells, index);
+    const SquareCells<Cell, Side> tile = square(index, 0);
     const std::uint64_t key = tile_key<Cell, Side>(tile, flips);
     std::size_t slot = first_slot(key, mask);
     for (;; slot = (slot + 1) & mask) {
@@ -160,7 +162,7 @@ std::optional<std::size_t> deduplicate_cells(std::span<const Cell> cells, std::s
         continue;
       }
       const std::optional<std::uint8_t> flip =
-          matching_flip<Cell, Side>(square_at<Cell, Side>(cells, first_tile[stored]), tile, flips);
+          matching_flip<Cell, Side>(square(first_tile[stored], 1), tile, flips);
       if (flip) {
         matches[index] = TileMatch{stored, *flip};
         break;
@@ -168,6 +170,35 @@ std::optional<std::size_t> deduplicate_cells(std::span<const Cell> cells, std::s
     }
   }
   return std::size_t{stored_count};
+}
+
+template <class Cell, unsigned Side>
+std::optional<std::size_t> deduplicate_cells(std::span<const Cell> cells, std::size_t count,
+                                             bool flips, TileMatch *matches,
+                                             std::uint32_t *first_tile) noexcept {
+  if (count > cells.size() / (std::size_t{Side} * Side)) {
+    return std::nullopt;
+  }
+  return deduplicate_with<Cell, Side>(
+      count, flips,
+      [cells](std::size_t index, unsigned) noexcept { return square_at<Cell, Side>(cells, index); },
+      matches, first_tile);
+}
+
+// The squares of a source, made two at a time into buffers of their own.
+template <unsigned Side>
+std::optional<std::size_t> deduplicate_made(SquareSource source, std::size_t count, bool flips,
+                                            TileMatch *matches,
+                                            std::uint32_t *first_tile) noexcept {
+  constexpr std::size_t square_cells = std::size_t{Side} * Side;
+  std::array<std::array<std::uint16_t, square_cells>, 2> made{};
+  return deduplicate_with<std::uint16_t, Side>(
+      count, flips,
+      [source, &made](std::size_t index, unsigned which) noexcept {
+        source.make(source.context, index, made[which].data());
+        return SquareCells<std::uint16_t, Side>(made[which]);
+      },
+      matches, first_tile);
 }
 
 // Squares of cells one after another: how many, and their side.
@@ -222,6 +253,23 @@ std::optional<std::size_t> deduplicate_squares(std::span<const std::uint8_t> cel
                                                TileMatch *matches,
                                                std::uint32_t *first_tile) noexcept {
   return deduplicate_any(Squares<std::uint8_t>{cells, count, side}, flips, matches, first_tile);
+}
+
+std::optional<std::size_t> deduplicate_squares(SquareSource source, std::size_t count,
+                                               unsigned side, bool flips, TileMatch *matches,
+                                               std::uint32_t *first_tile) noexcept {
+  switch (side) {
+  case 8:
+    return deduplicate_made<8>(source, count, flips, matches, first_tile);
+  case 16:
+    return deduplicate_made<16>(source, count, flips, matches, first_tile);
+  case 32:
+    return deduplicate_made<32>(source, count, flips, matches, first_tile);
+  case 64:
+    return deduplicate_made<64>(source, count, flips, matches, first_tile);
+  default:
+    return std::nullopt;
+  }
 }
 
 } // namespace snes_color::tiles

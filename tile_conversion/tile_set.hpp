@@ -50,6 +50,20 @@ std::optional<std::size_t> deduplicate_squares(std::span<const std::uint8_t> cel
                                                TileMatch *matches,
                                                std::uint32_t *first_tile) noexcept;
 
+// Squares made on demand rather than kept: make(context, q, cells) writes square q's side x
+// side cells, row-major, into `cells`. Any square may be made more than once, so that no more
+// than two are held at a time however many there are.
+struct SquareSource {
+  const void *context = nullptr;
+  void (*make)(const void *context, std::size_t square, std::uint16_t *cells) = nullptr;
+};
+
+// The same for squares of a source, with the same result as for the squares laid one after
+// another.
+std::optional<std::size_t> deduplicate_squares(SquareSource source, std::size_t count,
+                                               unsigned side, bool flips, TileMatch *matches,
+                                               std::uint32_t *first_tile) noexcept;
+
 } // namespace snes_color::tiles
 
 #endif // SNES_COLOR_TILES_TILE_SET_HPP

@@ -216,6 +216,38 @@ struct MessageCase {
   const char *message;
 };
 
+// Frames of 32x32 in 8 bands of 4 rows; frame 1 in other colours than frame 0, and each frame
+// from 2 on marked in band 7's colour at 0,1 (so that no flip of it is another) and at k,2
+// (k,3 from frame 32 on).
+Rgba banded_frames(std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t frame = x / 32;
+  const std::uint32_t column = x % 32;
+  const bool marked =
+      frame >= 2 && ((column == 0 && y == 1) || (column == frame % 32 && y == 2 + frame / 32));
+  const std::uint32_t colours = frame == 1 ? 0x0200 : 0x0100;
+  return exact(static_cast<SnesColor>(colours + (marked ? 7 : y / 4)));
+}
+
+// Frames of 8x8, each of 15 colours that no other frame has.
+Rgba frames_of_15_colours_apart(std::uint32_t x, std::uint32_t y) {
+  return y == 0 || (y == 1 && x % 8 < 7) ? exact(static_cast<SnesColor>(x * 16 + y * 8 + 1))
+                                         : clear;
+}
+
+void frames_of_8(SheetSettings &settings, unsigned tile_base) {
+  settings.frame_width = 8;
+  settings.frame_height = 8;
+  settings.tile_base = tile_base;
+}
+
+// Frames of 32x32 at 16,32, with room for four blocks of 4x4 tiles.
+void four_blocks_of_room(SheetSettings &settings) {
+  settings.frame_width = 32;
+  settings.frame_height = 32;
+  settings.sizes = {16, 32};
+  settings.tile_base = 448;
+}
+
 TEST(sprite_sheet, tells_what_it_cannot_do) {
   const std::vector<MessageCase> cases = {
       {"not a multiple of the frame", 100, 64, [](auto, auto) { return clear; },
@@ -244,15 +276,8 @@ TEST(sprite_sheet, tells_what_it_cannot_do) {
        },
        "39,1: frame 2: no object can show this pixel; each place of one here holds more than 15 "
        "colours"},
-      {"too many sub-palettes", 72, 8,
-       [](std::uint32_t x, std::uint32_t y) {
-         return y == 0 || (y == 1 && x % 8 < 7) ? exact(static_cast<SnesColor>(x * 16 + y * 8 + 1))
-                                                : clear;
-       },
-       [](SheetSettings &s) {
-         s.frame_width = 8;
-         s.frame_height = 8;
-       },
+      {"too many sub-palettes", 72, 8, frames_of_15_colours_apart,
+       [](SheetSettings &s) { frames_of_8(s, 0); },
        "the objects need 9 sub-palettes of 15 colours; at most 8 (--palettes)"},
       {"more than 512 tiles", 576, 64,
        [](std::uint32_t x, std::uint32_t y) {
@@ -264,6 +289,21 @@ TEST(sprite_sheet, tells_what_it_cannot_do) {
          s.sizes = {32, 64};
        },
        "more than 512 tiles (frame 8)"},
+      // Sheets whose distinct objects have more tiles than eight sub-palettes' worth of the
+      // room left can only be refused; their objects' cells are then made again where they
+      // are read, and the refusal is the same. Frames of 32x32, each one 32x32 object in 8
+      // bands: frame 1 is frame 0 in 8 other colours (a second sub-palette, alike in indices,
+      // so written once), the others marked apart. With room for four blocks of 4x4 tiles,
+      // frame 5's object is the first that does not fit: with 6 frames (held) and with 34
+      // (made again).
+      {"more than 512 tiles, the objects held", 192, 32, banded_frames, four_blocks_of_room,
+       "more than 512 tiles (frame 5)"},
+      {"more than 512 tiles, the objects made again", 1088, 32, banded_frames, four_blocks_of_room,
+       "more than 512 tiles (frame 5)"},
+      // Nine tiles of objects and one tile of room.
+      {"too many sub-palettes, the objects made again", 72, 8, frames_of_15_colours_apart,
+       [](SheetSettings &s) { frames_of_8(s, 511); },
+       "the objects need 9 sub-palettes of 15 colours; at most 8 (--palettes)"},
       {"no sub-palette given holds an object", 8, 8, [](auto, auto) { return exact(0x1234); },
        [](SheetSettings &s) {
          static const std::vector<SnesColor> given(16, 0x7FFF);

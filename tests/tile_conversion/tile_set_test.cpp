@@ -246,6 +246,65 @@ TEST(deduplicate, agrees_with_a_plain_search) {
   }
 }
 
+// Squares of 32 cells a side made on demand, never held together, come out as the same
+// squares laid one after another: the corner tiles' nine cells spread to rows and columns 0, 1
+// and 31 (the rest 0, as in the tiles), and every square made only when the search asks for it.
+TEST(deduplicate_squares, made_on_demand_as_when_laid_out) {
+  constexpr unsigned side = 32;
+  constexpr std::size_t square_cells = std::size_t{side} * side;
+  const std::vector<ColourTile> corners = corner_tiles<std::uint16_t>(1500, transparent_cell);
+  const auto spread = [](std::size_t at) { return at == 7 ? std::size_t{side - 1} : at; };
+  std::vector<std::uint16_t> laid(corners.size() * square_cells, 0);
+  for (std::size_t square = 0; square < corners.size(); ++square) {
+    for (std::size_t cell = 0; cell < 64; ++cell) {
+      const std::size_t row = cell / 8;
+      const std::size_t column = cell % 8;
+      if ((row < 2 || row == 7) && (column < 2 || column == 7)) {
+        laid[square * square_cells + spread(row) * side + spread(column)] = corners[square][cell];
+      }
+    }
+  }
+  struct Made {
+    const std::vector<std::uint16_t> *laid;
+    // How many squares were made: the test's count, not a part of the source.
+    mutable std::size_t made = 0;
+    static void make(const void *context, std::size_t square, std::uint16_t *cells) {
+      const auto &self = *static_cast<const Made *>(context);
+      ++self.made;
+      std::copy_n(self.laid->begin() + static_cast<std::ptrdiff_t>(square * square_cells),
+                  square_cells, cells);
+    }
+  };
+  for (const bool flips : {true, false}) {
+    SCOPED_TRACE(flips);
+    std::vector<TileMatch> laid_matches(corners.size());
+    std::vector<std::uint32_t> laid_first(corners.size());
+    const std::optional<std::size_t> laid_stored =
+        snes_color::tiles::deduplicate_squares(std::span<const std::uint16_t>(laid), corners.size(),
+                                               side, flips, laid_matches.data(), laid_first.data());
+    Made made{&laid};
+    std::vector<TileMatch> made_matches(corners.size());
+    std::vector<std::uint32_t> made_first(corners.size());
+    const std::optional<std::size_t> made_stored = snes_color::tiles::deduplicate_squares(
+        snes_color::tiles::SquareSource{&made, &Made::make}, corners.size(), side, flips,
+        made_matches.data(), made_first.data());
+    ASSERT_TRUE(laid_stored.has_value());
+    ASSERT_EQ(made_stored, laid_stored);
+    EXPECT_LT(*made_stored, corners.size());
+    EXPECT_GE(made.made, corners.size());
+    const Found expected = found_by_search(corners, flips);
+    for (std::size_t square = 0; square < corners.size(); ++square) {
+      EXPECT_EQ(made_matches[square].stored, laid_matches[square].stored);
+      EXPECT_EQ(made_matches[square].flip, laid_matches[square].flip);
+      EXPECT_EQ(made_matches[square].stored, expected.matches[square].first);
+      EXPECT_EQ(made_matches[square].flip, expected.matches[square].second);
+    }
+    EXPECT_TRUE(std::equal(made_first.begin(),
+                           made_first.begin() + static_cast<std::ptrdiff_t>(*made_stored),
+                           laid_first.begin()));
+  }
+}
+
 // As many tiles as a picture of 4096x4096 has: each distinct, but every fourth the one before
 // it flipped top to bottom.
 TEST(deduplicate, a_picture_of_the_largest_size) {
