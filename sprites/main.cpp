@@ -153,16 +153,17 @@ Status write_table(const Options &options, const Sheet &sheet, HeapArray<char> &
 }
 
 // The sheet as its frames' objects show it, an RGBA PNG: each opaque pixel the colour the
-// console shows for its word, each other one 0,0,0,0.
+// console shows for its word, each other one 0,0,0,0. It is made in the sheet's own pixels,
+// read for the last time by then, so that a large sheet is not held twice.
 Status write_preview(const Options &options, const Sheet &sheet, const SheetSettings &settings,
-                     std::span<const SnesColor> palette, HeapArray<char> &png,
-                     std::string_view &written) noexcept {
+                     std::span<const SnesColor> palette, image::Picture &picture,
+                     HeapArray<char> &png, std::string_view &written) noexcept {
   const std::uint32_t width = sheet_width(sheet);
   const std::uint32_t height = sheet_height(sheet);
   HeapArray<std::uint16_t> cells;
-  HeapArray<image::Rgba> pixels;
+  HeapArray<image::Rgba> &pixels = picture.pixels;
   const std::size_t count = std::size_t{width} * height;
-  if (!cells.allocate(count) || !pixels.allocate(count) ||
+  if (!cells.allocate(count) || (pixels.size() < count && !pixels.allocate(count)) ||
       !png.allocate(image::rgba_png_bound(width, height))) {
     return out_of_memory(options.preview.path);
   }
@@ -263,8 +264,9 @@ Status convert(const Options &options) noexcept {
   HeapArray<char> png;
   if (options.preview.given) {
     std::string_view png_bytes;
-    const Status written = write_preview(
-        options, sheet, settings, given.empty() ? sheet.palette.span() : given, png, png_bytes);
+    const Status written =
+        write_preview(options, sheet, settings, given.empty() ? sheet.palette.span() : given,
+                      picture, png, png_bytes);
     if (written != converted) {
       return written;
     }
