@@ -315,9 +315,9 @@ struct IndexedSquares {
   static void make(const void *context, std::size_t stored, std::uint16_t *cells) noexcept {
     const auto &squares = *static_cast<const IndexedSquares *>(context);
     make_stored(squares.source, squares.group, stored, cells);
-    const std::uint8_t *index_of =
-        squares.index_of_word.data() +
-        std::size_t{squares.palettes.of_piece[squares.stored_of[stored]]} * tiles::word_count;
+    const std::span<const std::uint8_t> index_of = squares.index_of_word.span().subspan(
+        std::size_t{squares.palettes.of_piece[squares.stored_of[stored]]} * tiles::word_count,
+        tiles::word_count);
     const std::size_t square = std::size_t{squares.group.side} * squares.group.side;
     for (std::size_t cell = 0; cell < square; ++cell) {
       cells[cell] = cells[cell] == tiles::transparent_cell ? 0 : index_of[cells[cell]];

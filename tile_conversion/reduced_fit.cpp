@@ -19,7 +19,6 @@ namespace snes_color::tiles {
 namespace {
 
 using console::tile_cells;
-using io::failure_of_file;
 using io::ReadOutcome;
 using reduction::Reduced;
 using reduction::TilePlacement;

@@ -61,6 +61,33 @@ std::size_t cell_total(const Pieces &pieces) noexcept {
                          });
 }
 
+// A sub-palette as it is filled: its colours so far and each word's index in it.
+struct FilledPalette {
+  SnesColor *colours = nullptr;
+  std::uint8_t *index_of_word = nullptr;
+  unsigned &used;
+};
+
+// Gives the words of a piece's cells that its sub-palette does not hold yet the next indices
+// there, in the cells' order, and writes the cells' indices where `indices` is not null.
+void index_cells(std::span<const std::uint16_t> cells, unsigned colours, FilledPalette palette,
+                 std::uint8_t *indices) noexcept {
+  for (std::size_t at = 0; at < cells.size(); ++at) {
+    const std::uint16_t word = cells[at];
+    if (word == transparent_cell) {
+      continue;
+    }
+    std::uint8_t &index = palette.index_of_word[word];
+    if (index == 0 && palette.used + 1u < colours) {
+      index = static_cast<std::uint8_t>(++palette.used);
+      palette.colours[index] = word;
+    }
+    if (indices != nullptr) {
+      indices[at] = index;
+    }
+  }
+}
+
 // Each sub-palette's colours in order of first appearance among its pieces, which come in the
 // order the picture first shows them, and, where `indices` is held, the pieces' indices into
 // them. `cells_of(piece)` gives a piece's cells.
@@ -82,26 +109,14 @@ ReadOutcome index_pieces_with(std::span<const ColourSet> sets, const PackingRule
   std::uint8_t *index_of_cell = result.indices.data();
   for (std::size_t piece = 0; piece < sets.size(); ++piece) {
     const std::span<const std::uint16_t> cells = cells_of(piece);
-    if (sets[piece].empty()) {
-      index_of_cell += indexed ? cells.size() : 0;
-      continue;
+    if (!sets[piece].empty()) {
+      const std::size_t palette = result.of_piece[piece];
+      index_cells(cells, rules.colours,
+                  FilledPalette{result.palette.data() + palette * rules.colours,
+                                lookup.data() + palette * word_count, used[palette]},
+                  indexed ? index_of_cell : nullptr);
     }
-    const std::size_t palette = result.of_piece[piece];
-    std::uint8_t *colour_index = lookup.data() + palette * word_count;
-    SnesColor *colours = result.palette.data() + palette * rules.colours;
-    for (const std::uint16_t word : cells) {
-      if (word != transparent_cell) {
-        std::uint8_t &index = colour_index[word];
-        if (index == 0 && used[palette] + 1u < rules.colours) {
-          index = static_cast<std::uint8_t>(++used[palette]);
-          colours[index] = word;
-        }
-        if (indexed) {
-          *index_of_cell = index;
-        }
-      }
-      index_of_cell += indexed ? 1 : 0;
-    }
+    index_of_cell += indexed ? cells.size() : 0;
   }
   result.used = palettes;
   return std::nullopt;

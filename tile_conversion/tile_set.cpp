@@ -255,6 +255,7 @@ std::optional<std::size_t> deduplicate_squares(std::span<const std::uint8_t> cel
   return deduplicate_any(Squares<std::uint8_t>{cells, count, side}, flips, matches, first_tile);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): count, then side, as the forms above.
 std::optional<std::size_t> deduplicate_squares(SquareSource source, std::size_t count,
                                                unsigned side, bool flips, TileMatch *matches,
                                                std::uint32_t *first_tile) noexcept {

@@ -219,6 +219,7 @@ struct MessageCase {
 // Frames of 32x32 in 8 bands of 4 rows; frame 1 in other colours than frame 0, and each frame
 // from 2 on marked in band 7's colour at 0,1 (so that no flip of it is another) and at k,2
 // (k,3 from frame 32 on).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): x before y, as every picture's colour.
 Rgba banded_frames(std::uint32_t x, std::uint32_t y) {
   const std::uint32_t frame = x / 32;
   const std::uint32_t column = x % 32;

@@ -265,7 +265,7 @@ TEST(deduplicate_squares, made_on_demand_as_when_laid_out) {
     }
   }
   struct Made {
-    const std::vector<std::uint16_t> *laid;
+    const std::vector<std::uint16_t> *laid = nullptr;
     // How many squares were made: the test's count, not a part of the source.
     mutable std::size_t made = 0;
     static void make(const void *context, std::size_t square, std::uint16_t *cells) {
