@@ -58,19 +58,24 @@ void append_bytes(io::Output &output, const ByteLine &line,
   output.append(line.end);
 }
 
+// A frame's lines of bytes: its count, then its objects a line each.
+void append_frame_bytes(io::Output &output, const ByteLine &line,
+                        std::span<const MetaspriteEntry> entries) noexcept {
+  append_bytes(output, line,
+               std::array<std::uint8_t, 1>{static_cast<std::uint8_t>(entries.size())});
+  for (const MetaspriteEntry &entry : entries) {
+    append_bytes(output, line, bytes_of(entry));
+  }
+}
+
 // ca65: a label a frame, a .byte line of its count and one an object; then the frames'
 // addresses, a .addr line a frame.
 void write_asm(const Sheet &sheet, std::string_view name, io::Output &output) noexcept {
   output.append(".segment \"RODATA\"\n");
   for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
-    const std::span<const MetaspriteEntry> entries = frame_entries(sheet, frame);
     append_label(output, name, frame);
     output.append(":\n");
-    append_bytes(output, asm_bytes,
-                 std::array<std::uint8_t, 1>{static_cast<std::uint8_t>(entries.size())});
-    for (const MetaspriteEntry &entry : entries) {
-      append_bytes(output, asm_bytes, bytes_of(entry));
-    }
+    append_frame_bytes(output, asm_bytes, frame_entries(sheet, frame));
   }
   output.append(name);
   output.append("_frames:\n");
@@ -84,15 +89,10 @@ void write_asm(const Sheet &sheet, std::string_view name, io::Output &output) no
 // C: an array a frame, its count then its objects a line each; then the array of the frames.
 void write_c(const Sheet &sheet, std::string_view name, io::Output &output) noexcept {
   for (std::size_t frame = 0; frame < sheet.frames; ++frame) {
-    const std::span<const MetaspriteEntry> entries = frame_entries(sheet, frame);
     output.append(frame == 0 ? "const unsigned char " : "\nconst unsigned char ");
     append_label(output, name, frame);
     output.append("[] = {\n");
-    append_bytes(output, c_bytes,
-                 std::array<std::uint8_t, 1>{static_cast<std::uint8_t>(entries.size())});
-    for (const MetaspriteEntry &entry : entries) {
-      append_bytes(output, c_bytes, bytes_of(entry));
-    }
+    append_frame_bytes(output, c_bytes, frame_entries(sheet, frame));
     output.append("};\n");
   }
   output.append(sheet.frames == 0 ? "const unsigned char *const "

@@ -222,7 +222,8 @@ ReadOutcome give_sub_palettes(const SheetSettings &settings, const ObjectSource 
   HeapArray<std::uint16_t> words;
   HeapArray<std::uint16_t> made;
   if (!cells.allocate(order.size()) || !sets.allocate(order.size()) ||
-      !words.allocate(order.size() * object_colours) || !made.allocate(most_object_cells)) {
+      !words.allocate(order.size() * object_colours) ||
+      (!held && !made.allocate(most_object_cells))) {
     return out_of_memory();
   }
   const OrderedObjects ordered{source, groups, order};
@@ -278,6 +279,7 @@ struct Written {
   std::array<HeapArray<tiles::TileMatch>, size_count> matches; // a group's stored: its written
   std::array<HeapArray<std::uint32_t>, size_count> first;      // a written one: its first stored
   std::array<std::size_t, size_count> count{};
+  bool held = true;
   // Without indices held: each sub-palette's index of each word, the first place of the word
   // in it from 1.
   HeapArray<std::uint8_t> index_of_word;
@@ -328,6 +330,7 @@ struct IndexedSquares {
 bool find_written(const ObjectSource &source, const SheetSettings &settings,
                   const std::array<SizeGroup, size_count> &groups, std::span<const StoredRef> order,
                   const tiles::SubPalettes &palettes, bool held, Written &written) noexcept {
+  written.held = held;
   for (std::size_t large = 0; large < size_count; ++large) {
     const std::size_t square = std::size_t{groups[large].side} * groups[large].side;
     const std::size_t stored = groups[large].stored;
@@ -383,13 +386,11 @@ struct Block {
   std::uint32_t first_object = 0;
 };
 
-ReadOutcome lay_out(const SheetSettings &settings, const ObjectSource &source,
+ReadOutcome lay_out(const SheetSettings &settings, std::span<const ObjectInFrame> objects,
                     const std::array<SizeGroup, size_count> &groups,
-                    std::span<const StoredRef> order, const tiles::SubPalettes &palettes,
-                    const Written &written,
+                    std::span<const StoredRef> order, const Written &written,
                     std::array<HeapArray<std::uint16_t>, size_count> &tile_of,
                     StoredObjects &stored) noexcept {
-  const std::span<const ObjectInFrame> objects = source.objects;
   HeapArray<Block> blocks;
   const std::size_t count = written.count[0] + written.count[1];
   if (!blocks.allocate(count) || !tile_of[0].allocate(written.count[0]) ||
@@ -425,28 +426,19 @@ ReadOutcome lay_out(const SheetSettings &settings, const ObjectSource &source,
   if (!stored.tile_data.allocate(std::size_t{layout.end() - settings.tile_base} * bytes)) {
     return out_of_memory();
   }
-  std::array<std::uint16_t, most_object_cells> made{};
-  std::array<std::uint8_t, most_object_cells> made_indices{};
+  // Without indices held the layout has refused above: the written objects have more tiles than
+  // the room (cells_held()), so this is never reached.
+  if (!written.held) {
+    return out_of_memory();
+  }
   for (std::size_t large = 0; large < size_count; ++large) {
     const unsigned side = groups[large].side;
     const std::size_t square = std::size_t{side} * side;
-    const IndexedSquares squares{source, groups[large],
-                                 std::as_const(written.stored_of[large]).span(), palettes,
-                                 written.index_of_word};
     for (std::size_t w = 0; w < written.count[large]; ++w) {
-      std::span<const std::uint8_t> indices;
-      if (written.indices[large].size() != 0) {
-        indices = written.indices[large].span().subspan(
-            std::size_t{written.first[large][w]} * square, square);
-      } else {
-        IndexedSquares::make(&squares, written.first[large][w], made.data());
-        std::transform(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(square),
-                       made_indices.begin(),
-                       [](std::uint16_t index) { return static_cast<std::uint8_t>(index); });
-        indices = std::span<const std::uint8_t>(made_indices).first(square);
-      }
-      tiles::write_block(indices, side, tile_of[large][w], settings.tile_base,
-                         console::TileFormat::bpp4, stored.tile_data.data());
+      tiles::write_block(written.indices[large].span().subspan(
+                             std::size_t{written.first[large][w]} * square, square),
+                         side, tile_of[large][w], settings.tile_base, console::TileFormat::bpp4,
+                         stored.tile_data.data());
     }
   }
   stored.count = count;
@@ -485,8 +477,8 @@ ReadOutcome store_objects(const image::Picture &picture, FrameGrid grid,
     return out_of_memory();
   }
   std::array<HeapArray<std::uint16_t>, size_count> tile_of;
-  if (ReadOutcome failed = lay_out(settings, source, groups, std::as_const(order).span(), palettes,
-                                   written, tile_of, stored)) {
+  if (ReadOutcome failed = lay_out(settings, objects, groups, std::as_const(order).span(), written,
+                                   tile_of, stored)) {
     return failed;
   }
   // An object: its stored one by its colours and the flip that makes that into it, then the
