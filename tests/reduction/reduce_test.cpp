@@ -8,12 +8,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <random>
 #include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/drawn_picture.hpp"
 
 namespace {
 
@@ -23,21 +24,7 @@ using snes_color::console::flipped_cell;
 using snes_color::image::Picture;
 using snes_color::image::Rgba;
 using namespace snes_color::reduction;
-
-using Colouring = std::function<Rgba(std::uint32_t x, std::uint32_t y)>;
-
-Picture picture_of(std::uint32_t width, std::uint32_t height, const Colouring &colour) {
-  Picture picture;
-  picture.width = width;
-  picture.height = height;
-  EXPECT_TRUE(picture.pixels.allocate(std::size_t{width} * height));
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      picture.pixels[std::size_t{y} * width + x] = colour(x, y);
-    }
-  }
-  return picture;
-}
+using snes_color::testing::rgba_picture;
 
 std::mt19937 seeded(std::uint32_t seed) { return std::mt19937{seed}; }
 
@@ -48,7 +35,7 @@ std::uint8_t byte(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): width, height, then a seed.
 Picture photograph(std::uint32_t width, std::uint32_t height, unsigned seed) {
   std::mt19937 random = seeded(seed);
-  return picture_of(width, height, [&](std::uint32_t x, std::uint32_t y) {
+  return rgba_picture(width, height, [&](std::uint32_t x, std::uint32_t y) {
     const double noise = static_cast<double>(random() % 41) - 20.0;
     const double disc = std::hypot(x - width * 0.6, y - height * 0.4) < height * 0.3 ? 90.0 : 0.0;
     const auto alpha =
@@ -144,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{4, 2, Dithering::diffusion, true}));
 
 TEST(reduce_picture, treats_the_colour_zero_as_transparent) {
-  const Picture picture = picture_of(16, 8, [](std::uint32_t x, std::uint32_t y) {
+  const Picture picture = rgba_picture(16, 8, [](std::uint32_t x, std::uint32_t y) {
     return (x + y) % 3 == 0 ? Rgba{10, 20, 30, 255} : Rgba{byte(x * 16), byte(y * 30), 200, 255};
   });
   ReduceSettings settings;
@@ -166,7 +153,7 @@ TEST(reduce_picture, treats_the_colour_zero_as_transparent) {
 // (3,0) both, A again at (4,0), the rest distinct.
 Picture with_repeats() {
   const Picture base = photograph(48, 32, 5);
-  return picture_of(48, 32, [&](std::uint32_t x, std::uint32_t y) {
+  return rgba_picture(48, 32, [&](std::uint32_t x, std::uint32_t y) {
     const std::uint32_t tx = x / 8;
     if (y >= 8 || tx > 4) {
       return base.pixels[std::size_t{y} * 48 + x];
@@ -232,7 +219,7 @@ TEST(reduce_picture, merges_the_stored_tiles_down_to_the_limit) {
 
 TEST(reduce_picture, merging_costs_less_than_a_blind_choice) {
   // Half the tiles dark and half light: with two stored tiles, each kind keeps its own.
-  const Picture picture = picture_of(64, 16, [](std::uint32_t x, std::uint32_t y) {
+  const Picture picture = rgba_picture(64, 16, [](std::uint32_t x, std::uint32_t y) {
     const std::uint8_t base = x < 32 ? 30 : 220;
     return Rgba{byte(base + (x * 7 + y * 3) % 9), byte(base + (x + y) % 5), base, 255};
   });
@@ -247,7 +234,7 @@ TEST(reduce_picture, merging_costs_less_than_a_blind_choice) {
 
 TEST(reduce_picture, fails_where_transparency_allows_no_merge) {
   // Every tile a different pattern of transparent pixels: no two can be one.
-  const Picture picture = picture_of(32, 8, [](std::uint32_t x, std::uint32_t y) {
+  const Picture picture = rgba_picture(32, 8, [](std::uint32_t x, std::uint32_t y) {
     return Rgba{100, 150, 200, static_cast<std::uint8_t>((x / 8 + 1) > y ? 255 : 0)};
   });
   ReduceSettings settings;
@@ -340,7 +327,7 @@ TEST(reduce_picture, loses_nothing_where_the_tiles_fit) {
       return snes_color::snes_to_rgb_full_range(static_cast<SnesColor>(random() & 0x7FFF));
     });
   }
-  const Picture picture = picture_of(64, 32, [&](std::uint32_t x, std::uint32_t y) {
+  const Picture picture = rgba_picture(64, 32, [&](std::uint32_t x, std::uint32_t y) {
     const auto &kind = kinds[(x / 8 + y / 8) % 4];
     const RgbColor colour = kind[(x % 8 + (y % 8) * 8) % 15];
     return Rgba{colour.red, colour.green, colour.blue, 255};

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/drawn_picture.hpp"
+
 #include "support/failure_text.hpp"
 #include "support/scratch.hpp"
 #include "support/shell.hpp"
@@ -44,19 +46,7 @@ Rgba exact(SnesColor word) {
   return Rgba{rgb.red, rgb.green, rgb.blue, 255};
 }
 
-Picture picture_of(std::uint32_t width, std::uint32_t height,
-                   const std::function<Rgba(std::uint32_t, std::uint32_t)> &colour) {
-  Picture picture;
-  picture.width = width;
-  picture.height = height;
-  EXPECT_TRUE(picture.pixels.allocate(std::size_t{width} * height));
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      picture.pixels[std::size_t{y} * width + x] = colour(x, y);
-    }
-  }
-  return picture;
-}
+using snes_color::testing::rgba_picture;
 
 Sheet converted(const Picture &picture, const SheetSettings &settings) {
   Sheet sheet;
@@ -152,7 +142,7 @@ Rgba figure(Spot at, std::uint32_t frame) {
 }
 
 TEST(sprite_sheet, the_tables_show_every_frame_at_every_size_pair) {
-  const Picture picture = picture_of(128, 32, [](std::uint32_t x, std::uint32_t y) {
+  const Picture picture = rgba_picture(128, 32, [](std::uint32_t x, std::uint32_t y) {
     return figure({x % 32, y}, x / 32);
   });
   for (const snes_color::sprites::ObjectSizes sizes :
@@ -178,7 +168,7 @@ TEST(sprite_sheet, the_tables_show_every_frame_at_every_size_pair) {
 }
 
 TEST(sprite_sheet, no_flip_stores_a_mirrored_frame_apart) {
-  const Picture picture = picture_of(64, 32, [](std::uint32_t x, std::uint32_t y) {
+  const Picture picture = rgba_picture(64, 32, [](std::uint32_t x, std::uint32_t y) {
     return figure({x % 32, y}, x / 32);
   });
   SheetSettings settings;
@@ -193,7 +183,7 @@ TEST(sprite_sheet, no_flip_stores_a_mirrored_frame_apart) {
 
 TEST(sprite_sheet, an_empty_frame_is_a_metasprite_of_no_objects) {
   const Picture picture =
-      picture_of(16, 8, [](std::uint32_t x, std::uint32_t) { return x < 8 ? clear : exact(5); });
+      rgba_picture(16, 8, [](std::uint32_t x, std::uint32_t) { return x < 8 ? clear : exact(5); });
   SheetSettings settings;
   settings.frame_width = 8;
   settings.frame_height = 8;
@@ -314,7 +304,7 @@ TEST(sprite_sheet, tells_what_it_cannot_do) {
        "0,0: no sub-palette of given.gpl holds this object's colours"},
   };
   for (const MessageCase &c : cases) {
-    const Picture picture = picture_of(c.width, c.height, c.colour);
+    const Picture picture = rgba_picture(c.width, c.height, c.colour);
     SheetSettings settings;
     c.set(settings);
     Sheet sheet;
@@ -324,7 +314,7 @@ TEST(sprite_sheet, tells_what_it_cannot_do) {
 }
 
 TEST(sprite_sheet, a_given_palette_takes_the_first_sub_palette_that_holds_an_object) {
-  const Picture picture = picture_of(
+  const Picture picture = rgba_picture(
       8, 8, [](std::uint32_t x, std::uint32_t) { return x < 4 ? exact(0x0010) : clear; });
   std::vector<SnesColor> given(32, 0);
   given[16 + 3] = 0x0010;
@@ -404,7 +394,7 @@ struct Tables {
 };
 
 Tables tables_of_a_sheet() {
-  const Picture picture = picture_of(96, 32, [](std::uint32_t x, std::uint32_t y) {
+  const Picture picture = rgba_picture(96, 32, [](std::uint32_t x, std::uint32_t y) {
     return x / 32 == 2 ? clear : figure({x % 32, y}, x / 32);
   });
   SheetSettings settings;

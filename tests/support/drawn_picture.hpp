@@ -3,6 +3,7 @@
 #ifndef SNES_COLOR_TESTS_SUPPORT_DRAWN_PICTURE_HPP
 #define SNES_COLOR_TESTS_SUPPORT_DRAWN_PICTURE_HPP
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,20 @@ inline std::vector<image::Rgba> pixels_of(const DrawnPicture &picture) {
     }
   }
   return pixels;
+}
+
+// A picture of `width` x `height` RGBA pixels, each `colour(x, y)`, as the image library holds
+// one read from a file.
+inline image::Picture
+rgba_picture(std::uint32_t width, std::uint32_t height,
+             const std::function<image::Rgba(std::uint32_t x, std::uint32_t y)> &colour) {
+  image::Picture picture;
+  picture.width = width;
+  picture.height = height;
+  const std::vector<image::Rgba> pixels = pixels_of({width, height, colour});
+  EXPECT_TRUE(picture.pixels.allocate(pixels.size()));
+  std::copy(pixels.begin(), pixels.end(), picture.pixels.data());
+  return picture;
 }
 
 // The picture as an RGBA PNG file's bytes.

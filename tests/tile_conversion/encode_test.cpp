@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/drawn_picture.hpp"
+
 #include "support/failure_text.hpp"
 
 namespace {
@@ -40,18 +42,7 @@ using snes_color::tiles::EncodeSettings;
 using Colouring = std::function<Rgba(std::uint32_t x, std::uint32_t y)>;
 using Indexing = std::function<std::uint8_t(std::uint32_t x, std::uint32_t y)>;
 
-Picture rgba_picture(std::uint32_t width, std::uint32_t height, const Colouring &colour) {
-  Picture picture;
-  picture.width = width;
-  picture.height = height;
-  EXPECT_TRUE(picture.pixels.allocate(std::size_t{width} * height));
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      picture.pixels[std::size_t{y} * width + x] = colour(x, y);
-    }
-  }
-  return picture;
-}
+using snes_color::testing::rgba_picture;
 
 Picture indexed_picture(std::uint32_t width, std::uint32_t height, const std::vector<Rgba> &palette,
                         const Indexing &index) {
