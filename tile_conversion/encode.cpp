@@ -229,25 +229,40 @@ std::span<const std::uint16_t> cells_of(const Job &job, std::span<const std::uin
   return cells.subspan(tile * area_of(job), area_of(job));
 }
 
+// A stored tile's set keeps at most one colour more than a sub-palette holds: a tile of more
+// colours fits no sub-palette whichever of them are kept. With the one sub-palette of 8 bpp
+// and mode 7 and none given, its colours go into the union and a set is only asked whether it
+// is empty: it is kept as the tile's first colour in its cells.
 ReadOutcome collect_sets(const Job &job, std::span<const std::uint16_t> all_cells,
                          const StoredTiles &stored, ColourSets &sets) noexcept {
   const std::size_t capacity = job.colours - 1u;
-  if (!sets.cells.allocate(stored.count) || !sets.words.allocate(stored.count * area_of(job)) ||
-      !sets.sets.allocate(stored.count) || !sets.in_union.allocate(word_count / 64u)) {
+  const bool into_union = one_palette(job) && job.settings.given.empty();
+  const std::size_t room = into_union ? 0 : std::min(capacity + 1u, area_of(job));
+  HeapArray<std::uint16_t> distinct;
+  if (!sets.cells.allocate(stored.count) || !sets.words.allocate(stored.count * room) ||
+      !sets.sets.allocate(stored.count) || !sets.in_union.allocate(word_count / 64u) ||
+      !distinct.allocate(area_of(job))) {
     return encoding_out_of_memory();
   }
   for (std::size_t tile = 0; tile < stored.count; ++tile) {
     const std::size_t first = stored.first_tile[tile];
-    sets.cells[tile] = cells_of(job, all_cells, first);
-    std::uint16_t *set = sets.words.data() + tile * area_of(job);
-    const std::size_t count = distinct_colours(sets.cells[tile], set);
+    const std::span<const std::uint16_t> cells = cells_of(job, all_cells, first);
+    sets.cells[tile] = cells;
+    const std::size_t count = distinct_colours(cells, distinct.data());
     // A palette given says of a tile of too many colours that none of its sub-palettes holds it.
     if (count > capacity && job.settings.given.empty()) {
       return too_many_colours(job, first, count);
     }
-    sets.sets[tile] = ColourSet(set, count);
-    if (one_palette(job) && job.settings.given.empty()) {
-      add_to_union(sets.sets[tile], sets);
+    if (into_union) {
+      add_to_union(std::as_const(distinct).span().first(count), sets);
+      const auto colour = std::ranges::find_if(
+          cells, [](std::uint16_t cell) noexcept { return cell != transparent_cell; });
+      sets.sets[tile] = count == 0 ? ColourSet{} : ColourSet(&*colour, 1);
+    } else {
+      std::uint16_t *set = sets.words.data() + tile * room;
+      const std::size_t kept = std::min(count, room);
+      std::copy_n(distinct.data(), kept, set);
+      sets.sets[tile] = ColourSet(set, kept);
     }
   }
   return std::nullopt;
