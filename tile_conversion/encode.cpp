@@ -593,7 +593,10 @@ ReadOutcome encode_as_it_is(const Job &job, Encoded &encoded) noexcept {
 // As it is when the picture fits so; else, with --reduce, reduced to fit.
 ReadOutcome encode(const Job &job, Encoded &encoded) noexcept {
   ReadOutcome failed = encode_as_it_is(job, encoded);
-  if (!failed || !job.settings.reduce || is_encoding_out_of_memory(*failed)) {
+  // A picture is reduced a tile of 8x8 at a time: one of 16x16 cells keeps its refusal, as the
+  // command line says before it gets here.
+  if (!failed || !job.settings.reduce || job.side != tile_side ||
+      is_encoding_out_of_memory(*failed)) {
     return failed;
   }
   // What the attempt made (its warnings of the picture's colours too) is not what is written.

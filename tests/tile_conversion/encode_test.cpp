@@ -676,6 +676,13 @@ INSTANTIATE_TEST_SUITE_P(
                     cells_of_16, "16,16: a cell with 17 colours; a sub-palette holds 15"},
         FailureCase{"nine_sub_palettes", [] { return disjoint_cells(9); }, cells_of_16,
                     "the cells need 9 sub-palettes of 15 colours; at most 8 (--palettes)"},
+        // A picture is reduced a tile of 8x8 at a time: cells keep their refusal.
+        FailureCase{"nine_sub_palettes_not_reduced", [] { return disjoint_cells(9); },
+                    [](EncodeSettings &settings) {
+                      settings.tile_size = 16;
+                      settings.reduce = true;
+                    },
+                    "the cells need 9 sub-palettes of 15 colours; at most 8 (--palettes)"},
         // 272 cells stored: the 257th would take tiles 1,024 to 1,041.
         FailureCase{"more_than_1024_tiles",
                     [] { return rgba_picture(256, 272, filled(transparent)); },
